@@ -1,0 +1,148 @@
+#include "app/autoplay.hpp"
+
+#include "platform/random_source.hpp"
+#include "platform/ui.hpp"
+#include "platform/ui_visibility.hpp"
+
+#include <array>
+
+namespace app {
+
+namespace {
+
+using platform::GameObject;
+
+constexpr double kFrame = 1.0 / 60.0;     // seconds per headless frame
+constexpr double kStepTimeout = 60.0;     // seconds of game time a step may take
+constexpr double kWatchReaction = 2.5;    // seconds the player watches a reaction
+constexpr double kReadAnswers = 0.5;      // seconds the player reads the bubbles before a tap
+constexpr float kFullyShown = 0.99f;      // panel scale at which the player reads it
+constexpr int kQuestions = 7;
+
+class Player {
+public:
+    Player(platform::Engine& engine, const AutoplayOptions& options)
+        : engine_(engine), options_(options), dice_(options.seed ^ 0x5eedf00dULL) {}
+
+    RoundSummary play_round(int round);
+    void restart();
+
+private:
+    GameObject* find(const std::string& name) const { return engine_.find(name); }
+
+    bool shown(const std::string& name) const {
+        const GameObject* o = find(name);
+        return o != nullptr && platform::ui_visible(*o) && platform::world_scale(*o) >= kFullyShown;
+    }
+
+    template <class Pred> void wait_until(Pred done, const std::string& what) {
+        const double deadline = engine_.time() + kStepTimeout;
+        while (!done()) {
+            if (engine_.time() > deadline) {
+                throw AutoplayStuck("autoplay: gave up waiting for " + what);
+            }
+            engine_.tick(kFrame);
+        }
+    }
+
+    void press(const std::string& name) {
+        wait_until([&] { return shown(name); }, name);
+        GameObject* o = find(name);
+        engine_.press(o->require_component<platform::Button>());
+        engine_.tick(kFrame); // the press is delivered in the next frame's input phase
+    }
+
+    GameObject& pick_bubble(GameObject& group);
+
+    platform::Engine& engine_;
+    const AutoplayOptions& options_;
+    platform::SeededRandom dice_;
+};
+
+const char* quiz_name(QuizChoice q) {
+    switch (q) {
+    case QuizChoice::Math: return "math";
+    case QuizChoice::Capitals: return "capitals";
+    case QuizChoice::Countries: return "countries";
+    case QuizChoice::Cycle: break;
+    }
+    return "math";
+}
+
+GameObject& Player::pick_bubble(GameObject& group) {
+    std::vector<GameObject*> right;
+    std::vector<GameObject*> wrong;
+    for (GameObject* bubble : group.children()) {
+        (bubble->tag() == "TrueAnswer" ? right : wrong).push_back(bubble);
+    }
+    const bool want_right = options_.answers == AnswerChoice::Right ||
+                            (options_.answers == AnswerChoice::Random && dice_.range(0, 5) == 0);
+    std::vector<GameObject*>& pool = want_right && !right.empty() ? right : wrong;
+    if (pool.empty()) {
+        throw AutoplayStuck("autoplay: a bubble group without bubbles");
+    }
+    return *pool[static_cast<std::size_t>(dice_.range(0, static_cast<int>(pool.size())))];
+}
+
+RoundSummary Player::play_round(int round) {
+    static constexpr std::array<QuizChoice, 3> kCycle{QuizChoice::Math, QuizChoice::Capitals,
+                                                      QuizChoice::Countries};
+    const QuizChoice quiz = options_.quiz == QuizChoice::Cycle
+                                ? kCycle[static_cast<std::size_t>((round - 1) % 3)]
+                                : options_.quiz;
+    static constexpr std::array<const char*, 3> kButtons{"MathButton", "CapitalsButton",
+                                                         "CountriesButton"};
+
+    press("StartButton");
+    press(kButtons[static_cast<std::size_t>(quiz)]);
+
+    int right = 0;
+    int wrong = 0;
+    for (int q = 1; q <= kQuestions; ++q) {
+        const std::string n = std::to_string(q);
+        press("Go " + n);
+        const std::string group_name = "Bubbles " + n;
+        wait_until([&] { return shown(group_name); }, group_name);
+        engine_.run_for(kReadAnswers, kFrame);
+        GameObject& bubble = pick_bubble(*find(group_name));
+        (bubble.tag() == "TrueAnswer" ? right : wrong) += 1;
+        engine_.tap(bubble);
+        engine_.run_for(kWatchReaction, kFrame);
+        if (q < kQuestions) {
+            press("SkipButton");
+        }
+    }
+    wait_until([&] { return shown("WinPanel") || shown("GameOverPanel"); }, "the round's end");
+    return RoundSummary{round, quiz_name(quiz), right, wrong, shown("WinPanel")};
+}
+
+void Player::restart() {
+    press(shown("WinPanel") ? "WinRestart" : "GameOverRestart");
+    engine_.tick(kFrame); // the classroom loads at the start of this frame
+}
+
+} // namespace
+
+std::string format_summary(const RoundSummary& s) {
+    return "round " + std::to_string(s.round) + ": " + s.quiz + ", score " +
+           std::to_string(s.score) + "/7, mistakes " + std::to_string(s.mistakes) + ", " +
+           (s.win ? "win" : "game over");
+}
+
+std::vector<RoundSummary> autoplay(platform::Engine& engine, const AutoplayOptions& options,
+                                   const std::function<void(const RoundSummary&)>& on_round) {
+    Player player(engine, options);
+    std::vector<RoundSummary> out;
+    for (int r = 1; r <= options.rounds; ++r) {
+        out.push_back(player.play_round(r));
+        if (on_round) {
+            on_round(out.back());
+        }
+        if (r < options.rounds) {
+            player.restart();
+        }
+    }
+    return out;
+}
+
+} // namespace app

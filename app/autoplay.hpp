@@ -1,0 +1,49 @@
+#pragma once
+// Headless play: whole rounds played the way a player would, by pressing the scene's own buttons
+// and tapping bubbles, and letting the game run between them (the cinematic, the reaction). It
+// knows the classroom only by the names of its objects, never by its components, so a round it
+// plays is a round a player could have played.
+
+#include "platform/engine.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class QuizChoice { Math, Capitals, Countries, Cycle };
+enum class AnswerChoice { Right, Wrong, Random };
+
+struct AutoplayOptions {
+    int rounds = 1;
+    QuizChoice quiz = QuizChoice::Cycle;
+    AnswerChoice answers = AnswerChoice::Random;
+    std::uint64_t seed = 0; ///< for the random answers; the game's draws use the engine's source
+};
+
+struct RoundSummary {
+    int round = 0; ///< from 1
+    std::string quiz;
+    int score = 0;
+    int mistakes = 0;
+    bool win = false;
+};
+
+/// "round 1: math, score 5/7, mistakes 2, win"
+std::string format_summary(const RoundSummary& s);
+
+/// A step that did not come: the scene never showed what the player waits for.
+class AutoplayStuck : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Plays `options.rounds` rounds from the classroom's main menu, calling `on_round` after
+/// each; restarts the classroom after each round but the last.
+std::vector<RoundSummary> autoplay(platform::Engine& engine, const AutoplayOptions& options,
+                                   const std::function<void(const RoundSummary&)>& on_round = {});
+
+} // namespace app

@@ -1,0 +1,95 @@
+#include "app/headless.hpp"
+
+#include "platform/prefs_store.hpp"
+#include "scenes/scenes.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+constexpr double kFrameTime = 1.0 / 60.0; // seconds: the headless front end's fixed frame
+
+std::uint64_t fresh_seed() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+} // namespace
+
+std::filesystem::path default_prefs_path() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        return std::filesystem::path(xdg) / "quillon" / "preferences";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home) / ".local" / "share" / "quillon" / "preferences";
+    }
+    return std::filesystem::path("quillon-preferences");
+}
+
+void set_up(platform::Engine& engine, const Options& options) {
+    engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed
+                                                                            : fresh_seed()));
+    if (!options.log_file.empty()) {
+        engine.set_log_sink(std::make_unique<platform::FileLogSink>(options.log_file));
+    }
+    const std::filesystem::path prefs =
+        options.prefs_file.empty() ? default_prefs_path() : std::filesystem::path(options.prefs_file);
+    engine.set_prefs(std::make_unique<platform::FilePrefsStore>(
+        prefs, [&engine](std::string_view line) { engine.log(line); }));
+    if (options.trace) {
+        engine.journal().subscribe([](const platform::Effect& e) {
+            const std::string line = platform::format_effect(e);
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+        });
+    }
+    scenes::register_all(engine);
+}
+
+int run(const Options& options) {
+    if (options.frontend == Frontend::Terminal || options.frontend == Frontend::Window) {
+        std::fputs("quillon: this build has only the headless front end so far\n", stderr);
+        return 2;
+    }
+    platform::Engine engine;
+    const std::uint64_t seed = options.seed ? *options.seed : fresh_seed();
+    Options seeded = options;
+    seeded.seed = seed;
+    try {
+        set_up(engine, seeded);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillon: %s\n", e.what());
+        return 2;
+    }
+    engine.load_scene(scenes::kClassroom);
+    int status = 0;
+    if (options.frames) {
+        for (long long i = 0; i < *options.frames; ++i) {
+            engine.tick(kFrameTime);
+        }
+    } else {
+        AutoplayOptions play;
+        play.rounds = options.autoplay.value_or(1);
+        play.quiz = options.quiz;
+        play.answers = options.answers;
+        play.seed = seed;
+        try {
+            autoplay(engine, play, [](const RoundSummary& s) {
+                std::printf("%s\n", format_summary(s).c_str());
+                std::fflush(stdout);
+            });
+        } catch (const AutoplayStuck& e) {
+            std::fprintf(stderr, "quillon: %s\n", e.what());
+            status = 1;
+        }
+    }
+    engine.save_prefs(); // a normal quit writes what the game set
+    return status;
+}
+
+} // namespace app

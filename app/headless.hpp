@@ -1,0 +1,23 @@
+#pragma once
+// Setting up the engine for a run (services, preferences, log, trace) and the headless front
+// end, which runs frames of 1/60 s with nobody watching: tests, demos and benchmarks.
+
+#include "app/options.hpp"
+#include "platform/engine.hpp"
+
+#include <filesystem>
+
+namespace app {
+
+/// Where preferences live when --prefs is not given: $XDG_DATA_HOME/quillon or
+/// ~/.local/share/quillon.
+std::filesystem::path default_prefs_path();
+
+/// Configures `engine` from the options: seed, log sink, preferences, trace printer, scenes.
+/// Throws std::runtime_error with a one-line message when a file cannot be used.
+void set_up(platform::Engine& engine, const Options& options);
+
+/// Runs the program as the options say; returns the exit status.
+int run(const Options& options);
+
+} // namespace app

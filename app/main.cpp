@@ -1,0 +1,19 @@
+// quillon: the game's one binary. Parses the command line, sets up the engine with the real
+// services of this machine, registers the scenes and hands over to a front end.
+
+#include "app/headless.hpp"
+#include "app/options.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const app::ParseResult parsed = app::parse_options(args);
+    if (!parsed.options) {
+        std::fputs(parsed.output.c_str(), parsed.output_is_error ? stderr : stdout);
+        return parsed.exit_status;
+    }
+    return app::run(*parsed.options);
+}

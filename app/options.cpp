@@ -1,0 +1,79 @@
+#include "app/options.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+namespace app {
+
+ParseResult parse_options(const std::vector<std::string>& args) {
+    CLI::App cli{"Gremble Quillon Scary School: a comic-horror classroom quiz", "quillon"};
+    cli.set_version_flag("--version", std::string("quillon ") + kVersion);
+
+    Options o;
+    const std::map<std::string, Frontend> frontends{{"headless", Frontend::Headless},
+                                                    {"terminal", Frontend::Terminal},
+                                                    {"window", Frontend::Window}};
+    cli.add_option("--frontend", o.frontend, "headless, terminal or window")
+        ->transform(CLI::CheckedTransformer(frontends, CLI::ignore_case));
+    std::uint64_t seed = 0;
+    auto* seed_opt = cli.add_option("--seed", seed, "seed of the shared random source");
+    long long frames = 0;
+    auto* frames_opt = cli.add_option("--frames", frames, "run N frames of 1/60 s from scene 0, then exit")
+                           ->check(CLI::NonNegativeNumber);
+    cli.add_flag("--trace", o.trace, "print the journal of effects to standard output");
+    cli.add_option("--log", o.log_file, "write log lines to FILE instead of standard error");
+    cli.add_option("--prefs", o.prefs_file, "preferences file (default: the user's data folder)");
+    int rounds = 0;
+    auto* autoplay_opt =
+        cli.add_option("--autoplay", rounds, "play N rounds headless, then exit")
+            ->check(CLI::PositiveNumber);
+    const std::map<std::string, QuizChoice> quizzes{{"math", QuizChoice::Math},
+                                                    {"capitals", QuizChoice::Capitals},
+                                                    {"countries", QuizChoice::Countries},
+                                                    {"cycle", QuizChoice::Cycle}};
+    cli.add_option("--quiz", o.quiz, "quiz of the autoplayed rounds: math, capitals, countries or cycle")
+        ->transform(CLI::CheckedTransformer(quizzes, CLI::ignore_case));
+    const std::map<std::string, AnswerChoice> answers{{"right", AnswerChoice::Right},
+                                                      {"wrong", AnswerChoice::Wrong},
+                                                      {"random", AnswerChoice::Random}};
+    cli.add_option("--answers", o.answers, "answers of the autoplayed rounds: right, wrong or random")
+        ->transform(CLI::CheckedTransformer(answers, CLI::ignore_case));
+
+    // CLI11 takes the arguments, without the program name, in reverse order.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    ParseResult result;
+    try {
+        cli.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        result.exit_status = e.get_exit_code();
+        if (result.exit_status == 0) { // --help or --version
+            std::ostringstream out;
+            std::ostringstream err;
+            cli.exit(e, out, err);
+            result.output = out.str();
+            return result;
+        }
+        result.exit_status = 2;
+        std::string line = std::string("quillon: ") + e.what();
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        result.output = line + "\n";
+        result.output_is_error = true;
+        return result;
+    }
+    if (*seed_opt) {
+        o.seed = seed;
+    }
+    if (*frames_opt) {
+        o.frames = frames;
+    }
+    if (*autoplay_opt) {
+        o.autoplay = rounds;
+    }
+    result.options = o;
+    return result;
+}
+
+} // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+// The command line of `quillon`, parsed into one plain struct. Parsing never exits the program
+// itself: main() decides, so a bad flag or value is always one line on stderr and status 2.
+
+#include "app/autoplay.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class Frontend { Auto, Headless, Terminal, Window };
+
+struct Options {
+    Frontend frontend = Frontend::Auto;
+    std::optional<std::uint64_t> seed;
+    std::optional<long long> frames; ///< run this many frames of 1/60 s, then exit
+    bool trace = false;
+    std::string log_file;   ///< "" = standard error
+    std::string prefs_file; ///< "" = the default location
+    std::optional<int> autoplay; ///< play this many rounds headless
+    QuizChoice quiz = QuizChoice::Cycle;
+    AnswerChoice answers = AnswerChoice::Random;
+};
+
+/// What parsing decided: run with the options, or exit at once with `exit_status` after
+/// `output` (help or version on stdout, or a one-line error on stderr).
+struct ParseResult {
+    std::optional<Options> options;
+    int exit_status = 0;
+    std::string output;
+    bool output_is_error = false;
+};
+
+ParseResult parse_options(const std::vector<std::string>& args);
+
+inline constexpr const char* kVersion = "0.1.0";
+
+} // namespace app

@@ -1,0 +1,117 @@
+#include "classroom/my_character.hpp"
+
+#include "classroom/gmanager.hpp"
+#include "classroom/wiring.hpp"
+#include "platform/engine.hpp"
+#include "reactions/character.hpp"
+
+namespace game {
+
+using platform::GameObject;
+using platform::HapticKind;
+
+void MyCharacter::on_created() {
+    GameObject* canvas = engine().find("Canvas");
+    if (canvas == nullptr) {
+        throw platform::ConfigError("there is no object named \"Canvas\" with the Gmanager");
+    }
+    _GMANAGER = canvas->require_component<Gmanager>();
+}
+
+std::span<const platform::Operation> MyCharacter::operations() const {
+    static constexpr platform::Operation kOps[] = {
+        platform::op<&MyCharacter::ManageFail>("ManageFail")};
+    return kOps;
+}
+
+void MyCharacter::on_tap() {
+    Gmanager& g = *_GMANAGER;
+    ++Gmanager::question;
+    const std::string tag = game_object().tag();
+    engine().log(tag);
+    GameObject& teacher = *Character;
+    platform::Animator& sub = *teacher.require_component<character>().subcharacter;
+
+    if (tag == "TrueAnswer") {
+        engine().haptic(HapticKind::Selection);
+        ++Gmanager::score;
+        g.UI_Score();
+        Question_Result->set_active(true);
+        Question_Result->require_component<platform::UIImage>().set_color(kRightColor);
+        Question_Result->child(0).require_component<platform::UIImage>().set_sprite(tick);
+        if (Gmanager::question <= 6) {
+            g.Party();
+            clear_trigger(teacher, "backtoidle");
+            sub.clear_trigger("backtoidle");
+            set_trigger(teacher, "dab");
+        }
+    }
+    if (tag == "FalseAnswer") {
+        engine().haptic(HapticKind::MediumImpact);
+        ++Gmanager::mistakes;
+        g.UI_Mistake();
+        clear_trigger(teacher, "backtoidle");
+        sub.clear_trigger("backtoidle");
+        Question_Result->set_active(true);
+        Question_Result->require_component<platform::UIImage>().set_color(kWrongColor);
+        Question_Result->child(0).require_component<platform::UIImage>().set_sprite(cross);
+        ManageFail();
+    }
+
+    Gmanager::next_question = next_question;
+    g.Hide_This_Question();
+    if (Gmanager::question > 6) {
+        g.GameOver();
+        return;
+    }
+    g.ShowSkipPanel();
+    if (!_throw) {
+        enable_camera(*_Camera, true);
+        // With no main camera on there is nothing to switch off; the reaction camera is on.
+        if (platform::Camera* main = engine().main_camera()) {
+            main->set_enabled(false);
+        }
+    }
+}
+
+void MyCharacter::ManageFail() {
+    Gmanager& g = *_GMANAGER;
+    const std::int32_t q = Gmanager::question;
+    if (q <= 6) {
+        g.WrongAnswer->play();
+    }
+    if (q == 1 || q == 4) {
+        _throw = false;
+        set_trigger(*Character, "ruler_slap");
+        g.start(g.Laughh(platform::Handle<GameObject>(*Character)));
+    }
+    if (q == 2 || q == 5) {
+        _throw = false;
+        set_trigger(*Character, "broom");
+        g.start(g.Laughh(platform::Handle<GameObject>(*Character)));
+    }
+    if (q == 3 || q == 6) {
+        _throw = true;
+        g.ManageThrow(*Character);
+    }
+}
+
+std::span<const platform::Operation> MainMenuManager::operations() const {
+    static constexpr platform::Operation kOps[] = {
+        platform::op<&MainMenuManager::StartGame>("StartGame")};
+    return kOps;
+}
+
+void MainMenuManager::on_physics_step() {
+    if (!a) {
+        return;
+    }
+    if (auto* animator = SchoolCamera->get_component<platform::Animator>()) {
+        animator->set_enabled(false);
+    }
+    const auto step = static_cast<float>(engine().delta_time()) * kMenuCameraSpeed;
+    SchoolCamera->set_world_position(
+        platform::move_towards(SchoolCamera->world_position(), target->world_position(), step));
+}
+
+} // namespace game

@@ -1,0 +1,249 @@
+#include "platform/animator.hpp"
+
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+constexpr int kMaxEntriesPerFrame = 8; // guards chains of zero-length clips
+/// Frame times add up with rounding: a key at the clip's very end must fire in the frame that
+/// ends the clip, so "has the clip reached t" allows this much slack, the same everywhere.
+constexpr double kClipEpsilon = 1e-6; // seconds
+
+/// Whether a key at `t` lies in the stretch of clip time (from, to] that a frame covers.
+bool in_range(double t, double from, double to) {
+    return t > from + kClipEpsilon && t <= to + kClipEpsilon;
+}
+} // namespace
+
+Animator::Animator(std::shared_ptr<const AnimatorController> controller) {
+    set_controller(std::move(controller));
+}
+
+void Animator::set_controller(std::shared_ptr<const AnimatorController> controller) {
+    controller_ = std::move(controller);
+    reset();
+}
+
+void Animator::reset() {
+    triggers_.assign(controller_ ? controller_->triggers.size() : 0, false);
+    flags_.assign(controller_ ? controller_->flags.size() : 0, false);
+    state_ = 0;
+    state_time_ = 0;
+    needs_entry_ = true;
+}
+
+void Animator::on_enabled() {
+    // Re-enabling an animator (its object reactivated) starts it over from the default state.
+    reset();
+}
+
+int Animator::parameter(const std::vector<std::string>& names, std::string_view name) const {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void Animator::set_trigger(std::string_view trigger) {
+    engine().record(EffectKind::TriggerSet, game_object().name(), trigger);
+    const int i = controller_ ? parameter(controller_->triggers, trigger) : -1;
+    if (i < 0) {
+        throw ConfigError("the animator of \"" + game_object().name() + "\" has no trigger \"" +
+                          std::string(trigger) + "\"");
+    }
+    triggers_[static_cast<std::size_t>(i)] = true;
+}
+
+void Animator::clear_trigger(std::string_view trigger) {
+    engine().record(EffectKind::TriggerCleared, game_object().name(), trigger);
+    const int i = controller_ ? parameter(controller_->triggers, trigger) : -1;
+    if (i < 0) {
+        throw ConfigError("the animator of \"" + game_object().name() + "\" has no trigger \"" +
+                          std::string(trigger) + "\"");
+    }
+    triggers_[static_cast<std::size_t>(i)] = false;
+}
+
+void Animator::set_flag(std::string_view flag, bool value) {
+    engine().record(EffectKind::FlagSet, game_object().name(),
+                    std::string(flag) + (value ? "=true" : "=false"));
+    const int i = controller_ ? parameter(controller_->flags, flag) : -1;
+    if (i < 0) {
+        throw ConfigError("the animator of \"" + game_object().name() + "\" has no flag \"" +
+                          std::string(flag) + "\"");
+    }
+    flags_[static_cast<std::size_t>(i)] = value;
+}
+
+bool Animator::trigger_set(std::string_view trigger) const {
+    const int i = controller_ ? parameter(controller_->triggers, trigger) : -1;
+    return i >= 0 && triggers_[static_cast<std::size_t>(i)];
+}
+
+bool Animator::flag(std::string_view flag) const {
+    const int i = controller_ ? parameter(controller_->flags, flag) : -1;
+    return i >= 0 && flags_[static_cast<std::size_t>(i)];
+}
+
+std::string_view Animator::state() const {
+    if (!controller_ || controller_->states.empty()) {
+        return {};
+    }
+    return controller_->states[static_cast<std::size_t>(state_)].name;
+}
+
+GameObject* Animator::resolve(const ChildPath& path) const {
+    GameObject* o = &game_object();
+    for (const int index : path) {
+        if (index < 0 || static_cast<std::size_t>(index) >= o->child_count()) {
+            throw ConfigError("a clip of \"" + game_object().name() +
+                              "\" names a child that does not exist");
+        }
+        o = &o->child(static_cast<std::size_t>(index));
+    }
+    return o;
+}
+
+void Animator::enter(int state) {
+    state_ = state;
+    state_time_ = 0;
+    play_range(-1.0, 0.0); // keys and events at time 0 belong to the entering frame
+}
+
+void Animator::play_range(double from, double to) {
+    const auto& st = controller_->states[static_cast<std::size_t>(state_)];
+    if (!st.clip) {
+        return;
+    }
+    const AnimationClip& clip = *st.clip;
+    const Handle<GameObject> self(game_object());
+    for (const ActiveKey& key : clip.active_keys) {
+        if (in_range(key.time, from, to)) {
+            resolve(key.target)->set_active(key.active);
+        }
+    }
+    apply_transforms(std::min(to, clip.length));
+    for (const ClipEvent& event : clip.events) {
+        if (in_range(event.time, from, to)) {
+            engine().invoke(game_object(), event.operation, event.argument);
+            if (!self.exists() || !live()) {
+                return; // the event ended this animator's object
+            }
+        }
+    }
+}
+
+void Animator::apply_transforms(double t) {
+    const auto& st = controller_->states[static_cast<std::size_t>(state_)];
+    for (const TransformTrack& track : st.clip->transforms) {
+        if (track.keys.empty()) {
+            continue;
+        }
+        const auto& keys = track.keys;
+        std::size_t k = 0;
+        while (k + 1 < keys.size() && keys[k + 1].time <= t) {
+            ++k;
+        }
+        GameObject* target = resolve(track.target);
+        const TransformKey& a = keys[k];
+        const TransformKey& b = k + 1 < keys.size() ? keys[k + 1] : keys[k];
+        const double span = b.time - a.time;
+        const auto f = static_cast<float>(span > 0 && t > a.time ? (t - a.time) / span : 0.0);
+        if (track.parts & kPosition) {
+            target->set_local_position(lerp(a.position, b.position, f));
+        }
+        if (track.parts & kRotation) {
+            target->set_local_rotation(nlerp(a.rotation, b.rotation, f));
+        }
+        if (track.parts & kScale) {
+            target->set_local_scale(lerp(a.scale, b.scale, f));
+        }
+    }
+}
+
+void Animator::evaluate(double dt) {
+    if (!controller_ || controller_->states.empty()) {
+        return;
+    }
+    const Handle<GameObject> self(game_object());
+    auto still_here = [&] { return self.exists() && live(); };
+
+    bool transitioned = false;
+    if (needs_entry_) {
+        // A fresh (or re-enabled) animator starts in its default state; a trigger set before
+        // this first evaluation may still move it on in the same frame.
+        needs_entry_ = false;
+        enter(0);
+        transitioned = true;
+        if (!still_here()) {
+            return;
+        }
+    }
+    {
+        // One transition a frame: the first whose trigger is set, in controller order.
+        bool moved = false;
+        const std::string_view current = state();
+        for (const AnimatorTransition& t : controller_->transitions) {
+            if (!t.from.empty() && t.from != current) {
+                continue;
+            }
+            const int trig = parameter(controller_->triggers, t.trigger);
+            if (trig < 0 || !triggers_[static_cast<std::size_t>(trig)]) {
+                continue;
+            }
+            const int to = parameter_state(t.to);
+            triggers_[static_cast<std::size_t>(trig)] = false;
+            enter(to);
+            moved = true;
+            break;
+        }
+        if (!still_here()) {
+            return;
+        }
+        if (!transitioned && !moved) {
+            const double from = state_time_;
+            state_time_ += dt;
+            play_range(from, state_time_);
+            if (!still_here()) {
+                return;
+            }
+        }
+    }
+
+    // A finished clip wraps when it loops and moves on to its next state when it has one.
+    for (int entries = 0; entries < kMaxEntriesPerFrame; ++entries) {
+        const auto& st = controller_->states[static_cast<std::size_t>(state_)];
+        if (!st.clip || state_time_ + kClipEpsilon < st.clip->length) {
+            return;
+        }
+        if (st.clip->loop && st.clip->length > 0) {
+            state_time_ -= st.clip->length;
+            play_range(-1.0, state_time_);
+        } else if (!st.next.empty()) {
+            enter(parameter_state(st.next));
+        } else {
+            return;
+        }
+        if (!still_here()) {
+            return;
+        }
+    }
+}
+
+int Animator::parameter_state(std::string_view name) const {
+    for (std::size_t i = 0; i < controller_->states.size(); ++i) {
+        if (controller_->states[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    throw ConfigError("the controller \"" + controller_->name + "\" has no state \"" +
+                      std::string(name) + "\"");
+}
+
+} // namespace platform

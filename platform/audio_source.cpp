@@ -1,0 +1,83 @@
+#include "platform/audio_source.hpp"
+
+#include "platform/engine.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform {
+
+AudioSource::AudioSource(AudioSourceDef def)
+    : clip_(std::move(def.clip)), volume_(std::clamp(def.volume, 0.0f, 1.0f)), loop_(def.loop),
+      play_on_start_(def.play_on_start), music_(def.music) {}
+
+void AudioSource::play() {
+    if (!live()) {
+        engine().log("Warning: cannot play the audio source on \"" + game_object().name() +
+                     "\": it is inactive");
+        return;
+    }
+    if (!clip_) {
+        return;
+    }
+    playing_ = true;
+    started_at_ = engine().time();
+    engine().record(EffectKind::SoundPlayed, game_object().name(), clip_->name);
+    if (AudioOutput* out = engine().audio_output()) {
+        out->started(*this);
+    }
+}
+
+void AudioSource::stop() {
+    if (!is_playing()) {
+        playing_ = false;
+        return;
+    }
+    playing_ = false;
+    engine().record(EffectKind::SoundStopped, game_object().name(), clip_->name);
+    if (AudioOutput* out = engine().audio_output()) {
+        out->stopped(*this);
+    }
+}
+
+bool AudioSource::is_playing() const {
+    if (!playing_ || !clip_) {
+        return false;
+    }
+    return loop_ || engine().time() - started_at_ + kTimeEpsilon < clip_->length;
+}
+
+void AudioSource::set_clip(std::shared_ptr<const AudioClip> clip) {
+    stop();
+    clip_ = std::move(clip);
+    engine().record(EffectKind::ClipSet, game_object().name(), clip_ ? clip_->name : "");
+}
+
+void AudioSource::set_volume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(volume_));
+    engine().record(EffectKind::VolumeSet, game_object().name(), text);
+    if (AudioOutput* out = engine().audio_output()) {
+        out->volume_changed(*this);
+    }
+}
+
+void AudioSource::advance() {
+    if (playing_ && !is_playing()) {
+        playing_ = false; // ran its length: no journal entry, nobody stopped it
+        if (AudioOutput* out = engine().audio_output()) {
+            out->stopped(*this);
+        }
+    }
+}
+
+void AudioSource::on_enabled() {
+    if (play_on_start_) {
+        play();
+    }
+}
+
+void AudioSource::on_disabled() { stop(); }
+
+} // namespace platform

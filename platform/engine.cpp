@@ -1,0 +1,723 @@
+#include "platform/engine.hpp"
+
+#include "platform/animator.hpp"
+#include "platform/audio_source.hpp"
+#include "platform/camera.hpp"
+#include "platform/ui.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cxxabi.h>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] construction and services
+// ---------------------------------------------------------------------------------------------
+
+Engine::Engine()
+    : random_(std::make_unique<SeededRandom>(0)), prefs_(std::make_unique<MemoryPrefsStore>()),
+      log_sink_(std::make_unique<StderrLogSink>()), ads_(std::make_unique<HeadlessAds>()),
+      share_(std::make_unique<HeadlessShare>()), haptics_(std::make_unique<HeadlessHaptics>()),
+      links_(std::make_unique<HeadlessLinks>()) {
+    tags_ = {"Untagged", "MainCamera"};
+    slots_.reserve(256);
+    components_.reserve(512);
+    sequences_.reserve(64);
+}
+
+Engine::~Engine() {
+    // Objects go first, while the services their destroyed hooks may use still exist.
+    for (auto& seq : sequences_) {
+        if (seq.handle) {
+            seq.handle.destroy();
+        }
+    }
+    sequences_.clear();
+    for (auto& slot : slots_) {
+        slot.object.reset();
+    }
+}
+
+void Engine::record(EffectKind kind, std::string_view subject, std::string_view detail) {
+    if (building_) {
+        return; // a scene setting itself up is not an effect of the game
+    }
+    journal_.record(time_, kind, subject, detail);
+}
+
+void Engine::log(std::string_view line) {
+    record(EffectKind::LogLine, "log", line);
+    log_sink_->write(line);
+}
+
+void Engine::haptic(HapticKind kind) {
+    record(EffectKind::Haptic, "haptics", to_string(kind));
+    haptics_->pulse(kind);
+}
+
+void Engine::init_ads(std::string_view game_id, bool test_mode) {
+    record(EffectKind::AdInitialized, "ads", test_mode ? "test" : "live");
+    ads_->initialize(game_id, test_mode);
+}
+
+void Engine::show_interstitial() {
+    record(EffectKind::AdRequested, "ads", "interstitial");
+    ads_->show_interstitial();
+}
+
+void Engine::share(std::string_view subject, std::string_view text) {
+    std::string detail(subject);
+    detail += " | ";
+    detail += text;
+    record(EffectKind::Shared, "share", detail);
+    share_->share(subject, text);
+}
+
+void Engine::open_link(std::string_view url) {
+    record(EffectKind::LinkOpened, "links", url);
+    links_->open(url);
+}
+
+bool Engine::save_prefs() {
+    const bool ok = prefs_->save();
+    record(EffectKind::PrefsSaved, "prefs", ok ? "ok" : "failed");
+    return ok;
+}
+
+void Engine::set_random(std::unique_ptr<RandomSource> random) { random_ = std::move(random); }
+void Engine::set_prefs(std::unique_ptr<PrefsStore> prefs) { prefs_ = std::move(prefs); }
+void Engine::set_log_sink(std::unique_ptr<LogSink> sink) { log_sink_ = std::move(sink); }
+void Engine::set_ads(std::unique_ptr<AdService> ads) { ads_ = std::move(ads); }
+void Engine::set_share_sheet(std::unique_ptr<ShareSheet> share) { share_ = std::move(share); }
+void Engine::set_haptics(std::unique_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
+void Engine::set_links(std::unique_ptr<LinkOpener> links) { links_ = std::move(links); }
+void Engine::set_physics(std::unique_ptr<PhysicsWorld> physics) { physics_ = std::move(physics); }
+
+void Engine::report(const Component* component, const std::exception& error) {
+    std::string line = "Configuration error";
+    if (component != nullptr) {
+        line += " in ";
+        line += component->type_name();
+        line += " on \"";
+        line += component->game_object().name();
+        line += "\"";
+    }
+    line += ": ";
+    line += error.what();
+    log(line);
+}
+
+template <class F> void Engine::guarded(Component* c, F&& f) {
+    try {
+        f();
+    } catch (const ConfigError& e) {
+        report(c, e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] objects and tags
+// ---------------------------------------------------------------------------------------------
+
+bool object_alive(const Engine* engine, ObjectId id) {
+    return engine != nullptr && engine->alive(id);
+}
+
+bool Engine::alive(ObjectId id) const {
+    return id.generation != 0 && id.index < slots_.size() &&
+           slots_[id.index].generation == id.generation && slots_[id.index].object != nullptr;
+}
+
+GameObject& Engine::create_object(std::string name, GameObject* parent) {
+    std::uint32_t index;
+    if (!free_slots_.empty()) {
+        index = free_slots_.back();
+        free_slots_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& slot = slots_[index];
+    const int scene = building_ ? building_scene_ : -1;
+    slot.object.reset(new GameObject(*this, std::move(name), ObjectId{index, slot.generation}, scene));
+    GameObject& object = *slot.object;
+    ++live_objects_;
+    roots_.push_back(&object);
+    if (parent != nullptr) {
+        set_parent(object, parent);
+    }
+    return object;
+}
+
+void Engine::set_parent(GameObject& child, GameObject* parent) {
+    if (child.parent_ == parent) {
+        return;
+    }
+    for (GameObject* p = parent; p != nullptr; p = p->parent_) {
+        if (p == &child) {
+            throw ConfigError("cannot put \"" + child.name() + "\" under its own descendant");
+        }
+    }
+    if (child.parent_ != nullptr) {
+        std::erase(child.parent_->children_, &child);
+    } else {
+        std::erase(roots_, &child);
+    }
+    child.parent_ = parent;
+    if (parent != nullptr) {
+        parent->children_.push_back(&child);
+    } else {
+        roots_.push_back(&child);
+    }
+    object_activation_changed(child);
+}
+
+namespace {
+
+template <class F> GameObject* find_first(const std::vector<GameObject*>& roots, F&& matches) {
+    // Depth first, in scene order.
+    std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->active_in_hierarchy() && !o->destroy_pending() && matches(*o)) {
+            return o;
+        }
+        const auto& children = o->children();
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+GameObject* Engine::find(std::string_view name) const {
+    return find_first(roots_, [name](const GameObject& o) { return o.name() == name; });
+}
+
+GameObject* Engine::find_with_tag(std::string_view tag) const {
+    return find_first(roots_, [tag](const GameObject& o) { return o.tag() == tag; });
+}
+
+std::vector<GameObject*> Engine::roots() const { return roots_; }
+
+void Engine::define_tag(std::string_view tag) {
+    if (!tag_defined(tag)) {
+        tags_.emplace_back(tag);
+    }
+}
+
+bool Engine::tag_defined(std::string_view tag) const {
+    return std::find(tags_.begin(), tags_.end(), tag) != tags_.end();
+}
+
+void Engine::keep_across_loads(GameObject& root) {
+    if (root.parent_ != nullptr) {
+        throw ConfigError("only root objects can be kept across loads; \"" + root.name() +
+                          "\" has a parent");
+    }
+    if (!root.kept_) {
+        root.kept_ = true;
+        record(EffectKind::KeptAcrossLoads, root.name());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] lifecycle
+// ---------------------------------------------------------------------------------------------
+
+void Engine::attached(GameObject& object, Component& c) {
+    c.object_ = &object;
+    c.engine_ = this;
+    components_.push_back(&c);
+    if (auto* a = dynamic_cast<Animator*>(&c)) {
+        animators_.push_back(a);
+    }
+    if (auto* s = dynamic_cast<AudioSource*>(&c)) {
+        audio_sources_.push_back(s);
+    }
+    if (auto* cam = dynamic_cast<Camera*>(&c)) {
+        cameras_.push_back(cam);
+    }
+    if (building_) {
+        built_components_.push_back(&c); // hooks run when the whole scene is built
+    } else if (object.active_in_hierarchy()) {
+        activate_component(c);
+    }
+}
+
+void Engine::activate_component(Component& c) {
+    if (c.destroyed_) {
+        return;
+    }
+    if (!c.created_) {
+        c.created_ = true;
+        guarded(&c, [&] { c.on_created(); });
+    }
+    if (c.enabled_ && !c.enabled_hook_ran_ && c.game_object().active_in_hierarchy()) {
+        c.enabled_hook_ran_ = true;
+        guarded(&c, [&] { c.on_enabled(); });
+        queue_first_frame(c);
+    }
+}
+
+void Engine::deactivate_component(Component& c) {
+    if (c.enabled_hook_ran_) {
+        c.enabled_hook_ran_ = false;
+        guarded(&c, [&] { c.on_disabled(); });
+    }
+}
+
+void Engine::queue_first_frame(Component& c) {
+    if (c.started_ || c.first_frame_queued_) {
+        return;
+    }
+    c.first_frame_queued_ = true;
+    // Objects built by a scene load start in the frame of the load; anything created or first
+    // enabled later starts on the next frame.
+    c.first_frame_due_ = (building_ || starting_scene_) ? frame_ : frame_ + 1;
+}
+
+void Engine::object_activation_changed(GameObject& root) {
+    // Recompute "active in hierarchy" below `root` and run the hooks of whatever changed, in
+    // depth-first scene order, component by component.
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        const bool parent_active = o->parent_ == nullptr || o->parent_->active_in_hierarchy_;
+        const bool now = o->active_self_ && parent_active;
+        if (now != o->active_in_hierarchy_) {
+            o->active_in_hierarchy_ = now;
+            if (!building_) {
+                // By index: a hook may add a component to this very object.
+                for (std::size_t k = 0; k < o->components_.size(); ++k) {
+                    Component& c = *o->components_[k];
+                    if (now) {
+                        activate_component(c);
+                    } else {
+                        deactivate_component(c);
+                        end_sequences_of(c);
+                    }
+                }
+            }
+        }
+        stack.insert(stack.end(), o->children_.rbegin(), o->children_.rend());
+    }
+}
+
+void Engine::mark_destroy(GameObject& object) {
+    if (!object.destroy_pending_) {
+        object.destroy_pending_ = true;
+        destroy_queue_.push_back(object.id());
+    }
+}
+
+void Engine::destroy_now(GameObject& object) {
+    // Children first would change what their hooks see; the whole subtree goes together.
+    std::vector<GameObject*> subtree{&object};
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        for (GameObject* child : subtree[i]->children_) {
+            subtree.push_back(child);
+        }
+    }
+    for (GameObject* o : subtree) {
+        for (std::size_t k = 0; k < o->components_.size(); ++k) {
+            deactivate_component(*o->components_[k]);
+        }
+    }
+    for (GameObject* o : subtree) {
+        for (std::size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (c->created_ && !c->destroyed_) {
+                guarded(c, [&] { c->on_destroyed(); });
+            }
+            c->destroyed_ = true;
+            end_sequences_of(*c);
+        }
+    }
+    record(EffectKind::ObjectDestroyed, object.name());
+    if (object.parent_ != nullptr) {
+        std::erase(object.parent_->children_, &object);
+    } else {
+        std::erase(roots_, &object);
+    }
+    for (GameObject* o : subtree) {
+        const std::uint32_t index = o->id_.index;
+        Slot& slot = slots_[index];
+        // Freed only at the end of the commit: the hooks of later objects in the same commit may
+        // still walk the engine's component lists, which hold these until compaction.
+        graveyard_.push_back(std::move(slot.object));
+        ++slot.generation;
+        if (slot.generation == 0) {
+            slot.generation = 1;
+        }
+        free_slots_.push_back(index);
+        --live_objects_;
+    }
+    needs_compaction_ = true;
+}
+
+void Engine::commit_destroys() {
+    // Hooks run by a destroy may queue more destroys; the queue is read until it is empty.
+    for (std::size_t i = 0; i < destroy_queue_.size(); ++i) {
+        const ObjectId id = destroy_queue_[i];
+        if (alive(id)) { // a child queued with its parent may already be gone with it
+            destroy_now(*slots_[id.index].object);
+        }
+    }
+    destroy_queue_.clear();
+    if (needs_compaction_) {
+        needs_compaction_ = false;
+        auto dead = [](const Component* c) { return c->destroyed_; };
+        std::erase_if(components_, dead);
+        std::erase_if(animators_, [&](const Animator* a) { return dead(a); });
+        std::erase_if(audio_sources_, [&](const AudioSource* s) { return dead(s); });
+        std::erase_if(cameras_, [&](const Camera* c) { return dead(c); });
+        std::erase_if(sequences_, [](const Sequence& s) { return !s.handle; });
+    }
+    graveyard_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] timed sequences
+// ---------------------------------------------------------------------------------------------
+
+void Engine::start_sequence(Component& owner, TimedSequence sequence) {
+    TimedSequence::Handle h = sequence.release();
+    if (!h) {
+        return;
+    }
+    if (!owner.game_object().active_in_hierarchy() || owner.destroyed_) {
+        h.destroy();
+        report(&owner, ConfigError("cannot start a timed sequence on an inactive object"));
+        return;
+    }
+    sequences_.push_back(Sequence{&owner, h, 0, frame_, true, false});
+    ++owner.sequences_;
+    const std::size_t index = sequences_.size() - 1;
+    h.resume();
+    after_resume(index);
+}
+
+void Engine::after_resume(std::size_t index) {
+    Sequence& s = sequences_[index];
+    s.running = false;
+    auto& promise = s.handle.promise();
+    if (s.cancelled || s.handle.done()) {
+        if (promise.error) {
+            try {
+                std::rethrow_exception(promise.error);
+            } catch (const ConfigError& e) {
+                report(s.owner, e);
+            }
+        }
+        if (!s.cancelled) {
+            --s.owner->sequences_;
+        }
+        s.handle.destroy();
+        s.handle = {};
+        needs_compaction_ = true;
+        return;
+    }
+    s.began_frame = frame_;
+    s.resume_at = promise.wait == TimedSequence::promise_type::Wait::Time
+                      ? time_ + promise.seconds
+                      : 0;
+}
+
+void Engine::end_sequences_of(Component& owner) {
+    if (owner.sequences_ == 0) {
+        return;
+    }
+    for (auto& s : sequences_) {
+        if (s.owner != &owner || !s.handle || s.cancelled) {
+            continue;
+        }
+        --owner.sequences_;
+        if (s.running) {
+            s.cancelled = true; // it ended itself; the frame goes when it suspends
+        } else {
+            s.handle.destroy();
+            s.handle = {};
+            needs_compaction_ = true;
+        }
+    }
+}
+
+void Engine::resume_sequences() {
+    const std::size_t count = sequences_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Sequence& s = sequences_[i];
+        if (!s.handle || s.cancelled || s.began_frame >= frame_) {
+            continue;
+        }
+        const auto& promise = s.handle.promise();
+        const bool due = promise.wait == TimedSequence::promise_type::Wait::Condition
+                             ? promise.condition->ready()
+                             : time_ + kTimeEpsilon >= s.resume_at;
+        if (!due) {
+            continue;
+        }
+        s.running = true;
+        const TimedSequence::Handle h = s.handle;
+        h.resume();
+        after_resume(i);
+    }
+}
+
+void Component::start(TimedSequence sequence) { engine_->start_sequence(*this, std::move(sequence)); }
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] frame loop
+// ---------------------------------------------------------------------------------------------
+
+void Engine::tick(double dt) {
+    ++frame_;
+    // The frame's time is set before the load so that the load's hooks, its journal entries and
+    // the waits its components start all count from this frame, like everything after them.
+    delta_ = std::clamp(dt, 0.0, kMaxFrameTime);
+    time_ += delta_;
+    apply_scene_load();
+
+    physics_phase();
+    input_phase();
+    frame_phase();
+    animation_phase();
+}
+
+void Engine::run_for(double seconds, double dt) {
+    const auto frames = static_cast<long long>(std::ceil(seconds / dt - 1e-9));
+    for (long long i = 0; i < frames; ++i) {
+        tick(dt);
+    }
+}
+
+void Engine::physics_phase() {
+    physics_backlog_ += delta_;
+    while (physics_backlog_ + kTimeEpsilon >= kPhysicsStep) {
+        physics_backlog_ -= kPhysicsStep;
+        in_physics_step_ = true;
+        const std::size_t count = components_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Component* c = components_[i];
+            if (c->started_ && c->live() && !c->destroyed_) {
+                guarded(c, [&] { c->on_physics_step(); });
+            }
+        }
+        contacts_.clear();
+        if (physics_) {
+            physics_->step(static_cast<float>(kPhysicsStep), contacts_);
+        }
+        for (const ContactBegan& contact : contacts_) {
+            GameObject* a = contact.a.get();
+            GameObject* b = contact.b.get();
+            if (a == nullptr || b == nullptr) {
+                continue;
+            }
+            for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
+                for (std::size_t k = 0; k < self->components_.size(); ++k) {
+                    Component* c = self->components_[k].get();
+                    guarded(c, [&] { c->on_trigger_enter(*other); });
+                }
+            }
+        }
+        in_physics_step_ = false;
+        commit_destroys();
+    }
+    if (physics_backlog_ < 0) {
+        physics_backlog_ = 0;
+    }
+}
+
+void Engine::tap(GameObject& object) { inputs_.push_back(Input{Handle<GameObject>(object), nullptr, {}}); }
+
+void Engine::press(Button& button) {
+    inputs_.push_back(Input{{}, &button, Handle<GameObject>(button.game_object())});
+}
+
+void Engine::tap_screen(float x, float y, float screen_width, float screen_height) {
+    // The highest-depth enabled camera sees the tap.
+    const std::vector<Camera*> order = cameras_in_render_order();
+    if (order.empty() || physics_ == nullptr) {
+        return;
+    }
+    const Camera& camera = *order.back();
+    const Ray ray = camera.screen_ray(x, y, screen_width, screen_height);
+    if (auto hit = physics_->raycast(ray.origin, ray.direction, camera.far_plane())) {
+        if (GameObject* o = hit->object.get()) {
+            tap(*o);
+        }
+    }
+}
+
+void Engine::input_phase() {
+    inputs_now_.swap(inputs_);
+    for (const Input& input : inputs_now_) {
+        if (input.button != nullptr) {
+            if (input.button_object.exists() && input.button->live()) {
+                guarded(input.button, [&] { input.button->press_now(); });
+            }
+            continue;
+        }
+        GameObject* o = input.tapped.get();
+        if (o == nullptr || !o->active_in_hierarchy()) {
+            continue;
+        }
+        record(EffectKind::Tapped, o->name());
+        for (std::size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (c->live()) {
+                guarded(c, [&] { c->on_tap(); });
+            }
+        }
+    }
+    inputs_now_.clear();
+}
+
+void Engine::frame_phase() {
+    std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = components_[i];
+        if (c->first_frame_queued_ && !c->started_ && c->first_frame_due_ <= frame_ && c->live() &&
+            !c->destroyed_) {
+            c->started_ = true;
+            c->first_frame_queued_ = false;
+            guarded(c, [&] { c->on_first_frame(); });
+        }
+    }
+    count = components_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->live() && !c->destroyed_) {
+            guarded(c, [&] { c->on_frame(); });
+        }
+    }
+    resume_sequences();
+    commit_destroys();
+}
+
+void Engine::animation_phase() {
+    std::size_t count = animators_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Animator* a = animators_[i];
+        if (a->live() && !a->destroyed_) {
+            guarded(a, [&] { a->evaluate(delta_); });
+        }
+    }
+    count = audio_sources_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        audio_sources_[i]->advance();
+    }
+    commit_destroys();
+}
+
+int Engine::invoke(GameObject& target, std::string_view name, std::optional<int> argument) {
+    int called = 0;
+    for (std::size_t k = 0; k < target.components_.size(); ++k) {
+        Component* c = target.components_[k].get();
+        for (const Operation& op : c->operations()) {
+            if (op.name != name) {
+                continue;
+            }
+            ++called;
+            guarded(c, [&] {
+                if (op.takes_int && !argument) {
+                    throw ConfigError(std::string(name) + " needs an integer argument");
+                }
+                op.call(*c, argument.value_or(0));
+            });
+            break;
+        }
+    }
+    if (called == 0) {
+        log("Warning: no component on \"" + target.name() + "\" has the operation " +
+            std::string(name));
+    }
+    return called;
+}
+
+Camera* Engine::main_camera() const {
+    for (Camera* c : cameras_) {
+        if (c->live() && !c->destroyed_ && c->game_object().tag() == "MainCamera") {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<Camera*> Engine::cameras_in_render_order() const {
+    std::vector<Camera*> out;
+    for (Camera* c : cameras_) {
+        if (c->live() && !c->destroyed_) {
+            out.push_back(c);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] scenes
+// ---------------------------------------------------------------------------------------------
+
+void Engine::register_scene(int build_index, std::string name, SceneBuilder builder) {
+    scenes_[build_index] = Scene{std::move(name), std::move(builder)};
+}
+
+const std::string& Engine::scene_name(int build_index) const {
+    static const std::string kUnknown = "(unregistered)";
+    const auto it = scenes_.find(build_index);
+    return it == scenes_.end() ? kUnknown : it->second.name;
+}
+
+void Engine::load_scene(int build_index) {
+    record(EffectKind::SceneLoadRequested, "scenes", std::to_string(build_index));
+    if (scenes_.find(build_index) == scenes_.end()) {
+        throw ConfigError("scene " + std::to_string(build_index) +
+                          " is not in the build; register it first");
+    }
+    pending_scene_ = build_index;
+}
+
+void Engine::apply_scene_load() {
+    if (!pending_scene_) {
+        return;
+    }
+    const int index = *pending_scene_;
+    pending_scene_.reset();
+
+    // Everything of the old scene goes, except what was kept across loads.
+    for (GameObject* root : std::vector<GameObject*>(roots_)) {
+        if (!root->kept_) {
+            mark_destroy(*root);
+        }
+    }
+    commit_destroys();
+
+    current_scene_ = index;
+    building_ = true;
+    building_scene_ = index;
+    built_components_.clear();
+    try {
+        scenes_.at(index).builder(*this);
+    } catch (const ConfigError& e) {
+        report(nullptr, e);
+    }
+    building_ = false;
+    // Hooks in scene order, created then enabled per component, all before any first frame.
+    std::vector<Component*> built;
+    built.swap(built_components_);
+    starting_scene_ = true; // first-frame hooks of built objects are due this very frame
+    for (Component* c : built) {
+        if (!c->destroyed_ && c->game_object().active_in_hierarchy()) {
+            activate_component(*c);
+        }
+    }
+    starting_scene_ = false;
+    record(EffectKind::SceneLoaded, "scenes", std::to_string(index));
+}
+
+} // namespace platform

@@ -1,0 +1,129 @@
+#include "platform/journal.hpp"
+
+#include <cstdio>
+
+namespace platform {
+
+std::string_view to_string(EffectKind kind) {
+    switch (kind) {
+    case EffectKind::TriggerSet: return "trigger-set";
+    case EffectKind::TriggerCleared: return "trigger-cleared";
+    case EffectKind::FlagSet: return "flag-set";
+    case EffectKind::SoundPlayed: return "sound-played";
+    case EffectKind::SoundStopped: return "sound-stopped";
+    case EffectKind::ClipSet: return "clip-set";
+    case EffectKind::VolumeSet: return "volume-set";
+    case EffectKind::CameraEnabled: return "camera-enabled";
+    case EffectKind::CameraDisabled: return "camera-disabled";
+    case EffectKind::FieldOfViewSet: return "fov-set";
+    case EffectKind::ObjectActivated: return "activated";
+    case EffectKind::ObjectDeactivated: return "deactivated";
+    case EffectKind::ObjectDestroyed: return "destroyed";
+    case EffectKind::KeptAcrossLoads: return "kept";
+    case EffectKind::TagSet: return "tag-set";
+    case EffectKind::TextSet: return "text-set";
+    case EffectKind::SpriteSet: return "sprite-set";
+    case EffectKind::ColorSet: return "color-set";
+    case EffectKind::ParticlesPlayed: return "particles-played";
+    case EffectKind::ButtonPressed: return "button-pressed";
+    case EffectKind::Tapped: return "tapped";
+    case EffectKind::SceneLoadRequested: return "load-requested";
+    case EffectKind::SceneLoaded: return "scene-loaded";
+    case EffectKind::Haptic: return "haptic";
+    case EffectKind::AdInitialized: return "ad-initialized";
+    case EffectKind::AdRequested: return "ad-requested";
+    case EffectKind::Shared: return "shared";
+    case EffectKind::LinkOpened: return "link-opened";
+    case EffectKind::PrefsSaved: return "prefs-saved";
+    case EffectKind::WebRequested: return "web-requested";
+    case EffectKind::LogLine: return "log";
+    }
+    return "unknown";
+}
+
+namespace {
+
+void append_quoted(std::string& out, std::string_view s) {
+    out += '"';
+    for (const char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
+                out += buf;
+            } else {
+                out += c; // UTF-8 passes through untouched
+            }
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+std::string format_effect(const Effect& effect) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.4f", effect.time);
+    std::string out = time;
+    out += ' ';
+    out += to_string(effect.kind);
+    out += ' ';
+    append_quoted(out, effect.subject);
+    out += ' ';
+    append_quoted(out, effect.detail);
+    return out;
+}
+
+Journal::ListenerId Journal::subscribe(Listener listener) {
+    const ListenerId id = next_id_++;
+    listeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void Journal::unsubscribe(ListenerId id) {
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Journal::record(double time, EffectKind kind, std::string_view subject,
+                     std::string_view detail) {
+    if (listeners_.empty()) {
+        return;
+    }
+    const Effect effect{time, kind, std::string(subject), std::string(detail)};
+    for (const auto& [id, listener] : listeners_) {
+        listener(effect);
+    }
+}
+
+JournalRecorder::JournalRecorder(Journal& journal)
+    : journal_(journal),
+      id_(journal.subscribe([this](const Effect& e) { effects_.push_back(e); })) {}
+
+JournalRecorder::~JournalRecorder() { journal_.unsubscribe(id_); }
+
+std::string JournalRecorder::transcript() const {
+    std::string out;
+    for (const auto& e : effects_) {
+        out += format_effect(e);
+        out += '\n';
+    }
+    return out;
+}
+
+std::vector<std::string> JournalRecorder::of(EffectKind kind) const {
+    std::vector<std::string> out;
+    for (const auto& e : effects_) {
+        if (e.kind == kind) {
+            out.push_back(e.detail.empty() ? e.subject : e.subject + " " + e.detail);
+        }
+    }
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+// The journal is one ordered stream of every effect the game has on the world: triggers, sounds,
+// cameras, activations, texts, scene loads, haptics, ads, shares, links and log lines, each with
+// the engine time. It keeps nothing itself: listeners subscribe (tests record it, --trace prints
+// it, front ends turn it into captions). With no listener an effect costs one branch, so a long
+// session neither grows nor allocates for it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class EffectKind : std::uint8_t {
+    TriggerSet,
+    TriggerCleared,
+    FlagSet,
+    SoundPlayed,
+    SoundStopped,
+    ClipSet,
+    VolumeSet,
+    CameraEnabled,
+    CameraDisabled,
+    FieldOfViewSet,
+    ObjectActivated,
+    ObjectDeactivated,
+    ObjectDestroyed,
+    KeptAcrossLoads,
+    TagSet,
+    TextSet,
+    SpriteSet,
+    ColorSet,
+    ParticlesPlayed,
+    ButtonPressed,
+    Tapped,
+    SceneLoadRequested,
+    SceneLoaded,
+    Haptic,
+    AdInitialized,
+    AdRequested,
+    Shared,
+    LinkOpened,
+    PrefsSaved,
+    WebRequested,
+    LogLine,
+};
+
+/// Stable lower-case name of a kind, as printed by --trace ("trigger-set", "log").
+std::string_view to_string(EffectKind kind);
+
+struct Effect {
+    double time = 0;     ///< engine time in seconds
+    EffectKind kind{};
+    std::string subject; ///< name of the object (or service) the effect is on
+    std::string detail;  ///< trigger name, text, clip name, scene index, log line…
+};
+
+/// One line of --trace: `time kind "subject" "detail"` with C escapes in the strings.
+std::string format_effect(const Effect& effect);
+
+class Journal {
+public:
+    using Listener = std::function<void(const Effect&)>;
+    using ListenerId = std::size_t;
+
+    /// Adds a listener that sees every later effect; returns an id for unsubscribe.
+    ListenerId subscribe(Listener listener);
+    void unsubscribe(ListenerId id);
+
+    /// True when someone listens; callers skip building the effect otherwise.
+    bool active() const { return !listeners_.empty(); }
+
+    void record(double time, EffectKind kind, std::string_view subject, std::string_view detail);
+
+private:
+    std::vector<std::pair<ListenerId, Listener>> listeners_;
+    ListenerId next_id_ = 1;
+};
+
+/// A listener that keeps what it hears: the tests' view of the journal.
+class JournalRecorder {
+public:
+    explicit JournalRecorder(Journal& journal);
+    ~JournalRecorder();
+    JournalRecorder(const JournalRecorder&) = delete;
+    JournalRecorder& operator=(const JournalRecorder&) = delete;
+
+    const std::vector<Effect>& effects() const { return effects_; }
+    void clear() { effects_.clear(); }
+    /// Every effect as one trace line each, joined with '\n'.
+    std::string transcript() const;
+    /// Effects of one kind, as "subject detail" strings, in order.
+    std::vector<std::string> of(EffectKind kind) const;
+
+private:
+    Journal& journal_;
+    Journal::ListenerId id_;
+    std::vector<Effect> effects_;
+};
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#include "platform/ui.hpp"
+
+#include "platform/engine.hpp"
+
+#include <cstdio>
+
+namespace platform {
+
+void UIText::set_text(std::string text) {
+    text_ = std::move(text);
+    engine().record(EffectKind::TextSet, game_object().name(), text_);
+}
+
+void Text3D::set_text(std::string text) {
+    text_ = std::move(text);
+    engine().record(EffectKind::TextSet, game_object().name(), text_);
+}
+
+void UIImage::set_sprite(std::shared_ptr<const Sprite> sprite) {
+    sprite_ = std::move(sprite);
+    engine().record(EffectKind::SpriteSet, game_object().name(), sprite_ ? sprite_->name : "");
+}
+
+void UIImage::set_color(Color color) {
+    color_ = color;
+    char text[32];
+    std::snprintf(text, sizeof text, "%u,%u,%u,%u", color.r, color.g, color.b, color.a);
+    engine().record(EffectKind::ColorSet, game_object().name(), text);
+}
+
+void Button::press_now() {
+    engine().record(EffectKind::ButtonPressed, game_object().name(), label_);
+    // Bindings are copied: an operation may rebuild this button's object.
+    const std::vector<ButtonBinding> bindings = bindings_;
+    for (const ButtonBinding& b : bindings) {
+        GameObject* target = b.target.get();
+        if (target == nullptr) {
+            throw ConfigError("button \"" + label_ + "\" is bound to an object that is gone");
+        }
+        engine().invoke(*target, b.operation, b.argument);
+    }
+}
+
+void ParticleEffect::play() {
+    started_at_ = engine().time();
+    engine().record(EffectKind::ParticlesPlayed, game_object().name());
+}
+
+bool ParticleEffect::is_playing() const {
+    return started_at_ >= 0 && engine().time() - started_at_ < duration_;
+}
+
+} // namespace platform

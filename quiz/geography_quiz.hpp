@@ -1,0 +1,16 @@
+#pragma once
+// The capitals quiz: twenty capital cities, each asking for its country, with five country
+// names as answers. Its draw is the one-pool draw it shares with the countries quiz; only the
+// bank is its own. A name that does not fit one line of an answer bubble holds a line break
+// ("Czech\nRepublic"), and the break is part of the text handed out.
+
+#include "quiz/one_pool_quiz.hpp"
+
+namespace game {
+
+class GeographyQuiz final : public OnePoolQuiz {
+public:
+    GeographyQuiz();
+};
+
+} // namespace game

@@ -1,0 +1,70 @@
+#include "reactions/character.hpp"
+
+#include "platform/engine.hpp"
+#include "platform/ui.hpp"
+#include "reactions/camera_shake.hpp"
+
+namespace game {
+
+void character::on_first_frame() { subcharacter->set_flag(idle, true); }
+
+void character::anim_HitHead() { subcharacter->set_trigger("hithead"); }
+void character::anim_RulerSlap() { RulerSlap->play(); }
+void character::anim_Dab() { subcharacter->set_trigger("dab"); }
+void character::anim_staystill() { subcharacter->set_trigger("staystill"); }
+void character::BacktoIdle() { subcharacter->set_trigger("backtoidle"); }
+void character::anim_Sweep() { Sweep->play(); }
+void character::anim_Throw() { Throw->play(); }
+
+void character::ShakeCamera() {
+    engine().haptic(platform::HapticKind::LightImpact);
+    start(CameraShake::_Big_Shake());
+}
+
+std::span<const platform::Operation> character::operations() const {
+    using platform::op;
+    static constexpr platform::Operation kOps[] = {
+        op<&character::anim_HitHead>("anim_HitHead"),
+        op<&character::anim_RulerSlap>("anim_RulerSlap"),
+        op<&character::anim_Dab>("anim_Dab"),
+        op<&character::anim_staystill>("anim_staystill"),
+        op<&character::BacktoIdle>("BacktoIdle"),
+        op<&character::anim_Sweep>("anim_Sweep"),
+        op<&character::anim_Throw>("anim_Throw"),
+        op<&character::ShakeCamera>("ShakeCamera"),
+    };
+    return kOps;
+}
+
+void Ruler::HitSound() { Sound->play(); }
+
+void Ruler::HitFX() {
+    if (hit_FX->active_self()) {
+        hit_FX->require_component<platform::ParticleEffect>().play();
+    } else {
+        hit_FX->set_active(true);
+    }
+}
+
+void Ruler::FailSFX() { Fail->play(); }
+
+void Ruler::CommentSFX() {
+    if (engine().random().range(0, 2) == 1) {
+        Comment1->play();
+    } else {
+        Comment2->play();
+    }
+}
+
+std::span<const platform::Operation> Ruler::operations() const {
+    using platform::op;
+    static constexpr platform::Operation kOps[] = {
+        op<&Ruler::HitSound>("HitSound"),
+        op<&Ruler::HitFX>("HitFX"),
+        op<&Ruler::FailSFX>("FailSFX"),
+        op<&Ruler::CommentSFX>("CommentSFX"),
+    };
+    return kOps;
+}
+
+} // namespace game

@@ -1,0 +1,58 @@
+#pragma once
+// The animation relays. Clips cannot play sounds or reach a second controller themselves, so
+// their events call these small operations on the character or prop that plays them: a slap
+// sound on the frame the ruler lands, the second controller's reactions, the camera shake.
+
+#include "platform/animator.hpp"
+#include "platform/audio_source.hpp"
+#include "platform/component.hpp"
+#include "platform/game_object.hpp"
+#include "platform/handle.hpp"
+
+#include <span>
+#include <string>
+
+namespace game {
+
+class character final : public platform::Component {
+public:
+    platform::Ref<platform::Animator> subcharacter{"subcharacter"};
+    platform::Ref<platform::Animator> Laugher{"Laugher", platform::Need::Optional};
+    platform::Ref<platform::AudioSource> RulerSlap{"RulerSlap"};
+    platform::Ref<platform::AudioSource> Sweep{"Sweep"};
+    platform::Ref<platform::AudioSource> Throw{"Throw"};
+    platform::Ref<platform::AudioSource> Laugh{"Laugh"};
+    platform::Ref<platform::AudioSource> Laugh2{"Laugh2"};
+    /// Name of the flag of `subcharacter` that is set at scene start.
+    std::string idle = "idle";
+
+    void anim_HitHead();
+    void anim_RulerSlap();
+    void anim_Dab();
+    void anim_staystill();
+    void BacktoIdle();
+    void anim_Sweep();
+    void anim_Throw();
+    void ShakeCamera();
+    std::span<const platform::Operation> operations() const override;
+
+protected:
+    void on_first_frame() override;
+};
+
+class Ruler final : public platform::Component {
+public:
+    platform::Ref<platform::GameObject> hit_FX{"hit_FX"};
+    platform::Ref<platform::AudioSource> Sound{"Sound"};
+    platform::Ref<platform::AudioSource> Fail{"Fail"};
+    platform::Ref<platform::AudioSource> Comment1{"Comment1"};
+    platform::Ref<platform::AudioSource> Comment2{"Comment2"};
+
+    void HitSound();
+    void HitFX();
+    void FailSFX();
+    void CommentSFX();
+    std::span<const platform::Operation> operations() const override;
+};
+
+} // namespace game

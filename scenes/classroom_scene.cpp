@@ -1,0 +1,674 @@
+// The classroom, as the scene assets would hold it: the "Canvas" with the controller and every
+// panel, button and label; the cameras and their clips, whose last events hand the view on; the
+// teacher, the classmates and their relays; the ruler, the party lights, the confetti; the ball,
+// the four panes and the landing volume; the 35 answer bubbles; every sound.
+//
+// Layout of the room (scene units, y up): the floor spans x 0…12 and z -4…8; the blackboard is
+// on the wall x = 0, where the teacher stands; the pupils' desks face it; the windows are in
+// the wall z = 8, next to the ball's spot at (10.5, 1.47, 5.98).
+//
+// Sections: helpers · canvas · cameras · characters · gag props · bubbles · sounds · wiring.
+
+#include "scenes/classroom_scene.hpp"
+
+#include "classroom/camera_handover.hpp"
+#include "classroom/gmanager.hpp"
+#include "classroom/my_character.hpp"
+#include "platform/audio_source.hpp"
+#include "platform/camera.hpp"
+#include "platform/engine.hpp"
+#include "platform/physics.hpp"
+#include "platform/ui.hpp"
+#include "quiz/countries_quiz.hpp"
+#include "quiz/geography_quiz.hpp"
+#include "quiz/math_quiz.hpp"
+#include "reactions/camera_shake.hpp"
+#include "reactions/character.hpp"
+#include "reactions/window_ball.hpp"
+#include "scenes/classroom_sounds.hpp"
+#include "scenes/scene_kit.hpp"
+
+#include <array>
+#include <string>
+
+namespace scenes {
+
+using platform::Animator;
+using platform::AudioSource;
+using platform::Camera;
+using platform::GameObject;
+using platform::Handle;
+using platform::Quat;
+using platform::UiRect;
+using platform::Vec3;
+using game::Gmanager;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] helpers
+// ---------------------------------------------------------------------------------------------
+
+constexpr int kQuestions = 7;
+constexpr int kBubblesPerQuestion = 5;
+/// Length of each cinematic camera's flight.
+constexpr double kCinematicFlight = 2.4; // seconds
+/// Length of the close-up that follows a flight on the cameras that hand over.
+constexpr double kCloseUp = 1.6; // seconds
+
+Quat look(float pitch, float yaw) { return platform::euler_degrees(pitch, yaw, 0.0f); }
+
+using MutableClip = std::shared_ptr<platform::AnimationClip>;
+
+MutableClip mclip(std::string name, double length, bool loop = false) {
+    auto c = std::make_shared<platform::AnimationClip>();
+    c->name = std::move(name);
+    c->length = length;
+    c->loop = loop;
+    return c;
+}
+
+/// A camera move from one placement to another over the clip.
+void add_move(platform::AnimationClip& c, Vec3 from, Quat from_rot, Vec3 to, Quat to_rot) {
+    platform::TransformTrack t;
+    t.keys = {{0.0, from, from_rot}, {c.length, to, to_rot}};
+    c.transforms.push_back(std::move(t));
+}
+
+/// A pose of the object: a little bob up and back, standing in for a character's animation.
+void add_pose(platform::AnimationClip& c, Vec3 rest, float lift, float lean_degrees) {
+    platform::TransformTrack t;
+    const double half = c.length / 2;
+    t.keys = {{0.0, rest, {}},
+              {half, rest + Vec3{0, lift, 0}, platform::euler_degrees(lean_degrees, 0, 0)},
+              {c.length, rest, {}}};
+    c.transforms.push_back(std::move(t));
+}
+
+AudioSource& add_sound(platform::Engine& engine, GameObject& parent, std::string name,
+                       const std::shared_ptr<const platform::AudioClip>& sound, bool loop = false,
+                       bool music = false) {
+    GameObject& o = make(engine, {.name = std::move(name), .parent = &parent});
+    return o.add_component<AudioSource>(
+        platform::AudioSourceDef{.clip = sound, .loop = loop, .music = music});
+}
+
+std::shared_ptr<const platform::Sprite> badge_sprite(std::string name, std::vector<std::string> art,
+                                                     platform::Color color) {
+    auto s = std::make_shared<platform::Sprite>();
+    s->name = std::move(name);
+    s->art = std::move(art);
+    s->palette = {{'#', color}};
+    return s;
+}
+
+// The objects other parts of the build refer to.
+struct Built {
+    GameObject* canvas = nullptr;
+    Gmanager* gmanager = nullptr;
+    GameObject* teacher = nullptr;
+    Animator* teacher_sub = nullptr;
+    Animator* classmates = nullptr;
+    GameObject* badge = nullptr;
+    std::array<GameObject*, kQuestions> reaction_cameras{};
+    game::WindowBall* ball = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] canvas: menus, panels, labels, buttons
+// ---------------------------------------------------------------------------------------------
+
+void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
+    GameObject& canvas = make(e, {.name = "Canvas"});
+    b.canvas = &canvas;
+    Gmanager& g = canvas.add_component<Gmanager>();
+    b.gmanager = &g;
+    g.rate_app_id = settings.rate_app_id;
+
+    const ControllerPtr show_hide = panel_controller("show-hide", false, {{"show", 1}, {"hide", 0}});
+    const ControllerPtr go_reset = panel_controller("go-reset", false, {{"go", 1}, {"reset", 0}});
+    const ControllerPtr go_only = panel_controller("go", false, {{"go", 1}});
+
+    // Main menu, shown at start.
+    GameObject& main_menu = make(e, {.name = "MainMenuPanel", .parent = &canvas});
+    main_menu.add_component<platform::UIText>("GREMBLE QUILLON SCARY SCHOOL",
+                                              UiRect{100, 120, 800, 120});
+    add_button(e, main_menu, "StartButton", "Start", {350, 450, 300, 90}, 's', canvas,
+               "MainMenu_Start");
+    add_button(e, main_menu, "RateButton", "Rate us", {350, 580, 300, 70}, 'r', canvas, "RateUs");
+    g.MainMenuPanel = main_menu;
+
+    // Quiz choice, hidden until the start button.
+    GameObject& second = make(e, {.name = "SecondMenuPanel", .parent = &canvas, .active = false});
+    add_panel_animator(second, show_hide, false);
+    second.add_component<platform::UIText>("Choose your lesson", UiRect{200, 150, 600, 90});
+    add_button(e, second, "MathButton", "Math", {350, 330, 300, 90}, 'm', canvas, "Math");
+    add_button(e, second, "CapitalsButton", "Capitals", {350, 450, 300, 90}, 'c', canvas,
+               "Capitals");
+    add_button(e, second, "CountriesButton", "Countries", {350, 570, 300, 90}, 'o', canvas,
+               "Countries");
+    add_button(e, second, "BackButton", "Back", {350, 720, 300, 70}, 'b', canvas,
+               "BacktoMainMenu");
+    g.SecondMenuPanel = second;
+
+    // The in-round display: running score, restart, pause.
+    GameObject& quiz_panel = make(e, {.name = "MathQuizPanel", .parent = &canvas});
+    add_panel_animator(quiz_panel, panel_controller("show", false, {{"show", 1}}), false);
+    GameObject& scoret = make(e, {.name = "_UI_scoret", .parent = &quiz_panel});
+    scoret.add_component<platform::UIText>("Score", UiRect{20, 20, 160, 50});
+    GameObject& score = make(e, {.name = "_UI_score", .parent = &quiz_panel});
+    score.add_component<platform::UIText>("0/7", UiRect{180, 20, 120, 50});
+    GameObject& restart = make(e, {.name = "UI_restart", .parent = &quiz_panel, .active = false});
+    restart.add_component<platform::Button>("Restart", UiRect{720, 20, 130, 60}, 'R')
+        .bind({Handle<GameObject>(canvas), "Restart", {}});
+    GameObject& menu_btn = make(e, {.name = "uiMenuBtn", .parent = &quiz_panel});
+    menu_btn.add_component<platform::Button>("Pause", UiRect{870, 20, 110, 60}, 'p')
+        .bind({Handle<GameObject>(canvas), "_pause", {}});
+    g.MathQuizPanel = quiz_panel;
+    g._UI_scoret = scoret;
+    g._UI_score = score;
+    g.UI_restart = restart;
+    g.uiMenuBtn = menu_btn;
+
+    GameObject& cinematic_panel = make(e, {.name = "MathCinematicPanel", .parent = &canvas});
+    add_panel_animator(cinematic_panel, show_hide, false);
+    cinematic_panel.add_component<platform::UIText>("~ Quillon is watching you ~",
+                                                    UiRect{0, 900, 1000, 80});
+    g.MathCinematicPanel = cinematic_panel;
+
+    // Seven question panels: 0 frame, 1 question text, 2 number, 3 the Go control, 4 the
+    // little clock that starts ticking with the cinematic.
+    const ControllerPtr question_panel = panel_controller(
+        "question-panel", false, {{"show", 1}, {"minimize", 0.3f}});
+    const ControllerPtr clock = controller(
+        "clock", {{"", "Idle", nullptr, ""},
+                  {"go", "Ticking",
+                   [] {
+                       auto c = mclip("clock-ticking", 1.0, true);
+                       platform::TransformTrack t;
+                       t.parts = platform::kRotation;
+                       t.keys = {{0.0, {}, {}}, {1.0, {}, platform::euler_degrees(0, 0, -359)}};
+                       c->transforms.push_back(std::move(t));
+                       return AnimClipPtr(c);
+                   }(),
+                   ""}});
+    static constexpr const char* kStartOps[kQuestions] = {
+        "Switch_to_Camera2", "Question2_GO", "Question3_GO", "Question4_GO",
+        "Question5_GO",      "Question6_GO", "Question7_GO"};
+    std::vector<Handle<GameObject>> panels;
+    std::vector<Handle<platform::UIText>> texts;
+    for (int q = 1; q <= kQuestions; ++q) {
+        const std::string n = std::to_string(q);
+        GameObject& panel = make(e, {.name = "Question " + n + " Panel", .parent = &canvas});
+        add_panel_animator(panel, question_panel, false);
+        GameObject& frame = make(e, {.name = "Frame", .parent = &panel});
+        frame.add_component<platform::UIImage>(nullptr, platform::Color{40, 40, 60, 230},
+                                               UiRect{100, 200, 800, 420});
+        GameObject& text = make(e, {.name = "Question " + n + " Text", .parent = &panel});
+        texts.emplace_back(text.add_component<platform::UIText>("", UiRect{140, 300, 720, 200}));
+        GameObject& number = make(e, {.name = "Number", .parent = &panel});
+        number.add_component<platform::UIText>("Question " + n, UiRect{140, 220, 400, 60});
+        add_button(e, panel, "Go " + n, "Go!", {400, 520, 200, 80}, 'g', canvas,
+                   kStartOps[q - 1]);
+        GameObject& timer = make(e, {.name = "Clock", .parent = &panel});
+        timer.add_component<Animator>(clock);
+        panels.emplace_back(panel);
+    }
+    g.Math_Questions_Panels = panels;
+    g.Math_Questions_Texts = texts;
+
+    // After an answer: the skip control.
+    GameObject& skip = make(e, {.name = "SkipPanel", .parent = &canvas});
+    add_panel_animator(skip, go_reset, false);
+    add_button(e, skip, "SkipButton", "Next question", {650, 820, 320, 90}, 'n', canvas,
+               "SkipCinematic");
+    g.SkipPanel = skip;
+
+    GameObject& pause = make(e, {.name = "PausePanel", .parent = &canvas, .active = false});
+    pause.add_component<platform::UIText>("Paused", UiRect{350, 300, 300, 90});
+    add_button(e, pause, "ResumeButton", "Resume", {350, 450, 300, 90}, 'p', canvas, "_resume");
+    g.PausePanel = pause;
+
+    // The verdict badge: its colour says right or wrong, its first child shows tick or cross.
+    GameObject& badge = make(e, {.name = "Question_Result", .parent = &canvas, .active = false});
+    badge.add_component<platform::UIImage>(nullptr, platform::Color{255, 255, 255, 255},
+                                           UiRect{440, 40, 120, 120});
+    GameObject& mark = make(e, {.name = "Mark", .parent = &badge});
+    mark.add_component<platform::UIImage>(nullptr, platform::Color{}, UiRect{460, 60, 80, 80});
+    b.badge = &badge;
+
+    // The two ends of a round.
+    GameObject& over = make(e, {.name = "GameOverPanel", .parent = &canvas});
+    g.GameOverPanel = add_panel_animator(over, go_only, false);
+    over.add_component<platform::UIText>("GAME OVER", UiRect{250, 200, 500, 120});
+    add_button(e, over, "GameOverRestart", "Restart", {200, 600, 280, 90}, 'R', canvas, "Restart");
+    add_button(e, over, "GameOverRewards", "Rewards", {520, 600, 280, 90}, 'w', canvas,
+               "GoRewards");
+    GameObject& win = make(e, {.name = "WinPanel", .parent = &canvas});
+    g.WinPanel = add_panel_animator(win, go_only, false);
+    win.add_component<platform::UIText>("WELL DONE!", UiRect{250, 200, 500, 120});
+    GameObject& final_score = make(e, {.name = "_UI_scorefinal", .parent = &win});
+    final_score.add_component<platform::UIText>("Score: 0/7", UiRect{300, 380, 400, 80});
+    add_button(e, win, "WinRestart", "Restart", {200, 600, 280, 90}, 'R', canvas, "Restart");
+    add_button(e, win, "WinRewards", "Rewards", {520, 600, 280, 90}, 'w', canvas, "GoRewards");
+    g._UI_scorefinal = final_score;
+    g.Results = {Handle<GameObject>(over), Handle<GameObject>(win)};
+
+    // The menu camera's approach lives beside the controller.
+    GameObject& target = make(e, {.name = "SchoolCameraTarget", .position = {6, 3, 14}});
+    auto& menu = canvas.add_component<game::MainMenuManager>();
+    menu.target = target;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] cameras
+// ---------------------------------------------------------------------------------------------
+
+// Cinematic cameras, by the clip their "go" starts: where the flight begins and ends.
+struct Flight {
+    const char* name;
+    Vec3 from;
+    Quat from_rot;
+    Vec3 to;
+    Quat to_rot;
+};
+
+GameObject& cinematic_camera(platform::Engine& e, const Flight& f, std::string_view end_event,
+                             double length) {
+    GameObject& cam = make(e, {.name = f.name, .position = f.from, .rotation = f.from_rot});
+    cam.add_component<Camera>(platform::CameraDef{.field_of_view = 50, .depth = 1, .enabled = false});
+    auto fly = mclip(std::string(f.name) + "-flight", length);
+    add_move(*fly, f.from, f.from_rot, f.to, f.to_rot);
+    fly->events.push_back({length, std::string(end_event), {}});
+    cam.add_component<Animator>(
+        controller(std::string(f.name) + "-controller",
+                   {{"", "Idle", nullptr, ""}, {"go", "Flight", fly, "Idle"}}));
+    return cam;
+}
+
+void build_cameras(platform::Engine& e, Built& b) {
+    Gmanager& g = *b.gmanager;
+
+    GameObject& school = make(e, {.name = "SchoolCamera", .position = {6, 4, 26},
+                                  .rotation = look(-5, 0)});
+    school.add_component<Camera>(platform::CameraDef{.field_of_view = 60, .depth = 0});
+    g.SchoolCamera = school;
+    b.canvas->require_component<game::MainMenuManager>().SchoolCamera = school;
+
+    // The classroom view from the back of the room, looking at the board (-x).
+    const Vec3 back{11.5f, 2.3f, 2.0f};
+    GameObject& classroom = make(e, {.name = "ClassroomBackCamera", .position = back,
+                                     .rotation = look(-8, 90), .tag = "MainCamera"});
+    classroom.add_component<Camera>(
+        platform::CameraDef{.field_of_view = 60, .depth = 0, .enabled = false});
+    auto enter = mclip("classroom-enter", 1.5);
+    add_move(*enter, {11.5f, 2.3f, 7.5f}, look(-8, 140), back, look(-8, 90));
+    auto turn = mclip("classroom-turn", 1.0);
+    add_move(*turn, back, look(-8, 90), back, look(-12, 90));
+    classroom.add_component<Animator>(controller(
+        "classroom-camera",
+        {{"", "Idle", nullptr, ""}, {"go", "Enter", enter, ""}, {"turn", "Turn", turn, ""}}));
+    classroom.add_component<game::CameraShake>();
+    g.ClassroomBackCamera = classroom;
+
+    // Cinematics: 1 and 3 hand over to a close-up (Camera2 → Camera3); 2 and 4 end themselves.
+    const Flight f1{"Cinematic1Camera", {9, 2.5f, -2}, look(-5, 60), {4, 2.0f, 0}, look(-5, 80)};
+    const Flight f2{"Cinematic2Camera", {3, 3.5f, 6}, look(-20, 150), {3, 2.2f, 3}, look(-10, 120)};
+    const Flight f3{"Cinematic3Camera", {1, 2.5f, -3}, look(-5, -40), {2, 2.0f, 0}, look(-5, -80)};
+    const Flight f4{"Cinematic4Camera", {8, 1.2f, 6}, look(5, 120), {5, 1.6f, 3}, look(0, 110)};
+    const Flight c1{"CloseUp1Camera", {3.5f, 2.2f, 2}, look(-5, 90), {3.0f, 2.1f, 2}, look(-5, 90)};
+    const Flight c3{"CloseUp3Camera", {2.5f, 1.8f, 0.5f}, look(0, 60), {2.8f, 2.0f, 1}, look(0, 70)};
+
+    GameObject& cin1 = cinematic_camera(e, f1, "Switch_to_Camera3", kCinematicFlight);
+    GameObject& cin2 = cinematic_camera(e, f2, "Switch_to_MainCamera", kCinematicFlight);
+    GameObject& cin3 = cinematic_camera(e, f3, "Switch_to_Camera3", kCinematicFlight);
+    GameObject& cin4 = cinematic_camera(e, f4, "Switch_to_MainCamera", kCinematicFlight);
+    GameObject& close1 = cinematic_camera(e, c1, "Switch_to_MainCamera", kCloseUp);
+    GameObject& close3 = cinematic_camera(e, c3, "Switch_to_MainCamera", kCloseUp);
+    cin1.add_component<game::Camera2>().Camera3 = close1;
+    cin3.add_component<game::Camera2>().Camera3 = close3;
+    for (GameObject* last : {&cin2, &cin4, &close1, &close3}) {
+        auto& hand_back = last->add_component<game::Camera3>();
+        hand_back.Gmanager = *b.canvas;
+        hand_back.MainCamera = classroom;
+    }
+    g.Cinematic1Camera = cin1;
+    g.Cinematic2Camera = cin2;
+    g.Cinematic3Camera = cin3;
+    g.Cinematic4Camera = cin4;
+
+    // The throw camera watches the ball's spot and the windows.
+    GameObject& throw_cam = make(e, {.name = "ThrowCamera", .position = {7.5f, 2.2f, 4.0f},
+                                     .rotation = look(-5, -150)});
+    throw_cam.add_component<Camera>(
+        platform::CameraDef{.field_of_view = 65, .depth = 3, .enabled = false});
+
+    // One reaction camera per question, each on the teacher from its own angle.
+    static constexpr std::array<float, kQuestions> kYaw{60, 75, 90, 105, 120, 80, 100};
+    for (int q = 0; q < kQuestions; ++q) {
+        const float yaw = kYaw[static_cast<std::size_t>(q)];
+        GameObject& cam = make(e, {.name = "ReactionCamera" + std::to_string(q + 1),
+                                   .position = {4.0f + 0.2f * static_cast<float>(q), 1.9f,
+                                                2.0f + 0.3f * static_cast<float>(q - 3)},
+                                   .rotation = look(-3, yaw)});
+        cam.add_component<Camera>(
+            platform::CameraDef{.field_of_view = 55, .depth = 2, .enabled = false});
+        b.reaction_cameras[static_cast<std::size_t>(q)] = &cam;
+    }
+
+    // Everything that must be off in the classroom view; the throw camera at index 5.
+    std::vector<Handle<GameObject>> all{cin1, cin2, cin3, cin4, close1, throw_cam, close3};
+    for (GameObject* cam : b.reaction_cameras) {
+        all.emplace_back(*cam);
+    }
+    g.Cameras = all;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] characters: the teacher, the pupils, the laughing class
+// ---------------------------------------------------------------------------------------------
+
+ControllerPtr sub_controller(const std::string& who) {
+    auto pose = [&](const char* name, double length, float lift) {
+        auto c = mclip(who + "-" + name, length);
+        add_pose(*c, {0, 1.6f, 0}, lift, 10);
+        return AnimClipPtr(c);
+    };
+    return controller(who + "-sub",
+                      {{"backtoidle", "Idle", nullptr, ""},
+                       {"hithead", "HitHead", pose("hithead", 0.6, -0.1f)},
+                       {"dab", "Dab", pose("dab", 0.8, 0.1f)},
+                       {"staystill", "StayStill", nullptr, ""},
+                       {"final_fail", "FinalFail", pose("final-fail", 1.5, -0.2f), ""},
+                       {"final_win", "FinalWin", pose("final-win", 1.5, 0.3f), ""}},
+                      {}, {"idle"});
+}
+
+void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
+    Gmanager& g = *b.gmanager;
+    GameObject& audio = make(e, {.name = "Character Sounds"});
+    AudioSource& slap_sound = add_sound(e, audio, "RulerSlap", s.ruler_slap);
+    AudioSource& sweep = add_sound(e, audio, "Sweep", s.sweep);
+    AudioSource& throw_sound = add_sound(e, audio, "Throw", s.ball_throw);
+    AudioSource& laugh1 = add_sound(e, audio, "Laugh1", s.laugh[0]);
+    AudioSource& laugh2 = add_sound(e, audio, "Laugh2", s.laugh[1]);
+    g.Laugh1 = laugh1;
+    g.Laugh2 = laugh2;
+
+    // The classmates who laugh together.
+    GameObject& class_laugh = make(e, {.name = "Classmates", .position = {7, 0, 2}});
+    auto laugh_clip = [](const char* name) {
+        auto c = mclip(name, 1.5);
+        add_pose(*c, {7, 0, 2}, 0.15f, 15);
+        return AnimClipPtr(c);
+    };
+    b.classmates = &class_laugh.add_component<Animator>(
+        controller("classmates", {{"backtoidle", "Idle", nullptr, ""},
+                                  {"laugh", "Laugh", laugh_clip("laugh"), "Idle"},
+                                  {"laugh2", "Laugh2", laugh_clip("laugh2"), "Idle"}}));
+
+    // The teacher and the ruler in her hand.
+    const Vec3 at_board{1.5f, 0, 2};
+    GameObject& teacher = make(e, {.name = "Quillon", .position = at_board, .rotation = look(0, -90)});
+    b.teacher = &teacher;
+    GameObject& body = make(e, {.name = "QuillonBody", .parent = &teacher});
+    b.teacher_sub = &body.add_component<Animator>(sub_controller("quillon"));
+
+    GameObject& ruler = make(e, {.name = "Ruler", .parent = &teacher, .position = {0.4f, 1.2f, 0},
+                                 .active = false});
+    GameObject& hit_fx = make(e, {.name = "HitFX", .parent = &ruler, .active = false});
+    hit_fx.add_component<platform::ParticleEffect>(0.5);
+    auto swing = mclip("ruler-swing", 1.2);
+    swing->events = {{0.35, "HitSound", {}}, {0.35, "HitFX", {}}, {0.7, "FailSFX", {}},
+                     {1.0, "CommentSFX", {}}};
+    platform::TransformTrack arc;
+    arc.parts = platform::kRotation;
+    arc.keys = {{0.0, {}, platform::euler_degrees(0, 0, 60)},
+                {0.35, {}, platform::euler_degrees(0, 0, -30)},
+                {1.2, {}, platform::euler_degrees(0, 0, 0)}};
+    swing->transforms.push_back(arc);
+    ruler.add_component<Animator>(controller("ruler", {{"", "Swing", swing, ""}}));
+    auto& ruler_relay = ruler.add_component<game::Ruler>();
+    ruler_relay.hit_FX = hit_fx;
+    GameObject& ruler_audio = make(e, {.name = "Ruler Sounds"});
+    ruler_relay.Sound = add_sound(e, ruler_audio, "RulerHit", s.ruler_hit);
+    ruler_relay.Fail = add_sound(e, ruler_audio, "Fail", s.fail);
+    ruler_relay.Comment1 = add_sound(e, ruler_audio, "Comment1", s.comment[0]);
+    ruler_relay.Comment2 = add_sound(e, ruler_audio, "Comment2", s.comment[1]);
+
+    // The teacher's own clips call her relay on the frames that matter; the ruler is switched
+    // on for the slap and off again at its end.
+    auto pose = [&](const char* name, double length, float lift, float lean) {
+        auto c = mclip(std::string("quillon-") + name, length);
+        add_pose(*c, at_board, lift, lean);
+        return c;
+    };
+    auto idle = pose("idle", 2.0, 0.03f, 2);
+    idle->loop = true;
+    auto wave = pose("wave", 1.5, 0.1f, -5);
+    wave->events = {{0.1, "anim_staystill", {}}};
+    auto dab = pose("dab", 1.6, 0.25f, 20);
+    dab->loop = true;
+    dab->events = {{0.0, "anim_Dab", {}}};
+    auto slap = pose("ruler-slap", 1.4, 0.0f, 25);
+    slap->active_keys = {{0.0, {1}, true}, {1.4, {1}, false}};
+    slap->events = {{0.35, "anim_RulerSlap", {}}, {0.4, "ShakeCamera", {}}};
+    auto broom = pose("broom", 1.6, 0.05f, 30);
+    broom->events = {{0.5, "anim_Sweep", {}}, {0.6, "anim_HitHead", {}}};
+    auto throwing = pose("throw", 1.2, 0.2f, -25);
+    throwing->events = {{0.15, "anim_Throw", {}}};
+    teacher.add_component<Animator>(controller("quillon",
+                                               {{"backtoidle", "Idle", idle, ""},
+                                                {"wave", "Wave", wave},
+                                                {"dab", "Dab", dab, ""},
+                                                {"ruler_slap", "RulerSlap", slap},
+                                                {"broom", "Broom", broom},
+                                                {"throw", "Throw", throwing}}));
+    auto& relay = teacher.add_component<game::character>();
+    relay.subcharacter = *b.teacher_sub;
+    relay.Laugher = *b.classmates;
+    relay.RulerSlap = slap_sound;
+    relay.Sweep = sweep;
+    relay.Throw = throw_sound;
+    relay.Laugh = laugh1;
+    relay.Laugh2 = laugh2;
+    g.Quillon = teacher.require_component<Animator>();
+
+    // Four pupils at their desks; they go back to idle on every skip and take a bow at the end.
+    std::vector<Handle<GameObject>> characters{teacher};
+    for (int p = 0; p < 4; ++p) {
+        const Vec3 seat{5.0f + 2.0f * static_cast<float>(p % 2), 0.0f,
+                        0.5f + 3.0f * static_cast<float>(p / 2)};
+        GameObject& pupil = make(e, {.name = "Pupil" + std::to_string(p + 1), .position = seat,
+                                     .rotation = look(0, 90)});
+        GameObject& pupil_body = make(e, {.name = "Body", .parent = &pupil});
+        Animator& pupil_sub = pupil_body.add_component<Animator>(
+            sub_controller("pupil" + std::to_string(p + 1)));
+        auto sit = mclip("pupil-idle", 3.0, true);
+        add_pose(*sit, seat, 0.02f, 3);
+        pupil.add_component<Animator>(
+            controller("pupil", {{"backtoidle", "Idle", AnimClipPtr(sit), ""}}));
+        auto& r = pupil.add_component<game::character>();
+        r.subcharacter = pupil_sub;
+        r.RulerSlap = slap_sound;
+        r.Sweep = sweep;
+        r.Throw = throw_sound;
+        r.Laugh = laugh1;
+        r.Laugh2 = laugh2;
+        characters.emplace_back(pupil);
+    }
+    g.Characters = characters;
+
+    // Blackboard.
+    GameObject& board = make(e, {.name = "BlackBoardText", .position = {0.05f, 2.2f, 2},
+                                 .rotation = look(0, 90)});
+    board.add_component<platform::Text3D>("Welcome to class!");
+    g.BlackBoardText = board;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] gag props: party lights, confetti, ball, panes, landing volume
+// ---------------------------------------------------------------------------------------------
+
+void build_props(platform::Engine& e, Built& b) {
+    Gmanager& g = *b.gmanager;
+
+    GameObject& lights = make(e, {.name = "PartyLights", .position = {6, 3.8f, 2}, .active = false});
+    auto party = mclip("lights-party", 0.8, true);
+    platform::TransformTrack spin;
+    spin.parts = platform::kRotation;
+    spin.keys = {{0.0, {}, {}}, {0.8, {}, platform::euler_degrees(0, 359, 0)}};
+    party->transforms.push_back(spin);
+    g.PartyLights = lights.add_component<Animator>(controller(
+        "party-lights",
+        {{"", "Off", nullptr, ""}, {"party", "Party", party, ""}, {"go", "Win", party, ""}}));
+
+    std::vector<Handle<GameObject>> confetti;
+    for (int c = 0; c < 3; ++c) {
+        GameObject& burst = make(e, {.name = "WinConfetti" + std::to_string(c + 1),
+                                     .position = {3.0f + 3.0f * static_cast<float>(c), 3.5f, 2},
+                                     .active = false});
+        burst.add_component<platform::ParticleEffect>(3.0);
+        confetti.emplace_back(burst);
+    }
+    g.WinConfetti = confetti;
+
+    // Two window frames in the wall z = 8, each holding two panes side by side.
+    std::array<GameObject*, 4> panes{};
+    for (int frame = 0; frame < 2; ++frame) {
+        GameObject& f = make(e, {.name = "WindowFrame" + std::to_string(frame + 1),
+                                 .position = {0, 1.0f + static_cast<float>(frame), 8.0f}});
+        for (int side = 0; side < 2; ++side) {
+            const int index = frame * 2 + side; // Window1 and Window3 at x 11, 2 and 4 at x 10
+            GameObject& pane = make(e, {.name = "Window" + std::to_string(index + 1),
+                                        .parent = &f,
+                                        .position = side == 0 ? game::kOddPaneRest
+                                                              : game::kEvenPaneRest});
+            pane.add_component<platform::Rigidbody>(
+                platform::RigidbodyDef{.mass = 2.0f, .use_gravity = true});
+            pane.add_component<platform::Collider>(
+                platform::ColliderDef{.half_extents = {0.47f, 0.47f, 0.03f}});
+            panes[static_cast<std::size_t>(index)] = &pane;
+        }
+    }
+
+    GameObject& ball = make(e, {.name = "Ball", .position = game::kBallRestPosition});
+    ball.add_component<platform::Rigidbody>(
+        platform::RigidbodyDef{.mass = 1.0f, .use_gravity = false});
+    ball.add_component<platform::Collider>(platform::ColliderDef{.shape = platform::ColliderShape::Sphere, .radius = 0.15f});
+    auto& wb = ball.add_component<game::WindowBall>();
+    wb.Window1 = *panes[0];
+    wb.Window2 = *panes[1];
+    wb.Window3 = *panes[2];
+    wb.Window4 = *panes[3];
+    g.winball = wb;
+    b.ball = &wb;
+
+    GameObject& landing = make(e, {.name = game::kLandingName, .position = {10.5f, 1.5f, 12.0f}});
+    // Deep enough along z that the ball, however fast, cannot step over it.
+    landing.add_component<platform::Collider>(
+        platform::ColliderDef{.half_extents = {3.0f, 3.0f, 2.0f}, .is_trigger = true});
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] bubbles
+// ---------------------------------------------------------------------------------------------
+
+void build_bubbles(platform::Engine& e, Built& b) {
+    Gmanager& g = *b.gmanager;
+    const auto tick = badge_sprite("tick", {"      #", "     # ", "#   #  ", " # #   ", "  #    "},
+                                   game::kRightColor);
+    const auto cross = badge_sprite("cross", {"#   #", " # # ", "  #  ", " # # ", "#   #"},
+                                    game::kWrongColor);
+    platform::RefList<GameObject>* lists[kQuestions] = {&g.Bubbles1, &g.Bubbles2, &g.Bubbles3,
+                                                        &g.Bubbles4, &g.Bubbles5, &g.Bubbles6,
+                                                        &g.Bubbles7};
+    std::vector<Handle<GameObject>> groups;
+    for (int q = 1; q <= kQuestions; ++q) {
+        // The five bubbles float in an arc between the class and the board.
+        GameObject& group = make(e, {.name = "Bubbles " + std::to_string(q),
+                                     .position = {7.0f, 0, 2}, .active = false});
+        std::vector<Handle<GameObject>> bubbles;
+        for (int k = 0; k < kBubblesPerQuestion; ++k) {
+            const float z = -2.0f + 1.0f * static_cast<float>(k);
+            const float y = 1.6f + (k % 2 == 0 ? 0.35f : -0.05f);
+            GameObject& bubble = make(e, {.name = "Bubble " + std::to_string(q) + "." +
+                                                  std::to_string(k + 1),
+                                          .parent = &group,
+                                          .position = {0, y, z},
+                                          .tag = "FalseAnswer"});
+            GameObject& label = make(e, {.name = "Answer", .parent = &bubble});
+            label.add_component<platform::Text3D>("?");
+            bubble.add_component<platform::Collider>(platform::ColliderDef{.shape = platform::ColliderShape::Sphere, .radius = 0.42f});
+            auto& mc = bubble.add_component<game::MyCharacter>();
+            mc.tick = tick;
+            mc.cross = cross;
+            mc.Character = *b.teacher;
+            mc.Question_Result = *b.badge;
+            mc._Camera = *b.reaction_cameras[static_cast<std::size_t>(q - 1)];
+            mc.next_question = q < kQuestions ? q + 1 : 0;
+            bubbles.emplace_back(bubble);
+        }
+        *lists[q - 1] = bubbles;
+        groups.emplace_back(group);
+    }
+    g.Bubbles = groups;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] sounds of the round
+// ---------------------------------------------------------------------------------------------
+
+void build_sounds(platform::Engine& e, const ClassroomSounds& s, Built& b) {
+    Gmanager& g = *b.gmanager;
+    GameObject& audio = make(e, {.name = "Classroom Sounds"});
+    g.StartMusic = add_sound(e, audio, "StartMusic", s.start_music, true, true);
+    g.SchoolMusic = add_sound(e, audio, "SchoolMusic", s.school_music, true, true);
+    g.QuizMusic = add_sound(e, audio, "QuizMusic", s.quiz_music, true, true);
+    g.UI_start = add_sound(e, audio, "UI_start", s.ui_start);
+    g.UI_menu = add_sound(e, audio, "UI_menu", s.ui_menu);
+    g.auShowAnswers = add_sound(e, audio, "auShowAnswers", s.show_answers);
+    g.WrongAnswer = add_sound(e, audio, "WrongAnswer", s.wrong_answer);
+    g.finalwin = add_sound(e, audio, "finalwin", s.final_win);
+    platform::Ref<AudioSource>* cinematics[kQuestions] = {&g.Cinematic1, &g.Cinematic2,
+                                                          &g.Cinematic3, &g.Cinematic4,
+                                                          &g.Cinematic5, &g.Cinematic6,
+                                                          &g.Cinematic7};
+    std::vector<Handle<AudioSource>> problems;
+    for (int q = 0; q < kQuestions; ++q) {
+        const auto i = static_cast<std::size_t>(q);
+        *cinematics[i] = add_sound(e, audio, "Cinematic" + std::to_string(q + 1), s.cinematic[i]);
+        problems.emplace_back(add_sound(e, audio, "Problem" + std::to_string(q + 1), s.problem[i]));
+    }
+    g.Problems = problems;
+    std::vector<Handle<AudioSource>> dabs;
+    for (std::size_t d = 0; d < s.dab.size(); ++d) {
+        dabs.emplace_back(add_sound(e, audio, "DabMusic" + std::to_string(d + 1), s.dab[d], true, true));
+    }
+    g.DabMusics = dabs;
+    std::vector<Handle<AudioSource>> praise;
+    for (std::size_t p = 0; p < s.praise.size(); ++p) {
+        praise.emplace_back(add_sound(e, audio, "QuillonPraise" + std::to_string(p + 1), s.praise[p]));
+    }
+    g.QuillonPraise = praise;
+}
+
+} // namespace
+
+void build_classroom(platform::Engine& engine, const GameSettings& settings) {
+    const ClassroomSounds& sounds = classroom_sounds();
+    Built b;
+    build_canvas(engine, settings, b);
+    build_cameras(engine, b);
+    build_characters(engine, sounds, b);
+    build_props(engine, b);
+    build_bubbles(engine, b);
+    build_sounds(engine, sounds, b);
+
+    GameObject& quizzes = make(engine, {.name = "Quizzes"});
+    b.gmanager->_MathQuiz = quizzes.add_component<game::MathQuiz>();
+    b.gmanager->_GeoQuiz = quizzes.add_component<game::GeographyQuiz>();
+    b.gmanager->_CountriesQuiz = quizzes.add_component<game::CountriesQuiz>();
+}
+
+} // namespace scenes

@@ -1,0 +1,761 @@
+#include "scenes/classroom_sounds.hpp"
+
+#include "scenes/audio_synth.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace scenes {
+
+namespace {
+
+constexpr int kRate = kSynthRate;
+
+/// Peak levels the clips are normalised to: music sits under the effects.
+constexpr float kMusicPeak = 0.75f;  // of full scale
+constexpr float kEffectPeak = 0.9f;  // of full scale
+constexpr float kVoicePeak = 0.85f;  // of full scale
+/// Fades at the edges of one-shot clips, against clicks. Loops get none: their seam is clean.
+constexpr double kEdgeFadeIn = 0.002;  // seconds
+constexpr double kEdgeFadeOut = 0.01;  // seconds
+
+ClipPtr one_shot(std::string name, Samples samples, float peak = kEffectPeak) {
+    fade(samples, kEdgeFadeIn, kEdgeFadeOut, kRate);
+    normalise(samples, peak);
+    return make_clip(std::move(name), std::move(samples), kRate);
+}
+
+ClipPtr loop(std::string name, Samples samples, float peak = kMusicPeak) {
+    normalise(samples, peak);
+    return make_clip(std::move(name), std::move(samples), kRate);
+}
+
+std::string numbered(std::string_view stem, std::size_t index) {
+    return std::string(stem) + "-" + std::to_string(index + 1);
+}
+
+/// Sums layers that are still to be normalised: unlike mix(), no limiting on the way.
+Samples sum(std::initializer_list<std::pair<std::span<const float>, float>> layers) {
+    std::size_t longest = 0;
+    for (const auto& [layer, gain] : layers) {
+        longest = std::max(longest, layer.size());
+    }
+    Samples out(longest, 0.0f);
+    for (const auto& [layer, gain] : layers) {
+        overlay(out, layer, 0, gain);
+    }
+    return out;
+}
+
+double semitones(double count) { return std::exp2(count / 12.0); }
+
+// ---- drums -------------------------------------------------------------------------------------
+
+Samples kick() {
+    Samples s = glide(Wave::Sine, 150.0, 45.0, 0.18, kRate);
+    apply_decay(s, 0.07, kRate);
+    fade(s, 0.0, 0.02, kRate);
+    return s;
+}
+
+Samples snare(std::uint32_t seed) {
+    Samples rattle = noise(0.15, seed, kRate);
+    filter(rattle, Filter::HighPass, 1800.0, 0.7, kRate);
+    apply_decay(rattle, 0.035, kRate);
+    Samples body = tone(Wave::Triangle, 190.0, 0.15, kRate);
+    apply_decay(body, 0.03, kRate);
+    Samples s = sum({{rattle, 0.8f}, {body, 0.6f}});
+    fade(s, 0.0, 0.02, kRate);
+    return s;
+}
+
+Samples hat(std::uint32_t seed) {
+    Samples s = noise(0.05, seed, kRate);
+    filter(s, Filter::HighPass, 7000.0, 0.7, kRate);
+    apply_decay(s, 0.01, kRate);
+    fade(s, 0.0, 0.01, kRate);
+    return s;
+}
+
+/// A woodblock "tick" (or, lower, "tock"), the classroom clock in the quiz music.
+Samples tick(double frequency_hz) {
+    Samples s = tone(Wave::Sine, frequency_hz, 0.04, kRate);
+    apply_decay(s, 0.007, kRate);
+    fade(s, 0.0, 0.01, kRate);
+    return s;
+}
+
+Samples crash(std::uint32_t seed, double seconds) {
+    Samples s = noise(seconds, seed, kRate);
+    filter(s, Filter::HighPass, 4500.0, 0.7, kRate);
+    apply_decay(s, seconds / 3.0, kRate);
+    return s;
+}
+
+/// A track `length` samples long with `hit` on every 'x' of `steps`, cycled, one step every
+/// `step_seconds`. Tails running past the end wrap to the start, as heard when the track loops.
+Samples drum_track(std::size_t length, std::string_view steps, double step_seconds,
+                   std::span<const float> hit) {
+    Samples track(length, 0.0f);
+    for (std::size_t i = 0;; ++i) {
+        const std::size_t at = sample_count(static_cast<double>(i) * step_seconds, kRate);
+        if (at >= length || steps.empty()) {
+            break;
+        }
+        if (steps[i % steps.size()] == 'x') {
+            overlay(track, hit, at, 1.0f, Overflow::Wrap);
+        }
+    }
+    return track;
+}
+
+// ---- tunes -------------------------------------------------------------------------------------
+
+using Chord = std::array<std::string_view, 3>;
+
+/// One line of a chord accompaniment: tone `tone` of each chord, played in `rhythm` (an "x"
+/// plays, "-" rests), one rhythm bar per chord.
+std::vector<Note> comp(std::span<const Chord> chords, std::size_t tone_index,
+                       std::span<const Note> rhythm) {
+    std::vector<Note> line;
+    for (const Chord& chord : chords) {
+        for (const Note& step : rhythm) {
+            line.push_back({step.pitch == "x" ? chord[tone_index] : "-", step.beats});
+        }
+    }
+    return line;
+}
+
+/// `steps` notes of `beats` each, cycling through `pattern`.
+std::vector<Note> cycled(std::span<const std::string_view> pattern, std::size_t steps,
+                         double beats) {
+    std::vector<Note> line;
+    for (std::size_t i = 0; i < steps; ++i) {
+        line.push_back({pattern[i % pattern.size()], beats});
+    }
+    return line;
+}
+
+/// Eighth notes jumping between each root and its octave, `eighths` of them per root.
+std::vector<Note> bouncing_bass(std::span<const std::string_view> low,
+                                std::span<const std::string_view> high, int eighths) {
+    std::vector<Note> line;
+    for (std::size_t c = 0; c < low.size(); ++c) {
+        for (int e = 0; e < eighths; ++e) {
+            line.push_back({e % 2 == 0 ? low[c] : high[c], 0.5});
+        }
+    }
+    return line;
+}
+
+constexpr Voice kLead{Wave::Square, {0.005, 0.08, 0.5f, 0.04}, 0.85, 1.0f, 0};
+constexpr Voice kBass{Wave::Triangle, {0.005, 0.1, 0.7f, 0.03}, 0.75, 1.0f, 0};
+constexpr Voice kStab{Wave::Square, {0.003, 0.05, 0.3f, 0.03}, 0.6, 1.0f, 0};
+
+ClipPtr start_music() {
+    constexpr double kBpm = 120.0; // 16 beats: 8 s
+    const std::vector<Note> melody = {
+        {"E5", .5}, {"G5", .5}, {"C6", .5}, {"G5", .5}, {"E5", .5}, {"G5", .5}, {"C6", 1},
+        {"D5", .5}, {"G5", .5}, {"B5", .5}, {"G5", .5}, {"D6", 1},  {"B5", 1},
+        {"C6", .5}, {"B5", .5}, {"A5", .5}, {"E5", .5}, {"A5", 1},  {"C6", 1},
+        {"F5", .5}, {"A5", .5}, {"C6", .5}, {"A5", .5}, {"G5", .5}, {"F5", .5}, {"E5", .5},
+        {"D5", .5},
+    };
+    const Chord chords[] = {{"C4", "E4", "G4"}, {"B3", "D4", "G4"}, {"C4", "E4", "A4"},
+                            {"C4", "F4", "A4"}};
+    const std::string_view low[] = {"C3", "G2", "A2", "F2"};
+    const std::string_view high[] = {"C4", "G3", "A3", "F3"};
+    const Note offbeats[] = {{"-", .5}, {"x", .5}, {"-", .5}, {"x", .5},
+                             {"-", .5}, {"x", .5}, {"-", .5}, {"x", .5}};
+    const Samples lead = sequence(melody, kLead, kBpm, kRate);
+    const Samples bass = sequence(bouncing_bass(low, high, 8), kBass, kBpm, kRate);
+    const Samples stab0 = sequence(comp(chords, 0, offbeats), kStab, kBpm, kRate);
+    const Samples stab1 = sequence(comp(chords, 1, offbeats), kStab, kBpm, kRate);
+    const Samples stab2 = sequence(comp(chords, 2, offbeats), kStab, kBpm, kRate);
+    const std::size_t n = lead.size();
+    const double eighth = 30.0 / kBpm;
+    const Samples kicks = drum_track(n, "x...x...", eighth, kick());
+    const Samples snares = drum_track(n, "..x...x.", eighth, snare(11));
+    const Samples hats = drum_track(n, ".x.x.x.x", eighth, hat(12));
+    return loop("start-music", sum({{lead, 0.35f},
+                                    {bass, 0.45f},
+                                    {stab0, 0.08f},
+                                    {stab1, 0.08f},
+                                    {stab2, 0.08f},
+                                    {kicks, 0.55f},
+                                    {snares, 0.3f},
+                                    {hats, 0.15f}}));
+}
+
+ClipPtr school_music() {
+    constexpr double kBpm = 90.0; // four bars of 3/4: 8 s
+    const std::vector<Note> melody = {
+        {"A4", 1}, {"C5", 1},  {"F5", 1},                         // F
+        {"F5", 1.5}, {"E5", .5}, {"D5", 1},                       // Dm
+        {"D5", 1}, {"C5", .5}, {"Bb4", .5}, {"D5", 1},            // Bb
+        {"C5", 1.5}, {"Bb4", .5}, {"G4", 1},                      // C
+    };
+    const Chord chords[] = {{"F3", "A3", "C4"}, {"D3", "F3", "A3"}, {"D3", "F3", "Bb3"},
+                            {"E3", "G3", "C4"}};
+    const Note pah_pah[] = {{"-", 1}, {"x", 1}, {"x", 1}};
+    const Note oom[] = {{"x", 1.5}, {"-", 1.5}};
+    const Chord roots[] = {{"F2", "", ""}, {"D2", "", ""}, {"Bb1", "", ""}, {"C2", "", ""}};
+    constexpr Voice kSoftLead{Wave::Triangle, {0.03, 0.2, 0.6f, 0.12}, 0.95, 1.0f, 0};
+    constexpr Voice kSoftBass{Wave::Sine, {0.01, 0.3, 0.5f, 0.2}, 1.0, 1.0f, 0};
+    constexpr Voice kSoftComp{Wave::Triangle, {0.02, 0.15, 0.4f, 0.1}, 0.7, 1.0f, 0};
+    const Samples lead = sequence(melody, kSoftLead, kBpm, kRate);
+    const Samples bass = sequence(comp(roots, 0, oom), kSoftBass, kBpm, kRate);
+    const Samples comp0 = sequence(comp(chords, 1, pah_pah), kSoftComp, kBpm, kRate);
+    const Samples comp1 = sequence(comp(chords, 2, pah_pah), kSoftComp, kBpm, kRate);
+    return loop("school-music",
+                sum({{lead, 0.5f}, {bass, 0.5f}, {comp0, 0.15f}, {comp1, 0.15f}}));
+}
+
+ClipPtr quiz_music() {
+    constexpr double kBpm = 180.0; // 24 beats: 8 s
+    const std::vector<Note> melody = {
+        {"A4", .5}, {"-", .5}, {"C5", .5}, {"-", .5}, {"B4", .5}, {"-", .5}, {"A4", .5},
+        {"G#4", .5},
+        {"A4", .5}, {"-", .5}, {"E5", .5}, {"-", .5}, {"D#5", .5}, {"E5", .5}, {"-", 1},
+        {"D5", .5}, {"-", .5}, {"F5", .5}, {"-", .5}, {"E5", .5}, {"-", .5}, {"D5", .5},
+        {"C#5", .5},
+        {"D5", .5}, {"-", .5}, {"A5", .5}, {"-", .5}, {"G#5", .5}, {"A5", .5}, {"-", 1},
+        {"E5", .5}, {"F5", .5}, {"E5", .5}, {"D#5", .5}, {"E5", .5}, {"-", .5}, {"B4", .5},
+        {"-", .5},
+        {"C5", .5}, {"D5", .5}, {"C5", .5}, {"B4", .5}, {"G#4", 1}, {"-", 1},
+    };
+    const std::vector<Note> bass = {
+        {"A2", 1}, {"E3", 1}, {"A2", 1}, {"E3", 1}, {"A2", 1}, {"E3", 1}, {"A2", 1}, {"E3", 1},
+        {"D3", 1}, {"A3", 1}, {"D3", 1}, {"A3", 1}, {"D3", 1}, {"A3", 1}, {"D3", 1}, {"A3", 1},
+        {"E3", 1}, {"B3", 1}, {"E3", 1}, {"B3", 1}, {"E3", 1}, {"F3", 1}, {"F#3", 1}, {"G#3", 1},
+    };
+    constexpr Voice kPluck{Wave::Square, {0.002, 0.06, 0.25f, 0.03}, 0.55, 1.0f, 0};
+    constexpr Voice kSneakBass{Wave::Saw, {0.003, 0.08, 0.4f, 0.04}, 0.5, 1.0f, 0};
+    const Samples lead = sequence(melody, kPluck, kBpm, kRate);
+    Samples low = sequence(bass, kSneakBass, kBpm, kRate);
+    filter(low, Filter::LowPass, 900.0, 0.9, kRate);
+    const std::size_t n = lead.size();
+    const double beat = 60.0 / kBpm;
+    const Samples ticks = drum_track(n, "x.x.", beat, tick(1800.0));
+    const Samples tocks = drum_track(n, ".x.x", beat, tick(1300.0));
+    const Samples kicks = drum_track(n, "x...", beat, kick());
+    return loop("quiz-music", sum({{lead, 0.3f},
+                                   {low, 0.55f},
+                                   {ticks, 0.25f},
+                                   {tocks, 0.25f},
+                                   {kicks, 0.35f}}));
+}
+
+/// The teacher's dance loops: one shape, told apart by tempo, key, riff and groove. Each is
+/// three seconds, a whole number of beats.
+struct DanceLoop {
+    double bpm;
+    int beats;
+    int steps_per_beat;
+    int transpose; // semitones from C
+    Wave lead;
+    std::array<std::string_view, 8> riff;
+    std::array<std::string_view, 4> bass;
+    std::string_view kick;  // per step, cycled
+    std::string_view snare; // per step, cycled
+    std::string_view hat;   // per step, cycled
+};
+
+constexpr DanceLoop kDanceLoops[] = {
+    // Disco, four on the floor.
+    {160, 8, 2, 0, Wave::Square, {"C5", "E5", "G5", "E5", "A5", "G5", "E5", "D5"},
+     {"C3", "C4", "C3", "C4"}, "x.", "..x.", ".x"},
+    // Polka, oom-pah.
+    {120, 6, 2, 5, Wave::Square, {"G4", "C5", "E5", "C5", "G4", "C5", "D5", "E5"},
+     {"C3", "G2", "C3", "G2"}, "x.", ".x", "xx"},
+    // Lopsided five, bluesy.
+    {100, 5, 2, 2, Wave::Saw, {"C5", "-", "D#5", "E5", "-", "G5", "A5", "G5"},
+     {"C3", "C3", "G2", "A#2"}, "x...", "..x.", "x.x."},
+    // Seven to the bar, skipping.
+    {140, 7, 2, -3, Wave::Triangle, {"E5", "D5", "C5", "D5", "E5", "E5", "E5", "-"},
+     {"C3", "E3", "G3", "E3"}, "x.", "...x", ".x"},
+    // Slow funk in sixteenths.
+    {80, 4, 4, 7, Wave::Square, {"C5", "C5", "-", "A#4", "-", "C5", "-", "G4"},
+     {"C2", "-", "C3", "A#2"}, "x..x..x.", "....x...", "xxxx"},
+    // Galop, flat out.
+    {200, 10, 2, -2, Wave::Square, {"C5", "G4", "E5", "G4", "C6", "G4", "E5", "G4"},
+     {"C3", "G3", "C3", "G3"}, "x.", "..x.", ".x"},
+};
+
+ClipPtr dance_loop(std::size_t index) {
+    const DanceLoop& d = kDanceLoops[index];
+    const std::size_t steps = static_cast<std::size_t>(d.beats * d.steps_per_beat);
+    const double beats_per_step = 1.0 / d.steps_per_beat;
+    const Voice lead_voice{d.lead, {0.003, 0.06, 0.45f, 0.03}, 0.7, 1.0f, d.transpose};
+    const Voice bass_voice{Wave::Triangle, {0.003, 0.08, 0.6f, 0.03}, 0.8, 1.0f, d.transpose};
+    const Samples lead = sequence(cycled(d.riff, steps, beats_per_step), lead_voice, d.bpm, kRate);
+    const Samples bass = sequence(cycled(d.bass, steps, beats_per_step), bass_voice, d.bpm, kRate);
+    const std::size_t n = lead.size();
+    const double step_seconds = 60.0 / d.bpm * beats_per_step;
+    const auto seed = static_cast<std::uint32_t>(100 + 2 * index);
+    const Samples kicks = drum_track(n, d.kick, step_seconds, kick());
+    const Samples snares = drum_track(n, d.snare, step_seconds, snare(seed));
+    const Samples hats = drum_track(n, d.hat, step_seconds, hat(seed + 1));
+    return loop(numbered("dab", index), sum({{lead, 0.3f},
+                                             {bass, 0.45f},
+                                             {kicks, 0.6f},
+                                             {snares, 0.3f},
+                                             {hats, 0.15f}}));
+}
+
+ClipPtr final_win() {
+    constexpr double kBpm = 120.0; // 5 beats: 2.5 s
+    constexpr double kThird = 1.0 / 3.0;
+    const std::vector<Note> top = {{"G4", kThird}, {"C5", kThird}, {"E5", kThird},
+                                   {"G5", .75},    {"E5", .25},    {"C6", 3}};
+    const std::vector<Note> middle = {{"E4", kThird}, {"G4", kThird}, {"C5", kThird},
+                                      {"E5", .75},    {"C5", .25},    {"G5", 3}};
+    const std::vector<Note> bottom = {{"C3", 1}, {"G2", 1}, {"C3", 3}};
+    constexpr Voice kBrass{Wave::Saw, {0.02, 0.1, 0.8f, 0.4}, 0.95, 1.0f, 0};
+    Samples brass = sum({{sequence(top, kBrass, kBpm, kRate), 0.5f},
+                         {sequence(middle, kBrass, kBpm, kRate), 0.35f}});
+    filter(brass, Filter::LowPass, Contour{{0.0, 1800.0}, {1.0, 1800.0}, {1.2, 3500.0}, {2.5, 1500.0}},
+           0.8, kRate);
+    const Samples bass = sequence(bottom, {Wave::Triangle, {0.01, 0.1, 0.8f, 0.3}, 0.95, 1.0f, 0},
+                                  kBpm, kRate);
+    const std::size_t n = bass.size();
+    Samples drums(n, 0.0f);
+    const Samples roll_hit = snare(21);
+    for (int i = 0; i < 8; ++i) { // a sixteenth-note roll into the landing
+        overlay(drums, roll_hit, sample_count(i * 0.125, kRate),
+                0.3f + 0.05f * static_cast<float>(i));
+    }
+    const std::size_t landing = sample_count(1.0, kRate);
+    overlay(drums, kick(), 0, 0.8f);
+    overlay(drums, kick(), landing, 1.0f);
+    overlay(drums, crash(22, 1.5), landing, 0.6f);
+    return one_shot("final-win", sum({{brass, 1.0f}, {bass, 0.5f}, {drums, 0.5f}}));
+}
+
+// ---- little effects ----------------------------------------------------------------------------
+
+ClipPtr ui_start() {
+    Samples blip = glide(Wave::Square, 900.0, 1500.0, 0.15, kRate);
+    filter(blip, Filter::LowPass, 4000.0, 0.7, kRate);
+    apply_decay(blip, 0.03, kRate);
+    Samples click = noise(0.15, 31, kRate);
+    apply_decay(click, 0.002, kRate);
+    return one_shot("ui-start", sum({{blip, 0.8f}, {click, 0.3f}}));
+}
+
+ClipPtr ui_menu() {
+    Samples blip = glide(Wave::Triangle, 660.0, 520.0, 0.15, kRate);
+    apply_decay(blip, 0.04, kRate);
+    Samples click = noise(0.15, 32, kRate);
+    filter(click, Filter::BandPass, 2500.0, 2.0, kRate);
+    apply_decay(click, 0.003, kRate);
+    return one_shot("ui-menu", sum({{blip, 0.9f}, {click, 0.4f}}));
+}
+
+/// A struck bell: inharmonic partials, the higher dying faster.
+Samples bell(double frequency_hz, double seconds) {
+    constexpr double kRatios[] = {1.0, 2.76, 5.40};
+    constexpr float kLevels[] = {1.0f, 0.4f, 0.2f};
+    constexpr double kDecays[] = {0.22, 0.1, 0.05}; // seconds
+    Samples out(sample_count(seconds, kRate), 0.0f);
+    for (std::size_t i = 0; i < 3; ++i) {
+        Samples partial = tone(Wave::Sine, frequency_hz * kRatios[i], seconds, kRate);
+        apply_decay(partial, kDecays[i], kRate);
+        overlay(out, partial, 0, kLevels[i]);
+    }
+    return out;
+}
+
+ClipPtr show_answers() {
+    constexpr double kLength = 0.5; // seconds
+    Samples out(sample_count(kLength, kRate), 0.0f);
+    overlay(out, bell(note_frequency("G5"), kLength), 0);
+    overlay(out, bell(note_frequency("D6"), kLength - 0.1), sample_count(0.1, kRate));
+    return one_shot("show-answers", std::move(out));
+}
+
+ClipPtr problem(std::size_t index) {
+    // "da-da-DAA?": ends on the sixth, which does not settle, a whole tone higher each question.
+    constexpr double kBpm = 150.0; // 2 beats: 0.8 s
+    const int transpose = 2 * static_cast<int>(index);
+    const Voice plain{Wave::Triangle, {0.005, 0.05, 0.7f, 0.06}, 0.9, 1.0f, transpose};
+    const Voice sparkle{Wave::Sine, {0.005, 0.1, 0.4f, 0.1}, 0.9, 1.0f, transpose};
+    const Samples motif = sequence({{"C5", .5}, {"E5", .5}, {"A5", 1}}, plain, kBpm, kRate);
+    const Samples shine = sequence({{"-", 1}, {"A6", 1}}, sparkle, kBpm, kRate);
+    return one_shot(numbered("problem", index), sum({{motif, 1.0f}, {shine, 0.25f}}));
+}
+
+/// What tells the seven stingers apart.
+struct Stinger {
+    std::string_view root;  // the low "dun"
+    double cluster;         // semitones between the two eerie high tones
+    double theremin_from;   // Hz
+    double theremin_to;     // Hz
+    float wind;             // level of the wind
+};
+
+constexpr Stinger kStingers[] = {
+    {"D2", 6, 880, 660, 0.5f},  {"C#2", 1, 700, 990, 0.3f}, {"F2", 11, 1200, 600, 0.6f},
+    {"E2", 6, 520, 780, 0.4f},  {"G2", 1, 990, 740, 0.7f},  {"A1", 13, 660, 440, 0.5f},
+    {"Bb1", 6, 1100, 1480, 0.6f},
+};
+
+/// A frequency contour with vibrato: a glide from `from` to `to` wobbling by `depth` (a ratio)
+/// `rate_hz` times a second.
+Contour wobbling_glide(double from, double to, double seconds, double rate_hz, double depth) {
+    std::vector<Contour::Point> points;
+    const double step = 0.25 / rate_hz; // a point at every peak and zero of the wobble
+    for (int i = 0; i * step <= seconds; ++i) {
+        const double t = i * step;
+        const double base = from * std::pow(to / from, t / seconds);
+        const double wobble = (i % 4 == 1) ? 1.0 + depth : (i % 4 == 3) ? 1.0 - depth : 1.0;
+        points.push_back({t, base * wobble});
+    }
+    return Contour(std::move(points));
+}
+
+ClipPtr cinematic(std::size_t index) {
+    constexpr double kLength = 1.5; // seconds
+    const Stinger& s = kStingers[index];
+    const double root = note_frequency(s.root);
+    // The hit: a low saw cluster closing down, a drum under it and a noise transient.
+    Samples hit = sum({{tone(Wave::Saw, root, kLength, kRate), 1.0f},
+                       {tone(Wave::Saw, root * semitones(7), kLength, kRate), 0.7f},
+                       {tone(Wave::Saw, root * semitones(6.1), kLength, kRate), 0.6f}});
+    filter(hit, Filter::LowPass, Contour{{0.0, 2500.0}, {1.0, 250.0}}, 1.2, kRate);
+    apply_decay(hit, 0.45, kRate);
+    Samples boom = glide(Wave::Sine, root, root * 0.5, kLength, kRate);
+    apply_decay(boom, 0.3, kRate);
+    Samples smack = noise(kLength, static_cast<std::uint32_t>(40 + index), kRate);
+    filter(smack, Filter::LowPass, 3000.0, 0.7, kRate);
+    apply_decay(smack, 0.02, kRate);
+    // The eerie part: two close high tones and a wobbling glide, swelling in after the hit.
+    const double high = root * 16.0;
+    Samples eerie = sum({{tone(Wave::Sine, high, kLength, kRate), 0.5f},
+                         {tone(Wave::Sine, high * semitones(s.cluster), kLength, kRate), 0.5f},
+                         {tone_along(Wave::Sine,
+                                     wobbling_glide(s.theremin_from, s.theremin_to, kLength, 6.0,
+                                                    0.02),
+                                     kLength, kRate),
+                          0.7f}});
+    apply_contour(eerie, Contour{{0.0, 0.0}, {0.25, 0.0}, {0.7, 1.0}, {1.5, 0.0}}, kRate);
+    Samples wind = noise(kLength, static_cast<std::uint32_t>(50 + index), kRate);
+    filter(wind, Filter::BandPass, Contour{{0.0, 400.0}, {0.8, 1300.0}, {1.5, 600.0}}, 4.0, kRate);
+    apply_contour(wind, Contour{{0.0, 0.2}, {0.6, 1.0}, {1.5, 0.0}}, kRate);
+    return one_shot(numbered("cinematic", index), sum({{hit, 0.5f},
+                                                      {boom, 0.6f},
+                                                      {smack, 0.4f},
+                                                      {eerie, 0.25f},
+                                                      {wind, s.wind}}));
+}
+
+ClipPtr wrong_answer() {
+    constexpr double kLength = 0.6; // seconds
+    Samples buzz = sum({{tone(Wave::Saw, 110.0, kLength, kRate), 1.0f},
+                        {tone(Wave::Saw, 116.5, kLength, kRate), 1.0f},
+                        {tone(Wave::Square, 55.0, kLength, kRate), 0.5f}});
+    filter(buzz, Filter::LowPass, 1500.0, 0.8, kRate);
+    apply_adsr(buzz, {0.01, 0.05, 0.85f, 0.08}, kRate);
+    return one_shot("wrong-answer", std::move(buzz));
+}
+
+ClipPtr ruler_slap() {
+    constexpr double kLength = 0.25; // seconds
+    Samples crack = noise(kLength, 61, kRate);
+    filter(crack, Filter::HighPass, 1200.0, 0.7, kRate);
+    apply_decay(crack, 0.018, kRate);
+    Samples thump = noise(kLength, 62, kRate);
+    filter(thump, Filter::LowPass, 600.0, 0.7, kRate);
+    apply_decay(thump, 0.05, kRate);
+    Samples body = tone(Wave::Sine, 240.0, kLength, kRate);
+    apply_decay(body, 0.03, kRate);
+    return one_shot("ruler-slap", sum({{crack, 1.0f}, {thump, 0.6f}, {body, 0.4f}}));
+}
+
+ClipPtr ruler_hit() {
+    constexpr double kLength = 0.2; // seconds
+    Samples knock(sample_count(kLength, kRate), 0.0f);
+    constexpr double kPartials[] = {330.0, 871.0, 1530.0}; // Hz, a wooden plank's
+    constexpr double kDecays[] = {0.05, 0.025, 0.012};     // seconds
+    for (std::size_t i = 0; i < 3; ++i) {
+        Samples partial = tone(Wave::Sine, kPartials[i], kLength, kRate);
+        apply_decay(partial, kDecays[i], kRate);
+        overlay(knock, partial, 0, 1.0f / static_cast<float>(i + 1));
+    }
+    Samples click = noise(kLength, 63, kRate);
+    filter(click, Filter::BandPass, 3000.0, 1.5, kRate);
+    apply_decay(click, 0.003, kRate);
+    return one_shot("ruler-hit", sum({{knock, 1.0f}, {click, 0.6f}}));
+}
+
+ClipPtr sweep() {
+    constexpr double kLength = 0.8; // seconds
+    Samples swish = noise(kLength, 71, kRate);
+    filter(swish, Filter::BandPass, Contour{{0.0, 700.0}, {0.4, 3200.0}, {0.8, 1500.0}}, 1.2,
+           kRate);
+    apply_contour(swish, Contour{{0.0, 0.0}, {0.35, 1.0}, {0.8, 0.0}}, kRate);
+    Samples bristles = noise(kLength, 72, kRate);
+    filter(bristles, Filter::HighPass, 6000.0, 0.7, kRate);
+    apply_contour(bristles, Contour{{0.0, 0.0}, {0.3, 0.5}, {0.5, 0.2}, {0.8, 0.0}}, kRate);
+    return one_shot("sweep", sum({{swish, 1.0f}, {bristles, 0.3f}}));
+}
+
+ClipPtr ball_throw() {
+    constexpr double kLength = 0.5; // seconds
+    Samples air = noise(kLength, 81, kRate);
+    filter(air, Filter::BandPass, Contour{{0.0, 300.0}, {0.35, 2200.0}, {0.5, 1200.0}}, 2.0,
+           kRate);
+    const Contour swell{{0.0, 0.0}, {0.3, 1.0}, {0.5, 0.0}};
+    apply_contour(air, swell, kRate);
+    Samples whistle = glide(Wave::Sine, 350.0, 1100.0, kLength, kRate);
+    apply_contour(whistle, swell, kRate);
+    return one_shot("throw", sum({{air, 1.0f}, {whistle, 0.2f}}));
+}
+
+ClipPtr fail() {
+    // A sad trombone: four notes down by semitones, the last one wobbling; each note a "wah".
+    constexpr double kLength = 0.8; // seconds
+    constexpr double kStarts[] = {0.0, 0.15, 0.3, 0.45, kLength}; // seconds
+    constexpr std::string_view kNotes[] = {"D4", "C#4", "C4", "B3"};
+    constexpr double kGlide = 0.015; // seconds from one note to the next
+    std::vector<Contour::Point> pitch;
+    std::vector<Contour::Point> mouth;
+    std::vector<Contour::Point> level;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double start = kStarts[i];
+        const double end = kStarts[i + 1];
+        const double hz = note_frequency(kNotes[i]);
+        pitch.push_back({start + kGlide, hz});
+        pitch.push_back({end, hz});
+        mouth.push_back({start, 350.0});
+        mouth.push_back({start + 0.6 * (end - start), 1600.0});
+        mouth.push_back({end, 500.0});
+        level.push_back({start, 0.2});
+        level.push_back({start + 0.02, 1.0});
+        level.push_back({end - 0.02, 0.8});
+    }
+    level.push_back({kLength, 0.0});
+    // The wobble of the last note rides on top of its pitch.
+    Contour last = wobbling_glide(note_frequency("B3"), note_frequency("Bb3"),
+                                  kLength - kStarts[3], 7.0, 0.025);
+    pitch.pop_back();
+    for (const Contour::Point& p : last.points()) {
+        pitch.push_back({kStarts[3] + kGlide + p.seconds, p.value});
+    }
+    Samples horn = tone_along(Wave::Saw, Contour(std::move(pitch)), kLength, kRate);
+    filter(horn, Filter::LowPass, Contour(std::move(mouth)), 2.5, kRate);
+    apply_contour(horn, Contour(std::move(level)), kRate);
+    return one_shot("fail", std::move(horn));
+}
+
+// ---- voices ------------------------------------------------------------------------------------
+
+/// One moment of a spoken-ish line; the voice moves linearly from frame to frame.
+struct Frame {
+    double seconds;
+    double pitch;  // Hz of the buzz
+    double f1;     // Hz, first formant: how open the mouth is
+    double f2;     // Hz, second formant: front or back of the mouth
+    double voiced; // level of the buzz
+    double breath; // level of the breath ("h")
+};
+
+/// A consonant's burst: a short high noise that is not shaped by the mouth.
+struct Burst {
+    double seconds; // when it starts
+    double length;  // seconds
+    double centre;  // Hz
+    float level;
+};
+
+/// Renders frames as a buzz and a breath through three formants (parallel resonators).
+Samples speak(std::span<const Frame> frames, std::span<const Burst> bursts, double length,
+              std::uint32_t seed) {
+    std::vector<Contour::Point> pitch;
+    std::vector<Contour::Point> f1;
+    std::vector<Contour::Point> f2;
+    std::vector<Contour::Point> voiced;
+    std::vector<Contour::Point> breath;
+    for (const Frame& f : frames) {
+        pitch.push_back({f.seconds, f.pitch});
+        f1.push_back({f.seconds, f.f1});
+        f2.push_back({f.seconds, f.f2});
+        voiced.push_back({f.seconds, f.voiced});
+        breath.push_back({f.seconds, f.breath});
+    }
+    Samples buzz = tone_along(Wave::Saw, Contour(std::move(pitch)), length, kRate);
+    apply_contour(buzz, Contour(std::move(voiced)), kRate);
+    Samples air = noise(length, seed, kRate);
+    apply_contour(air, Contour(std::move(breath)), kRate);
+    const Samples source = sum({{buzz, 1.0f}, {air, 0.5f}});
+    Samples first = source;
+    Samples second = source;
+    Samples third = source;
+    filter(first, Filter::BandPass, Contour(std::move(f1)), 5.0, kRate);
+    filter(second, Filter::BandPass, Contour(std::move(f2)), 8.0, kRate);
+    filter(third, Filter::BandPass, 2600.0, 8.0, kRate);
+    Samples out = sum({{first, 1.0f}, {second, 0.6f}, {third, 0.25f}});
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        const Burst& b = bursts[i];
+        Samples hiss = noise(b.length, seed + 1 + static_cast<std::uint32_t>(i), kRate);
+        filter(hiss, Filter::BandPass, b.centre, 1.5, kRate);
+        fade(hiss, b.length * 0.2, b.length * 0.6, kRate);
+        overlay(out, hiss, sample_count(b.seconds, kRate), b.level);
+    }
+    return out;
+}
+
+ClipPtr praise(std::size_t index) {
+    constexpr double kLength = 1.2; // seconds
+    // "well done": rising to the stressed "done", then falling through its "n".
+    constexpr Frame kWellDone[] = {
+        {0.00, 150, 300, 700, 0.0, 0.0},  {0.04, 155, 300, 700, 0.6, 0.0},
+        {0.14, 175, 550, 1800, 1.0, 0.0}, {0.30, 170, 450, 1000, 0.8, 0.0},
+        {0.38, 165, 400, 900, 0.0, 0.0},  {0.45, 195, 600, 1200, 1.0, 0.0},
+        {0.80, 140, 600, 1150, 0.9, 0.0}, {0.95, 120, 280, 1100, 0.5, 0.0},
+        {1.10, 110, 250, 1100, 0.0, 0.0},
+    };
+    constexpr Burst kWellDoneBursts[] = {{0.41, 0.025, 3000, 0.3f}};
+    // "very good".
+    constexpr Frame kVeryGood[] = {
+        {0.00, 160, 300, 1500, 0.0, 0.0}, {0.05, 170, 350, 1600, 0.7, 0.1},
+        {0.15, 185, 550, 1800, 1.0, 0.0}, {0.25, 175, 450, 1300, 0.8, 0.0},
+        {0.35, 165, 300, 2200, 0.8, 0.0}, {0.42, 160, 300, 2200, 0.0, 0.0},
+        {0.50, 205, 400, 1000, 1.0, 0.0}, {0.85, 130, 350, 900, 0.9, 0.0},
+        {0.95, 120, 300, 900, 0.0, 0.0},
+    };
+    constexpr Burst kVeryGoodBursts[] = {{0.46, 0.03, 1500, 0.3f}, {0.98, 0.02, 2800, 0.15f}};
+    // "ex-cel-lent".
+    constexpr Frame kExcellent[] = {
+        {0.00, 170, 550, 1800, 0.0, 0.0}, {0.04, 185, 550, 1850, 1.0, 0.0},
+        {0.16, 175, 500, 1700, 0.0, 0.0}, {0.28, 195, 550, 1800, 0.9, 0.0},
+        {0.42, 175, 450, 1000, 0.7, 0.0}, {0.50, 165, 550, 1750, 0.9, 0.0},
+        {0.70, 140, 450, 1600, 0.7, 0.0}, {0.76, 130, 300, 1400, 0.4, 0.0},
+        {0.82, 125, 300, 1400, 0.0, 0.0},
+    };
+    constexpr Burst kExcellentBursts[] = {{0.16, 0.03, 2500, 0.3f},
+                                          {0.18, 0.09, 5000, 0.35f},
+                                          {0.86, 0.02, 3500, 0.2f}};
+    Samples line;
+    if (index == 0) {
+        line = speak(kWellDone, kWellDoneBursts, kLength, 91);
+    } else if (index == 1) {
+        line = speak(kVeryGood, kVeryGoodBursts, kLength, 93);
+    } else {
+        line = speak(kExcellent, kExcellentBursts, kLength, 95);
+    }
+    return one_shot(numbered("praise", index), std::move(line), kVoicePeak);
+}
+
+ClipPtr comment(std::size_t index) {
+    constexpr double kLength = 1.0; // seconds
+    // "hmm… mm": two nasal grumbles, the second falling lower.
+    constexpr Frame kHmm[] = {
+        {0.00, 100, 250, 1000, 0.0, 0.0}, {0.05, 105, 250, 1000, 0.8, 0.0},
+        {0.35, 95, 250, 950, 0.7, 0.0},   {0.42, 90, 250, 950, 0.15, 0.0},
+        {0.50, 112, 260, 1000, 0.9, 0.0}, {0.85, 78, 250, 950, 0.6, 0.0},
+        {0.95, 75, 250, 900, 0.0, 0.0},
+    };
+    // "tsk, tsk… ugh".
+    constexpr Frame kUgh[] = {
+        {0.00, 120, 600, 1100, 0.0, 0.0}, {0.35, 120, 600, 1100, 0.0, 0.2},
+        {0.40, 115, 650, 1150, 1.0, 0.1}, {0.75, 85, 600, 1100, 0.7, 0.0},
+        {0.90, 80, 550, 1000, 0.0, 0.0},
+    };
+    constexpr Burst kTsk[] = {{0.02, 0.03, 5000, 0.5f}, {0.16, 0.03, 5000, 0.5f}};
+    Samples line = index == 0 ? speak(kHmm, {}, kLength, 101) : speak(kUgh, kTsk, kLength, 103);
+    return one_shot(numbered("comment", index), std::move(line), kVoicePeak);
+}
+
+/// The class laughing: three children going "ha-ha-ha", each a little apart in pitch and pace.
+ClipPtr laugh(std::size_t index) {
+    constexpr double kLength = 1.5; // seconds
+    const double base = index == 0 ? 330.0 : 210.0; // Hz: the first laugh is the higher one
+    constexpr double kPitch[] = {1.0, 1.13, 0.88};
+    constexpr double kStart[] = {0.0, 0.06, 0.12};  // seconds
+    constexpr double kPeriod[] = {0.2, 0.22, 0.18}; // seconds per "ha"
+    Samples out(sample_count(kLength, kRate), 0.0f);
+    for (std::size_t kid = 0; kid < 3; ++kid) {
+        std::vector<Frame> frames;
+        frames.push_back({0.0, base, 800, 1250, 0.0, 0.0});
+        for (int ha = 0;; ++ha) {
+            const double t = kStart[kid] + ha * kPeriod[kid];
+            if (t + kPeriod[kid] > kLength) {
+                break;
+            }
+            const double f0 = base * kPitch[kid] * (1.0 - 0.04 * ha);
+            const double fading = std::max(0.3, 1.0 - 0.1 * ha);
+            frames.push_back({t, f0 * 1.1, 700, 1200, 0.0, 0.0});
+            frames.push_back({t + 0.03, f0 * 1.1, 750, 1250, 0.0, 0.9 * fading}); // "h"
+            frames.push_back({t + 0.05, f0, 850, 1250, fading, 0.2});           // "a"
+            frames.push_back({t + 0.5 * kPeriod[kid], f0 * 0.9, 800, 1200, 0.6 * fading, 0.1});
+            frames.push_back({t + 0.75 * kPeriod[kid], f0 * 0.85, 700, 1150, 0.0, 0.0});
+        }
+        const auto seed = static_cast<std::uint32_t>(110 + 10 * index + 3 * kid);
+        const Samples voice = speak(frames, {}, kLength, seed);
+        overlay(out, voice, 0, 1.0f / (1.0f + 0.3f * static_cast<float>(kid)));
+    }
+    return one_shot(numbered("laugh", index), std::move(out), kVoicePeak);
+}
+
+} // namespace
+
+std::vector<ClipPtr> ClassroomSounds::all() const {
+    std::vector<ClipPtr> clips = {start_music, school_music, quiz_music,
+                                  ui_start,    ui_menu,      show_answers};
+    clips.insert(clips.end(), problem.begin(), problem.end());
+    clips.insert(clips.end(), cinematic.begin(), cinematic.end());
+    clips.push_back(wrong_answer);
+    clips.insert(clips.end(), laugh.begin(), laugh.end());
+    clips.insert(clips.end(), dab.begin(), dab.end());
+    clips.insert(clips.end(), praise.begin(), praise.end());
+    clips.insert(clips.end(), {final_win, ruler_slap, sweep, ball_throw, ruler_hit, fail});
+    clips.insert(clips.end(), comment.begin(), comment.end());
+    return clips;
+}
+
+ClassroomSounds build_classroom_sounds() {
+    ClassroomSounds s;
+    s.start_music = start_music();
+    s.school_music = school_music();
+    s.quiz_music = quiz_music();
+    s.ui_start = ui_start();
+    s.ui_menu = ui_menu();
+    s.show_answers = show_answers();
+    for (std::size_t i = 0; i < s.problem.size(); ++i) {
+        s.problem[i] = problem(i);
+        s.cinematic[i] = cinematic(i);
+    }
+    s.wrong_answer = wrong_answer();
+    for (std::size_t i = 0; i < s.laugh.size(); ++i) {
+        s.laugh[i] = laugh(i);
+        s.comment[i] = comment(i);
+    }
+    for (std::size_t i = 0; i < s.dab.size(); ++i) {
+        s.dab[i] = dance_loop(i);
+    }
+    for (std::size_t i = 0; i < s.praise.size(); ++i) {
+        s.praise[i] = praise(i);
+    }
+    s.final_win = final_win();
+    s.ruler_slap = ruler_slap();
+    s.sweep = sweep();
+    s.ball_throw = ball_throw();
+    s.ruler_hit = ruler_hit();
+    s.fail = fail();
+    return s;
+}
+
+const ClassroomSounds& classroom_sounds() {
+    static const ClassroomSounds sounds = build_classroom_sounds();
+    return sounds;
+}
+
+} // namespace scenes

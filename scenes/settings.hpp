@@ -1,0 +1,22 @@
+#pragma once
+// The values the game needs from outside its scenes: identifiers of the store and the
+// advertising service, and the address of the review-status file. The defaults are
+// placeholders of the right shape; a settings file overrides them.
+
+#include <string>
+
+namespace scenes {
+
+struct GameSettings {
+    /// Application identifier in the rate link "market://details?id=<id>".
+    std::string rate_app_id = "com.example.quillon";
+    /// Store page link appended to the share text.
+    std::string store_link = "https://store.example.com/apps/quillon";
+    /// The advertising service's game identifier: seven decimal digits.
+    std::string ad_game_id = "0000000";
+    /// Scheme and host (with an optional port) of the review-status address.
+    std::string review_scheme = "https";
+    std::string review_host = "status.example.com";
+};
+
+} // namespace scenes
