@@ -19,7 +19,7 @@ Engine::Engine()
     : random_(std::make_unique<SeededRandom>(0)), prefs_(std::make_unique<MemoryPrefsStore>()),
       log_sink_(std::make_unique<StderrLogSink>()), ads_(std::make_unique<HeadlessAds>()),
       share_(std::make_unique<HeadlessShare>()), haptics_(std::make_unique<HeadlessHaptics>()),
-      links_(std::make_unique<HeadlessLinks>()) {
+      links_(std::make_unique<HeadlessLinks>()), web_(std::make_unique<OfflineWebClient>()) {
     tags_ = {"Untagged", "MainCamera"};
     slots_.reserve(256);
     components_.reserve(512);
@@ -93,6 +93,12 @@ void Engine::set_share_sheet(std::unique_ptr<ShareSheet> share) { share_ = std::
 void Engine::set_haptics(std::unique_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
 void Engine::set_links(std::unique_ptr<LinkOpener> links) { links_ = std::move(links); }
 void Engine::set_physics(std::unique_ptr<PhysicsWorld> physics) { physics_ = std::move(physics); }
+void Engine::set_web_client(std::unique_ptr<WebClient> web) { web_ = std::move(web); }
+
+WebRequestHandle Engine::web_get(const std::string& url) {
+    record(EffectKind::WebRequested, "web", url);
+    return WebRequestHandle(web_->get(url));
+}
 
 void Engine::report(const Component* component, const std::exception& error) {
     std::string line = "Configuration error";

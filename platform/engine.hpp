@@ -25,6 +25,7 @@
 #include "platform/random_source.hpp"
 #include "platform/services.hpp"
 #include "platform/timed_sequence.hpp"
+#include "platform/web_request.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -129,6 +130,8 @@ public:
     void open_link(std::string_view url);
     /// Saves the preferences store (journaled); false when it could not.
     bool save_prefs();
+    /// Starts a GET through the web client (journaled); await the handle in a sequence.
+    WebRequestHandle web_get(const std::string& url);
 
     void set_random(std::unique_ptr<RandomSource> random);
     void set_prefs(std::unique_ptr<PrefsStore> prefs);
@@ -139,6 +142,7 @@ public:
     void set_haptics(std::unique_ptr<Haptics> haptics);
     void set_links(std::unique_ptr<LinkOpener> links);
     void set_physics(std::unique_ptr<PhysicsWorld> physics);
+    void set_web_client(std::unique_ptr<WebClient> web);
     PhysicsWorld* physics() const { return physics_.get(); }
     void set_audio_output(AudioOutput* output) { audio_output_ = output; }
     AudioOutput* audio_output() const { return audio_output_; }
@@ -248,6 +252,7 @@ private:
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<LinkOpener> links_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<WebClient> web_;
     AudioOutput* audio_output_ = nullptr;
 };
 
