@@ -40,7 +40,7 @@ void BM_frame_tick(benchmark::State& state) {
     const bench::SceneActivity& after = *activity;
     state.counters["objects"] = static_cast<double>(engine.object_count());
     add_per_frame(state, "frame_hooks", before.frame_hooks, after.frame_hooks);
-    add_per_frame(state, "physics_steps", before.physics_steps, after.physics_steps);
+    add_per_frame(state, "physics_hooks", before.physics_steps, after.physics_steps);
     add_per_frame(state, "resumes", before.resumes, after.resumes);
     add_per_frame(state, "blinks", before.blinks, after.blinks);
     add_per_frame(state, "startles", before.startle_events, after.startle_events);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace bench {
 namespace {
@@ -42,6 +44,8 @@ constexpr float kFidgetTurn = 15.0f;    // degrees either way
 
 constexpr double kIdleLength = 1.0;     // seconds; blinks at a quarter and three quarters
 constexpr double kStartleLength = 0.4;  // seconds
+constexpr float kJoltHeight = 0.3f;     // scene units at the top of a startle
+constexpr float kJoltLean = -10.0f;     // degrees of pitch at the top of a startle
 constexpr double kMurmurLength = 3.0;   // seconds, looping
 constexpr double kSqueakLength = 0.3;   // seconds
 
@@ -161,10 +165,12 @@ std::shared_ptr<const platform::AnimatorController> make_pupil_controller() {
     startle->name = "pupil_startle";
     startle->length = kStartleLength;
     startle->events = {{0.25 * kStartleLength, "Startled", std::nullopt}};
-    startle->transforms = {{{},
-                            {{0.0, {0, 0, 0}, {}},
-                             {0.5 * kStartleLength, {0, 0.3f, 0}, platform::euler_degrees(-10, 0, 0)},
-                             {kStartleLength, {0, 0, 0}, {}}}}};
+    const platform::Quat lean_back = platform::euler_degrees(kJoltLean, 0, 0);
+    platform::TransformTrack jolt; // on the pupil itself
+    jolt.keys = {{0.0, {0, 0, 0}, {}},
+                 {0.5 * kStartleLength, {0, kJoltHeight, 0}, lean_back},
+                 {kStartleLength, {0, 0, 0}, {}}};
+    startle->transforms = {std::move(jolt)};
 
     auto controller = std::make_shared<platform::AnimatorController>();
     controller->name = "pupil";

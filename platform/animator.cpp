@@ -71,8 +71,10 @@ void Animator::clear_trigger(std::string_view trigger) {
 }
 
 void Animator::set_flag(std::string_view flag, bool value) {
-    engine().record(EffectKind::FlagSet, game_object().name(),
-                    std::string(flag) + (value ? "=true" : "=false"));
+    if (engine().journal().active()) {
+        engine().record(EffectKind::FlagSet, game_object().name(),
+                        std::string(flag) + (value ? "=true" : "=false"));
+    }
     const int i = controller_ ? parameter(controller_->flags, flag) : -1;
     if (i < 0) {
         throw ConfigError("the animator of \"" + game_object().name() + "\" has no flag \"" +

@@ -16,7 +16,8 @@ void Component::set_enabled(bool enabled) {
         return;
     }
     enabled_ = enabled;
-    if (object_->active_in_hierarchy() && !destroyed_) {
+    // While a scene is being built the hooks wait for the whole scene (Engine::apply_scene_load).
+    if (object_->active_in_hierarchy() && !destroyed_ && !engine_->building_) {
         if (enabled) {
             engine_->activate_component(*this);
         } else {

@@ -40,8 +40,8 @@ Engine::~Engine() {
 }
 
 void Engine::record(EffectKind kind, std::string_view subject, std::string_view detail) {
-    if (building_) {
-        return; // a scene setting itself up is not an effect of the game
+    if (building_ && kind != EffectKind::LogLine) {
+        return; // a scene setting itself up is not an effect of the game; what it logs still is
     }
     journal_.record(time_, kind, subject, detail);
 }
@@ -352,8 +352,9 @@ void Engine::destroy_now(GameObject& object) {
     for (GameObject* o : subtree) {
         const std::uint32_t index = o->id_.index;
         Slot& slot = slots_[index];
-        // Freed only at the end of the commit: the hooks of later objects in the same commit may
-        // still walk the engine's component lists, which hold these until compaction.
+        // Freed only at the end of the commit, after compaction: until then the engine's component
+        // lists still point into it (compaction reads the destroyed flags), and the hooks of later
+        // objects of the same commit may walk those lists.
         graveyard_.push_back(std::move(slot.object));
         ++slot.generation;
         if (slot.generation == 0) {
@@ -644,20 +645,55 @@ int Engine::invoke(GameObject& target, std::string_view name, std::optional<int>
     return called;
 }
 
-Camera* Engine::main_camera() const {
-    for (Camera* c : cameras_) {
-        if (c->live() && !c->destroyed_ && c->game_object().tag() == "MainCamera") {
-            return c;
+namespace {
+
+// Scene order is the hierarchy depth first, as `find` walks it, which need not be the order the
+// cameras were added in. Stops at the first camera for which `f` returns true.
+template <class F> bool each_camera_in_scene_order(const GameObject& o, F& f) {
+    for (const auto& c : o.components()) {
+        if (auto* cam = dynamic_cast<Camera*>(c.get()); cam != nullptr && f(*cam)) {
+            return true;
         }
     }
-    return nullptr;
+    for (const GameObject* child : o.children()) {
+        if (each_camera_in_scene_order(*child, f)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Camera* Engine::main_camera() const {
+    Camera* found = nullptr;
+    auto is_main = [&found](Camera& c) {
+        if (c.live() && c.game_object().tag() == "MainCamera") {
+            found = &c;
+        }
+        return found != nullptr;
+    };
+    if (!cameras_.empty()) {
+        for (const GameObject* root : roots_) {
+            if (each_camera_in_scene_order(*root, is_main)) {
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 std::vector<Camera*> Engine::cameras_in_render_order() const {
     std::vector<Camera*> out;
-    for (Camera* c : cameras_) {
-        if (c->live() && !c->destroyed_) {
-            out.push_back(c);
+    auto collect = [&out](Camera& c) {
+        if (c.live()) {
+            out.push_back(&c);
+        }
+        return false;
+    };
+    if (!cameras_.empty()) {
+        for (const GameObject* root : roots_) {
+            each_camera_in_scene_order(*root, collect);
         }
     }
     std::stable_sort(out.begin(), out.end(),

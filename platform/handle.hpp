@@ -110,13 +110,11 @@ public:
 
     /// The target; a ConfigError naming this field when it is unassigned or gone.
     T& get() const {
-        if (!handle_.assigned()) {
-            detail::throw_unassigned(name_);
+        T* target = handle_.get(); // one liveness check on the hot path
+        if (target == nullptr) {
+            handle_.assigned() ? detail::throw_gone(name_) : detail::throw_unassigned(name_);
         }
-        if (!handle_.exists()) {
-            detail::throw_gone(name_);
-        }
-        return *handle_.get();
+        return *target;
     }
     T* operator->() const { return &get(); }
     T& operator*() const { return get(); }
@@ -159,13 +157,11 @@ public:
             detail::throw_index(name_, i, entries_.size());
         }
         const Handle<T>& h = entries_[i];
-        if (!h.assigned()) {
-            detail::throw_unassigned(name_);
+        T* target = h.get();
+        if (target == nullptr) {
+            h.assigned() ? detail::throw_gone(name_) : detail::throw_unassigned(name_);
         }
-        if (!h.exists()) {
-            detail::throw_gone(name_);
-        }
-        return *h.get();
+        return *target;
     }
     const std::vector<Handle<T>>& handles() const { return entries_; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <utility>
@@ -15,7 +16,7 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 /// Lowest and highest filter cutoff, the top as a fraction of the rate (just under Nyquist).
 constexpr double kMinCutoff = 10.0;       // Hz
 constexpr double kMaxCutoffOfRate = 0.49; // fraction of the sample rate
-constexpr double kMinQ = 0.05;
+constexpr double kMinQ = 0.05; // resonance, no unit
 /// A moving cutoff is re-read this often: under a millisecond, far below what the ear follows.
 constexpr std::size_t kControlInterval = 16; // samples
 
@@ -32,7 +33,7 @@ double poly_blep(double t, double dt) {
     return 0.0;
 }
 
-/// One period of sine, read with linear interpolation: within 2e-6 of std::sin and many times
+/// One period of sine, read with linear interpolation: within 1e-6 of std::sin and many times
 /// cheaper. The phase stays a double, so frequencies are exact.
 constexpr std::size_t kSineTableSize = 4096;
 
@@ -87,6 +88,9 @@ void oscillate_into(Samples& out, int rate, FrequencyAt& frequency_at) {
             phase -= 1.0;
         } else if (phase < 0.0) {
             phase += 1.0;
+            if (phase >= 1.0) { // a tiny negative phase rounds up to exactly 1
+                phase = 0.0;
+            }
         }
     }
 }
@@ -112,32 +116,51 @@ Samples oscillate(Wave wave, std::size_t count, int rate, FrequencyAt frequency_
     return out;
 }
 
-/// Reads a contour at times that only move forward, without searching from the start.
+/// Reads a contour at times that only move forward, keeping the current segment instead of
+/// searching for it at every sample.
 class ContourWalk {
 public:
-    explicit ContourWalk(const Contour& contour) : points_(contour.points()) {}
+    explicit ContourWalk(const Contour& contour) : points_(contour.points()) { enter(); }
 
     double at(double seconds) {
-        while (next_ < points_.size() && points_[next_].seconds <= seconds) {
-            ++next_;
+        if (seconds >= until_) {
+            while (next_ < points_.size() && points_[next_].seconds <= seconds) {
+                ++next_;
+            }
+            enter();
         }
-        if (points_.empty()) {
-            return 0.0;
-        }
-        if (next_ == 0) {
-            return points_.front().value;
-        }
-        if (next_ == points_.size()) {
-            return points_.back().value;
-        }
-        const Contour::Point& a = points_[next_ - 1];
-        const Contour::Point& b = points_[next_];
-        return a.value + (b.value - a.value) * (seconds - a.seconds) / (b.seconds - a.seconds);
+        return base_ + slope_ * (seconds - from_);
     }
 
 private:
+    /// Takes up the segment that ends at points_[next_]: flat before the first point and
+    /// after the last.
+    void enter() {
+        if (points_.empty()) {
+            base_ = slope_ = from_ = 0.0;
+            until_ = std::numeric_limits<double>::infinity();
+            return;
+        }
+        if (next_ == 0 || next_ == points_.size()) {
+            base_ = next_ == 0 ? points_.front().value : points_.back().value;
+            slope_ = from_ = 0.0;
+            until_ = next_ == 0 ? points_.front().seconds : std::numeric_limits<double>::infinity();
+            return;
+        }
+        const Contour::Point& a = points_[next_ - 1];
+        const Contour::Point& b = points_[next_];
+        base_ = a.value;
+        from_ = a.seconds;
+        slope_ = (b.value - a.value) / (b.seconds - a.seconds); // b is strictly later than a
+        until_ = b.seconds;
+    }
+
     const std::vector<Contour::Point>& points_;
     std::size_t next_ = 0;
+    double base_ = 0.0;
+    double slope_ = 0.0;
+    double from_ = 0.0;
+    double until_ = 0.0; ///< the segment holds for times before this
 };
 
 Samples steady(Wave wave, double frequency_hz, std::size_t count, int rate) {
@@ -236,25 +259,33 @@ Samples noise(double seconds, std::uint32_t seed, int rate) {
 
 void apply_adsr(Samples& samples, const Adsr& envelope, int rate) {
     const std::size_t count = samples.size();
-    const std::size_t attack = sample_count(envelope.attack, rate);
-    const std::size_t decay = sample_count(envelope.decay, rate);
+    const std::size_t attack_end = std::min(count, sample_count(envelope.attack, rate));
+    const std::size_t decay_end =
+        std::min(count, attack_end + sample_count(envelope.decay, rate));
     const double sustain = envelope.sustain;
+    for (std::size_t i = 0; i < attack_end; ++i) {
+        samples[i] = static_cast<float>(samples[i] * static_cast<double>(i) /
+                                        static_cast<double>(attack_end));
+    }
+    const double decay_step =
+        decay_end > attack_end ? (1.0 - sustain) / static_cast<double>(decay_end - attack_end)
+                               : 0.0;
+    for (std::size_t i = attack_end; i < decay_end; ++i) {
+        samples[i] = static_cast<float>(samples[i] *
+                                        (1.0 - static_cast<double>(i - attack_end) * decay_step));
+    }
+    for (std::size_t i = decay_end; i < count; ++i) {
+        samples[i] = static_cast<float>(samples[i] * sustain);
+    }
+    // The release runs over the last samples whatever stage they were in, counted back from
+    // the last sample, which ends exactly silent.
     const double release = envelope.release * rate; // samples
-    const double attack_step = attack > 0 ? 1.0 / static_cast<double>(attack) : 0.0;
-    const double decay_step = decay > 0 ? (1.0 - sustain) / static_cast<double>(decay) : 0.0;
-    const double release_step = release > 0.0 ? 1.0 / release : 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        double level = sustain;
-        if (i < attack) {
-            level = static_cast<double>(i) * attack_step;
-        } else if (i < attack + decay) {
-            level = 1.0 - static_cast<double>(i - attack) * decay_step;
+    if (release > 0.0 && count > 0) {
+        const std::size_t span = std::min(count, static_cast<std::size_t>(std::ceil(release)));
+        for (std::size_t k = 0; k < span; ++k) {
+            samples[count - 1 - k] =
+                static_cast<float>(samples[count - 1 - k] * (static_cast<double>(k) / release));
         }
-        if (release > 0.0) {
-            // Counted back from the last sample, which ends exactly silent.
-            level *= std::min(1.0, static_cast<double>(count - 1 - i) * release_step);
-        }
-        samples[i] = static_cast<float>(samples[i] * level);
     }
 }
 
@@ -294,7 +325,10 @@ void fade(Samples& samples, double in, double out, int rate) {
 
 // ---- filters -----------------------------------------------------------------------------------
 
-void filter(Samples& samples, Filter kind, const Contour& cutoff_hz, double q, int rate) {
+namespace {
+
+template <Filter Kind>
+void run_filter(Samples& samples, const Contour& cutoff_hz, double q, int rate) {
     const double k = 1.0 / std::max(q, kMinQ);
     const bool moving = cutoff_hz.points().size() > 1;
     ContourWalk walk(cutoff_hz);
@@ -321,13 +355,29 @@ void filter(Samples& samples, Filter kind, const Contour& cutoff_hz, double q, i
         const double v2 = ic2 + a2 * ic1 + a3 * v3;
         ic1 = 2.0 * v1 - ic1;
         ic2 = 2.0 * v2 - ic2;
-        double out = v2;
-        if (kind == Filter::BandPass) {
-            out = k * v1;
-        } else if (kind == Filter::HighPass) {
-            out = v0 - k * v1 - v2;
+        if constexpr (Kind == Filter::LowPass) {
+            samples[i] = static_cast<float>(v2);
+        } else if constexpr (Kind == Filter::BandPass) {
+            samples[i] = static_cast<float>(k * v1);
+        } else {
+            samples[i] = static_cast<float>(v0 - k * v1 - v2);
         }
-        samples[i] = static_cast<float>(out);
+    }
+}
+
+} // namespace
+
+void filter(Samples& samples, Filter kind, const Contour& cutoff_hz, double q, int rate) {
+    switch (kind) {
+    case Filter::LowPass:
+        run_filter<Filter::LowPass>(samples, cutoff_hz, q, rate);
+        break;
+    case Filter::BandPass:
+        run_filter<Filter::BandPass>(samples, cutoff_hz, q, rate);
+        break;
+    case Filter::HighPass:
+        run_filter<Filter::HighPass>(samples, cutoff_hz, q, rate);
+        break;
     }
 }
 
@@ -395,12 +445,13 @@ void scale(Samples& samples, float gain) {
 
 void normalise(Samples& samples, float peak) {
     const float target = std::clamp(peak, 0.0f, 1.0f);
+    float current = 0.0f;
     for (float& sample : samples) {
         if (!std::isfinite(sample)) {
             sample = 0.0f;
         }
+        current = std::max(current, std::abs(sample));
     }
-    const float current = peak_of(samples);
     if (current == 0.0f) {
         return;
     }

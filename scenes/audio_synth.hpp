@@ -1,11 +1,9 @@
 #pragma once
-// The game's sounds are made here from arithmetic, not loaded: plain float buffers at a chosen
-// rate, built from oscillators, seeded noise, envelopes, filters and a tiny note sequencer.
-// Layers are summed freely while a sound is put together; loudness is settled once at the end
-// by normalise(), which is also what guarantees every sample lies in [-1, 1] (mix() alone scales
-// down on its own, so two loud layers never clip). The sequencer places each note at the sample
-// its beat position rounds to and lets no note ring past its slot, so a tune of whole beats
-// loops without drift or a click at the seam; overlay() can wrap a tail round for the same end.
+// The game's sounds are made here from arithmetic, not loaded: plain float buffers built from
+// oscillators, seeded noise, envelopes, filters and a tiny note sequencer. Nothing limits the
+// level while a sound is put together; it is settled once, at the end, by normalise(), which is
+// also what guarantees every sample lies in [-1, 1]. The one exception is mix(), which scales a
+// sum that would clip down as a whole (it never clamps), so two loud layers keep their shape.
 
 #include "platform/audio_source.hpp"
 
@@ -141,8 +139,9 @@ struct Voice {
     int transpose = 0; ///< semitones added to every pitch
 };
 
-/// Plays the notes in order at `bpm`. The result is exactly the total beats long, and each note
-/// starts at the sample its beat position rounds to.
+/// Plays the notes in order at `bpm`. The result is exactly the total beats long; each note starts
+/// at the sample its beat position rounds to (so nothing drifts) and falls silent before its slot
+/// ends, so a tune of whole beats loops without a click.
 Samples sequence(const std::vector<Note>& notes, const Voice& voice, double bpm,
                  int rate = kSynthRate);
 

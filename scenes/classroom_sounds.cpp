@@ -3,6 +3,7 @@
 #include "scenes/audio_synth.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace scenes {
 
@@ -99,29 +101,27 @@ Samples crash(std::uint32_t seed, double seconds) {
     return s;
 }
 
-/// A track `length` samples long with `hit` on every 'x' of `steps`, cycled, one step every
-/// `step_seconds`. Tails running past the end wrap to the start, as heard when the track loops.
-Samples drum_track(std::size_t length, std::string_view steps, double step_seconds,
-                   std::span<const float> hit) {
-    Samples track(length, 0.0f);
-    for (std::size_t i = 0;; ++i) {
+/// Adds `hit * gain` to `track` on every 'x' of `steps`, cycled, one step every `step_seconds`.
+/// Tails running past the end wrap to the start, as heard when the track loops.
+void play_steps(Samples& track, std::string_view steps, double step_seconds,
+                std::span<const float> hit, float gain) {
+    for (std::size_t i = 0; !steps.empty(); ++i) {
         const std::size_t at = sample_count(static_cast<double>(i) * step_seconds, kRate);
-        if (at >= length || steps.empty()) {
+        if (at >= track.size()) {
             break;
         }
         if (steps[i % steps.size()] == 'x') {
-            overlay(track, hit, at, 1.0f, Overflow::Wrap);
+            overlay(track, hit, at, gain, Overflow::Wrap);
         }
     }
-    return track;
 }
 
 // ---- tunes -------------------------------------------------------------------------------------
 
 using Chord = std::array<std::string_view, 3>;
 
-/// One line of a chord accompaniment: tone `tone` of each chord, played in `rhythm` (an "x"
-/// plays, "-" rests), one rhythm bar per chord.
+/// One line of a chord accompaniment: tone `tone_index` of each chord, played in `rhythm` (an
+/// "x" plays, "-" rests), one rhythm bar per chord.
 std::vector<Note> comp(std::span<const Chord> chords, std::size_t tone_index,
                        std::span<const Note> rhythm) {
     std::vector<Note> line;
@@ -168,50 +168,45 @@ ClipPtr start_music() {
         {"F5", .5}, {"A5", .5}, {"C6", .5}, {"A5", .5}, {"G5", .5}, {"F5", .5}, {"E5", .5},
         {"D5", .5},
     };
-    const Chord chords[] = {{"C4", "E4", "G4"}, {"B3", "D4", "G4"}, {"C4", "E4", "A4"},
-                            {"C4", "F4", "A4"}};
-    const std::string_view low[] = {"C3", "G2", "A2", "F2"};
-    const std::string_view high[] = {"C4", "G3", "A3", "F3"};
-    const Note offbeats[] = {{"-", .5}, {"x", .5}, {"-", .5}, {"x", .5},
-                             {"-", .5}, {"x", .5}, {"-", .5}, {"x", .5}};
+    // Half a bar per chord: C | G | Am | F G.
+    const Chord chords[] = {{"C4", "E4", "G4"}, {"C4", "E4", "G4"}, {"B3", "D4", "G4"},
+                            {"B3", "D4", "G4"}, {"C4", "E4", "A4"}, {"C4", "E4", "A4"},
+                            {"C4", "F4", "A4"}, {"B3", "D4", "G4"}};
+    const std::string_view low[] = {"C3", "C3", "G2", "G2", "A2", "A2", "F2", "G2"};
+    const std::string_view high[] = {"C4", "C4", "G3", "G3", "A3", "A3", "F3", "G3"};
+    const Note offbeats[] = {{"-", .5}, {"x", .5}, {"-", .5}, {"x", .5}};
     const Samples lead = sequence(melody, kLead, kBpm, kRate);
-    const Samples bass = sequence(bouncing_bass(low, high, 8), kBass, kBpm, kRate);
+    const Samples bass = sequence(bouncing_bass(low, high, 4), kBass, kBpm, kRate);
     const Samples stab0 = sequence(comp(chords, 0, offbeats), kStab, kBpm, kRate);
     const Samples stab1 = sequence(comp(chords, 1, offbeats), kStab, kBpm, kRate);
     const Samples stab2 = sequence(comp(chords, 2, offbeats), kStab, kBpm, kRate);
-    const std::size_t n = lead.size();
+    Samples out = sum({{lead, 0.35f}, {bass, 0.45f}, {stab0, 0.08f}, {stab1, 0.08f},
+                       {stab2, 0.08f}});
     const double eighth = 30.0 / kBpm;
-    const Samples kicks = drum_track(n, "x...x...", eighth, kick());
-    const Samples snares = drum_track(n, "..x...x.", eighth, snare(11));
-    const Samples hats = drum_track(n, ".x.x.x.x", eighth, hat(12));
-    return loop("start-music", sum({{lead, 0.35f},
-                                    {bass, 0.45f},
-                                    {stab0, 0.08f},
-                                    {stab1, 0.08f},
-                                    {stab2, 0.08f},
-                                    {kicks, 0.55f},
-                                    {snares, 0.3f},
-                                    {hats, 0.15f}}));
+    play_steps(out, "x...x...", eighth, kick(), 0.55f);
+    play_steps(out, "..x...x.", eighth, snare(11), 0.3f);
+    play_steps(out, ".x.x.x.x", eighth, hat(12), 0.15f);
+    return loop("start-music", std::move(out));
 }
 
 ClipPtr school_music() {
     constexpr double kBpm = 90.0; // four bars of 3/4: 8 s
     const std::vector<Note> melody = {
-        {"A4", 1}, {"C5", 1},  {"F5", 1},                         // F
-        {"F5", 1.5}, {"E5", .5}, {"D5", 1},                       // Dm
-        {"D5", 1}, {"C5", .5}, {"Bb4", .5}, {"D5", 1},            // Bb
-        {"C5", 1.5}, {"Bb4", .5}, {"G4", 1},                      // C
+        {"A4", 1},   {"C5", 1},    {"F5", 1},              // F
+        {"F5", 1.5}, {"E5", .5},   {"D5", 1},              // Dm
+        {"D5", 1},   {"C5", .5},   {"Bb4", .5}, {"D5", 1}, // Bb
+        {"C5", 1.5}, {"Bb4", .5},  {"G4", 1},              // C
     };
     const Chord chords[] = {{"F3", "A3", "C4"}, {"D3", "F3", "A3"}, {"D3", "F3", "Bb3"},
                             {"E3", "G3", "C4"}};
     const Note pah_pah[] = {{"-", 1}, {"x", 1}, {"x", 1}};
-    const Note oom[] = {{"x", 1.5}, {"-", 1.5}};
-    const Chord roots[] = {{"F2", "", ""}, {"D2", "", ""}, {"Bb1", "", ""}, {"C2", "", ""}};
+    const std::vector<Note> roots = {{"F2", 1.5}, {"-", 1.5}, {"D2", 1.5},  {"-", 1.5},
+                                     {"Bb1", 1.5}, {"-", 1.5}, {"C2", 1.5}, {"-", 1.5}};
     constexpr Voice kSoftLead{Wave::Triangle, {0.03, 0.2, 0.6f, 0.12}, 0.95, 1.0f, 0};
     constexpr Voice kSoftBass{Wave::Sine, {0.01, 0.3, 0.5f, 0.2}, 1.0, 1.0f, 0};
     constexpr Voice kSoftComp{Wave::Triangle, {0.02, 0.15, 0.4f, 0.1}, 0.7, 1.0f, 0};
     const Samples lead = sequence(melody, kSoftLead, kBpm, kRate);
-    const Samples bass = sequence(comp(roots, 0, oom), kSoftBass, kBpm, kRate);
+    const Samples bass = sequence(roots, kSoftBass, kBpm, kRate);
     const Samples comp0 = sequence(comp(chords, 1, pah_pah), kSoftComp, kBpm, kRate);
     const Samples comp1 = sequence(comp(chords, 2, pah_pah), kSoftComp, kBpm, kRate);
     return loop("school-music",
@@ -241,16 +236,12 @@ ClipPtr quiz_music() {
     const Samples lead = sequence(melody, kPluck, kBpm, kRate);
     Samples low = sequence(bass, kSneakBass, kBpm, kRate);
     filter(low, Filter::LowPass, 900.0, 0.9, kRate);
-    const std::size_t n = lead.size();
+    Samples out = sum({{lead, 0.3f}, {low, 0.55f}});
     const double beat = 60.0 / kBpm;
-    const Samples ticks = drum_track(n, "x.x.", beat, tick(1800.0));
-    const Samples tocks = drum_track(n, ".x.x", beat, tick(1300.0));
-    const Samples kicks = drum_track(n, "x...", beat, kick());
-    return loop("quiz-music", sum({{lead, 0.3f},
-                                   {low, 0.55f},
-                                   {ticks, 0.25f},
-                                   {tocks, 0.25f},
-                                   {kicks, 0.35f}}));
+    play_steps(out, "x.x.", beat, tick(1800.0), 0.25f);
+    play_steps(out, ".x.x", beat, tick(1300.0), 0.25f);
+    play_steps(out, "x...", beat, kick(), 0.35f);
+    return loop("quiz-music", std::move(out));
 }
 
 /// The teacher's dance loops: one shape, told apart by tempo, key, riff and groove. Each is
@@ -297,17 +288,13 @@ ClipPtr dance_loop(std::size_t index) {
     const Voice bass_voice{Wave::Triangle, {0.003, 0.08, 0.6f, 0.03}, 0.8, 1.0f, d.transpose};
     const Samples lead = sequence(cycled(d.riff, steps, beats_per_step), lead_voice, d.bpm, kRate);
     const Samples bass = sequence(cycled(d.bass, steps, beats_per_step), bass_voice, d.bpm, kRate);
-    const std::size_t n = lead.size();
+    Samples out = sum({{lead, 0.3f}, {bass, 0.45f}});
     const double step_seconds = 60.0 / d.bpm * beats_per_step;
     const auto seed = static_cast<std::uint32_t>(100 + 2 * index);
-    const Samples kicks = drum_track(n, d.kick, step_seconds, kick());
-    const Samples snares = drum_track(n, d.snare, step_seconds, snare(seed));
-    const Samples hats = drum_track(n, d.hat, step_seconds, hat(seed + 1));
-    return loop(numbered("dab", index), sum({{lead, 0.3f},
-                                             {bass, 0.45f},
-                                             {kicks, 0.6f},
-                                             {snares, 0.3f},
-                                             {hats, 0.15f}}));
+    play_steps(out, d.kick, step_seconds, kick(), 0.6f);
+    play_steps(out, d.snare, step_seconds, snare(seed), 0.3f);
+    play_steps(out, d.hat, step_seconds, hat(seed + 1), 0.15f);
+    return loop(numbered("dab", index), std::move(out));
 }
 
 ClipPtr final_win() {
@@ -321,8 +308,9 @@ ClipPtr final_win() {
     constexpr Voice kBrass{Wave::Saw, {0.02, 0.1, 0.8f, 0.4}, 0.95, 1.0f, 0};
     Samples brass = sum({{sequence(top, kBrass, kBpm, kRate), 0.5f},
                          {sequence(middle, kBrass, kBpm, kRate), 0.35f}});
-    filter(brass, Filter::LowPass, Contour{{0.0, 1800.0}, {1.0, 1800.0}, {1.2, 3500.0}, {2.5, 1500.0}},
-           0.8, kRate);
+    // The brass opens up as the top note lands, then mellows.
+    const Contour brightness{{0.0, 1800.0}, {1.0, 1800.0}, {1.2, 3500.0}, {2.5, 1500.0}};
+    filter(brass, Filter::LowPass, brightness, 0.8, kRate);
     const Samples bass = sequence(bottom, {Wave::Triangle, {0.01, 0.1, 0.8f, 0.3}, 0.95, 1.0f, 0},
                                   kBpm, kRate);
     const std::size_t n = bass.size();
@@ -575,41 +563,55 @@ struct Burst {
     float level;
 };
 
-/// Renders frames as a buzz and a breath through three formants (parallel resonators).
-Samples speak(std::span<const Frame> frames, std::span<const Burst> bursts, double length,
-              std::uint32_t seed) {
-    std::vector<Contour::Point> pitch;
-    std::vector<Contour::Point> f1;
-    std::vector<Contour::Point> f2;
-    std::vector<Contour::Point> voiced;
-    std::vector<Contour::Point> breath;
+Contour track_of(std::span<const Frame> frames, double Frame::*field) {
+    std::vector<Contour::Point> points;
+    points.reserve(frames.size());
     for (const Frame& f : frames) {
-        pitch.push_back({f.seconds, f.pitch});
-        f1.push_back({f.seconds, f.f1});
-        f2.push_back({f.seconds, f.f2});
-        voiced.push_back({f.seconds, f.voiced});
-        breath.push_back({f.seconds, f.breath});
+        points.push_back({f.seconds, f.*field});
     }
-    Samples buzz = tone_along(Wave::Saw, Contour(std::move(pitch)), length, kRate);
-    apply_contour(buzz, Contour(std::move(voiced)), kRate);
+    return Contour(std::move(points));
+}
+
+/// The throat: a buzz and a breath following the frames, before the mouth shapes them.
+Samples throat(std::span<const Frame> frames, double length, std::uint32_t seed) {
+    Samples buzz = tone_along(Wave::Saw, track_of(frames, &Frame::pitch), length, kRate);
+    apply_contour(buzz, track_of(frames, &Frame::voiced), kRate);
     Samples air = noise(length, seed, kRate);
-    apply_contour(air, Contour(std::move(breath)), kRate);
-    const Samples source = sum({{buzz, 1.0f}, {air, 0.5f}});
-    Samples first = source;
+    apply_contour(air, track_of(frames, &Frame::breath), kRate);
+    overlay(buzz, air, 0, 0.5f);
+    return buzz;
+}
+
+/// The mouth: three formants, parallel resonators, the first two moving.
+Samples mouth(const Samples& source, const Contour& f1, const Contour& f2) {
+    Samples out = source;
     Samples second = source;
     Samples third = source;
-    filter(first, Filter::BandPass, Contour(std::move(f1)), 5.0, kRate);
-    filter(second, Filter::BandPass, Contour(std::move(f2)), 8.0, kRate);
+    filter(out, Filter::BandPass, f1, 5.0, kRate);
+    filter(second, Filter::BandPass, f2, 8.0, kRate);
     filter(third, Filter::BandPass, 2600.0, 8.0, kRate);
-    Samples out = sum({{first, 1.0f}, {second, 0.6f}, {third, 0.25f}});
+    overlay(out, second, 0, 0.6f);
+    overlay(out, third, 0, 0.25f);
+    return out;
+}
+
+void add_bursts(Samples& line, std::span<const Burst> bursts, std::uint32_t seed) {
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         const Burst& b = bursts[i];
-        Samples hiss = noise(b.length, seed + 1 + static_cast<std::uint32_t>(i), kRate);
+        Samples hiss = noise(b.length, seed + static_cast<std::uint32_t>(i), kRate);
         filter(hiss, Filter::BandPass, b.centre, 1.5, kRate);
         fade(hiss, b.length * 0.2, b.length * 0.6, kRate);
-        overlay(out, hiss, sample_count(b.seconds, kRate), b.level);
+        overlay(line, hiss, sample_count(b.seconds, kRate), b.level);
     }
-    return out;
+}
+
+/// A spoken-ish line: the frames through throat and mouth, with the bursts on top.
+Samples speak(std::span<const Frame> frames, std::span<const Burst> bursts, double length,
+              std::uint32_t seed) {
+    Samples line = mouth(throat(frames, length, seed), track_of(frames, &Frame::f1),
+                         track_of(frames, &Frame::f2));
+    add_bursts(line, bursts, seed + 1);
+    return line;
 }
 
 ClipPtr praise(std::size_t index) {
@@ -681,28 +683,35 @@ ClipPtr laugh(std::size_t index) {
     constexpr double kPitch[] = {1.0, 1.13, 0.88};
     constexpr double kStart[] = {0.0, 0.06, 0.12};  // seconds
     constexpr double kPeriod[] = {0.2, 0.22, 0.18}; // seconds per "ha"
-    Samples out(sample_count(kLength, kRate), 0.0f);
+    // Every child says the same "a", so their throats share one mouth (the formant columns of
+    // their frames go unused).
+    constexpr double kOpenA = 800.0;   // Hz, first formant of "a"
+    constexpr double kFrontA = 1230.0; // Hz, second formant of "a"
+    Samples throats(sample_count(kLength, kRate), 0.0f);
     for (std::size_t kid = 0; kid < 3; ++kid) {
         std::vector<Frame> frames;
-        frames.push_back({0.0, base, 800, 1250, 0.0, 0.0});
+        frames.push_back({0.0, base, kOpenA, kFrontA, 0.0, 0.0});
         for (int ha = 0;; ++ha) {
             const double t = kStart[kid] + ha * kPeriod[kid];
             if (t + kPeriod[kid] > kLength) {
                 break;
             }
-            const double f0 = base * kPitch[kid] * (1.0 - 0.04 * ha);
+            const double f0 = base * kPitch[kid] * (1.0 - 0.04 * ha); // each "ha" a bit lower
             const double fading = std::max(0.3, 1.0 - 0.1 * ha);
-            frames.push_back({t, f0 * 1.1, 700, 1200, 0.0, 0.0});
-            frames.push_back({t + 0.03, f0 * 1.1, 750, 1250, 0.0, 0.9 * fading}); // "h"
-            frames.push_back({t + 0.05, f0, 850, 1250, fading, 0.2});           // "a"
-            frames.push_back({t + 0.5 * kPeriod[kid], f0 * 0.9, 800, 1200, 0.6 * fading, 0.1});
-            frames.push_back({t + 0.75 * kPeriod[kid], f0 * 0.85, 700, 1150, 0.0, 0.0});
+            const auto at = [&](double offset, double pitch, double voiced, double breath) {
+                frames.push_back({t + offset, pitch, kOpenA, kFrontA, voiced, breath});
+            };
+            at(0.0, f0 * 1.1, 0.0, 0.0);
+            at(0.03, f0 * 1.1, 0.0, 0.5 * fading);                // "h"
+            at(0.05, f0, fading, 0.05);                           // "a"
+            at(0.5 * kPeriod[kid], f0 * 0.9, 0.6 * fading, 0.0);
+            at(0.75 * kPeriod[kid], f0 * 0.85, 0.0, 0.0);
         }
         const auto seed = static_cast<std::uint32_t>(110 + 10 * index + 3 * kid);
-        const Samples voice = speak(frames, {}, kLength, seed);
-        overlay(out, voice, 0, 1.0f / (1.0f + 0.3f * static_cast<float>(kid)));
+        overlay(throats, throat(frames, kLength, seed), 0,
+                1.0f / (1.0f + 0.3f * static_cast<float>(kid)));
     }
-    return one_shot(numbered("laugh", index), std::move(out), kVoicePeak);
+    return one_shot(numbered("laugh", index), mouth(throats, kOpenA, kFrontA), kVoicePeak);
 }
 
 } // namespace

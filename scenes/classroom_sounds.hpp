@@ -15,8 +15,8 @@ namespace scenes {
 
 using ClipPtr = std::shared_ptr<const platform::AudioClip>;
 
-/// The classroom's clips at kSynthRate. Members named in the plural hold numbered clips in
-/// order: problem[0] is "problem-1".
+/// The classroom's clips at kSynthRate. The arrays hold numbered clips in order: problem[0] is
+/// "problem-1".
 struct ClassroomSounds {
     ClipPtr start_music;  ///< "start-music": cheerful, loops
     ClipPtr school_music; ///< "school-music": calmer, loops

@@ -30,7 +30,6 @@ using quillon_test::HookLog;
 using quillon_test::Probe;
 using quillon_test::Scene;
 using ::testing::AllOf;
-using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -41,7 +40,7 @@ constexpr double kFrame = 1.0 / 60.0; // seconds
 /// A physics world that only counts its steps, hands out scripted contacts and answers ray
 /// picks with a scripted hit.
 class FakeWorld final : public platform::PhysicsWorld {
-public:
+  public:
     explicit FakeWorld(HookLog& log) : log_(&log) {}
 
     void step(float dt, std::vector<platform::ContactBegan>& began) override {
@@ -59,10 +58,10 @@ public:
 
     int steps = 0;
     float last_dt = 0;
-    std::vector<platform::ContactBegan> contacts;            // reported by the next step
-    std::optional<platform::RayHit> hit;                     // every ray pick's answer
+    std::vector<platform::ContactBegan> contacts;                // reported by the next step
+    std::optional<platform::RayHit> hit;                         // every ray pick's answer
     std::vector<std::pair<platform::Vec3, platform::Vec3>> rays; // origin, direction
-private:
+  private:
     HookLog* log_;
 };
 
@@ -79,15 +78,16 @@ FakeWorld& install_world(Scene& s) {
 
 struct StepCase {
     const char* name;
-    std::vector<double> deltas;  // seconds, one per frame
-    std::vector<int> steps;      // physics steps in each of those frames
+    std::vector<double> deltas; // seconds, one per frame
+    std::vector<int> steps;     // physics steps in each of those frames
 };
 
 const StepCase kStepCases[] = {
     {"a short frame carries its time to the next", {0.01, 0.01}, {0, 1}},
     {"one step exactly", {0.02}, {1}},
     {"two and a half steps carry the half", {0.05, 0.01}, {2, 1}},
-    {"sixtieths step on most frames", {kFrame, kFrame, kFrame, kFrame, kFrame, kFrame},
+    {"sixtieths step on most frames",
+     {kFrame, kFrame, kFrame, kFrame, kFrame, kFrame},
      {0, 1, 1, 1, 1, 1}},
     {"thirtieths alternate one and two", {1.0 / 30, 1.0 / 30, 1.0 / 30}, {1, 2, 2}},
     {"a long frame is clamped to a third of a second", {1.0}, {16}},
@@ -123,8 +123,8 @@ TEST(FixedSteps, StepsPerFrameFollowTheElapsedTime) {
 struct DeltaCase {
     const char* name;
     double dt;
-    double frame_delta;   // delta_time() in a frame hook
-    double time_advance;  // how far time() moved
+    double frame_delta;  // delta_time() in a frame hook
+    double time_advance; // how far time() moved
 };
 
 const DeltaCase kDeltaCases[] = {
@@ -251,16 +251,21 @@ struct TapCase {
 };
 
 const TapCase kTapCases[] = {
-    {"every live component of the object gets it", [](GameObject&, GameObject&, Probe&) {},
+    {"every live component of the object gets it",
+     [](GameObject&, GameObject&, Probe&) {},
      {"T1:tap", "T2:tap"}},
     {"a disabled component is passed over",
-     [](GameObject&, GameObject&, Probe& first) { first.set_enabled(false); }, {"T2:tap"}},
+     [](GameObject&, GameObject&, Probe& first) { first.set_enabled(false); },
+     {"T2:tap"}},
     {"an object deactivated before delivery gets nothing",
-     [](GameObject&, GameObject& target, Probe&) { target.set_active(false); }, {}},
+     [](GameObject&, GameObject& target, Probe&) { target.set_active(false); },
+     {}},
     {"an object under a deactivated parent gets nothing",
-     [](GameObject& parent, GameObject&, Probe&) { parent.set_active(false); }, {}},
+     [](GameObject& parent, GameObject&, Probe&) { parent.set_active(false); },
+     {}},
     {"an object destroyed before delivery gets nothing",
-     [](GameObject&, GameObject& target, Probe&) { target.destroy(); }, {}},
+     [](GameObject&, GameObject& target, Probe&) { target.destroy(); },
+     {}},
 };
 
 TEST(Taps, GoToTheLiveComponentsOfAnActiveObject) {

@@ -21,7 +21,6 @@ namespace {
 using platform::Engine;
 using platform::GameObject;
 using quillon_test::Hook;
-using quillon_test::HookLog;
 using quillon_test::Probe;
 using quillon_test::Scene;
 using ::testing::AllOf;
@@ -58,6 +57,20 @@ const LifecycleCase kLifecycleCases[] = {
       "B1:enabled", "A1:first-frame", "A2:first-frame", "B1:first-frame", "A1:frame", "A2:frame",
       "B1:frame", "-- frame 2", "A1:frame", "A2:frame", "B1:frame"}},
 
+    {"EnabledDuringTheBuild_HooksStillWaitForTheWholeScene",
+     [](Scene& s) {
+         s.load(0, [&s](Engine& e) {
+             GameObject& a = e.create_object("A");
+             s.probe(a, "A1");
+             s.probe(a, "A2", false).set_enabled(true);
+             s.probe(e.create_object("B"), "B1");
+         });
+         frame(s);
+     },
+     {"-- frame 1", "A1:created", "A1:enabled", "A2:created", "A2:enabled", "B1:created",
+      "B1:enabled", "A1:first-frame", "A2:first-frame", "B1:first-frame", "A1:frame", "A2:frame",
+      "B1:frame"}},
+
     {"InactiveAtLoad_NoHooksUntilActivated_ThenCreatedEnabledInsideTheCall",
      [](Scene& s) {
          GameObject* late = nullptr;
@@ -73,8 +86,8 @@ const LifecycleCase kLifecycleCases[] = {
          s.log.push_back("activated");
          frame(s);
      },
-     {"-- frame 1", "-- frame 2", "activating", "L:created", "L:enabled", "activated",
-      "-- frame 3", "L:first-frame", "L:frame"}},
+     {"-- frame 1", "-- frame 2", "activating", "L:created", "L:enabled", "activated", "-- frame 3",
+      "L:first-frame", "L:frame"}},
 
     {"DisabledComponent_CreatedAtLoad_EnabledAndFirstFrameOnlyWhenEnabled",
      [](Scene& s) {
@@ -111,9 +124,9 @@ const LifecycleCase kLifecycleCases[] = {
          frame(s);
          frame(s);
      },
-     {"-- frame 1", "Boss:created", "Boss:enabled", "Boss:first-frame", "Boss:frame",
-      "-- frame 2", "Boss:frame", "Boss:activating", "L:created", "L:enabled", "Boss:activated",
-      "-- frame 3", "L:first-frame", "L:frame", "Boss:frame"}},
+     {"-- frame 1", "Boss:created", "Boss:enabled", "Boss:first-frame", "Boss:frame", "-- frame 2",
+      "Boss:frame", "Boss:activating", "L:created", "L:enabled", "Boss:activated", "-- frame 3",
+      "L:first-frame", "L:frame", "Boss:frame"}},
 
     {"CreatedInAFrameHook_FirstFrameAndFirstFrameHookAreTheNextFrame",
      [](Scene& s) {
@@ -128,9 +141,9 @@ const LifecycleCase kLifecycleCases[] = {
          frame(s);
          frame(s);
      },
-     {"-- frame 1", "Boss:created", "Boss:enabled", "Boss:first-frame", "Boss:frame",
-      "-- frame 2", "Boss:frame", "S:created", "S:enabled", "Boss:spawned", "-- frame 3",
-      "S:first-frame", "Boss:frame", "S:frame"}},
+     {"-- frame 1", "Boss:created", "Boss:enabled", "Boss:first-frame", "Boss:frame", "-- frame 2",
+      "Boss:frame", "S:created", "S:enabled", "Boss:spawned", "-- frame 3", "S:first-frame",
+      "Boss:frame", "S:frame"}},
 
     {"Destroyed_ExistsUntilTheCommit_ThenDisabledAndDestroyed",
      [](Scene& s) {
@@ -148,8 +161,8 @@ const LifecycleCase kLifecycleCases[] = {
          frame(s);
      },
      {"-- frame 1", "K:created", "K:enabled", "V:created", "V:enabled", "K:first-frame",
-      "V:first-frame", "K:frame", "V:frame", "-- frame 2", "K:frame", "K:victim exists",
-      "V:frame", "V:disabled", "V:destroyed", "-- frame 3", "K:frame"}},
+      "V:first-frame", "K:frame", "V:frame", "-- frame 2", "K:frame", "K:victim exists", "V:frame",
+      "V:disabled", "V:destroyed", "-- frame 3", "K:frame"}},
 
     {"DestroyTakesChildren_AllDisabledThenAllDestroyed",
      [](Scene& s) {
@@ -192,6 +205,19 @@ const LifecycleCase kLifecycleCases[] = {
          a->set_active(false);
          frame(s);
          a->set_active(true);
+         frame(s);
+     },
+     {"-- frame 1", "A:created", "A:enabled", "A:first-frame", "A:frame", "A:disabled",
+      "-- frame 2", "A:enabled", "-- frame 3", "A:frame"}},
+
+    {"ComponentDisabledAndReenabled_NoFramesBetween_NoSecondFirstFrame",
+     [](Scene& s) {
+         Probe* p = nullptr;
+         s.load(0, [&s, &p](Engine& e) { p = &s.probe(e.create_object("A"), "A"); });
+         frame(s);
+         p->set_enabled(false);
+         frame(s);
+         p->set_enabled(true);
          frame(s);
      },
      {"-- frame 1", "A:created", "A:enabled", "A:first-frame", "A:frame", "A:disabled",
@@ -246,10 +272,11 @@ const LifecycleCase kLifecycleCases[] = {
          s.load(0, [&](Engine& e) {
              a = &e.create_object("A");
              s.probe(*a, "First").on(Hook::Enabled, [&s](Probe& self) {
-                 if (self.game_object().components().size() == 1) {
+                 if (self.game_object().components().size() == 2) {
                      s.probe(self.game_object(), "Added");
                  }
              });
+             s.probe(*a, "Second");
              a->set_active(false);
          });
          frame(s);
@@ -257,7 +284,8 @@ const LifecycleCase kLifecycleCases[] = {
          frame(s);
      },
      {"-- frame 1", "First:created", "First:enabled", "Added:created", "Added:enabled",
-      "-- frame 2", "First:first-frame", "Added:first-frame", "First:frame", "Added:frame"}},
+      "Second:created", "Second:enabled", "-- frame 2", "First:first-frame", "Second:first-frame",
+      "Added:first-frame", "First:frame", "Second:frame", "Added:frame"}},
 };
 
 void PrintTo(const LifecycleCase& row, std::ostream* os) { *os << row.name; }

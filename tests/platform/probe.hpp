@@ -42,13 +42,13 @@ inline constexpr std::size_t kHookCount = 9;
 
 inline std::string_view hook_name(Hook hook) {
     constexpr std::array<std::string_view, kHookCount> kNames = {
-        "created", "enabled",       "first-frame", "physics-step", "tap",
-        "trigger-enter", "frame", "disabled",    "destroyed"};
+        "created",       "enabled", "first-frame", "physics-step", "tap",
+        "trigger-enter", "frame",   "disabled",    "destroyed"};
     return kNames[static_cast<std::size_t>(hook)];
 }
 
 class Probe : public platform::Component {
-public:
+  public:
     using Action = std::function<void(Probe&)>;
 
     Probe(std::string name, HookLog& log, bool enabled = true)
@@ -88,7 +88,7 @@ public:
         return kOps;
     }
 
-protected:
+  protected:
     void on_created() override { hit(Hook::Created); }
     void on_enabled() override { hit(Hook::Enabled); }
     void on_first_frame() override { hit(Hook::FirstFrame); }
@@ -102,7 +102,7 @@ protected:
     void on_disabled() override { hit(Hook::Disabled); }
     void on_destroyed() override { hit(Hook::Destroyed); }
 
-private:
+  private:
     void hit(Hook hook) {
         note(hook_name(hook));
         run_action(hook);
@@ -125,8 +125,9 @@ inline HookLog without(const HookLog& log, std::initializer_list<std::string_vie
     HookLog out;
     for (const std::string& entry : log) {
         const auto colon = entry.find(':');
-        const std::string_view what =
-            colon == std::string::npos ? std::string_view(entry) : std::string_view(entry).substr(colon + 1);
+        const std::string_view what = colon == std::string::npos
+                                          ? std::string_view(entry)
+                                          : std::string_view(entry).substr(colon + 1);
         if (std::find(hooks.begin(), hooks.end(), what) == hooks.end()) {
             out.push_back(entry);
         }
@@ -139,7 +140,8 @@ inline HookLog only(const HookLog& log, std::string_view what) {
     HookLog out;
     for (const std::string& entry : log) {
         const auto colon = entry.find(':');
-        if (colon != std::string::npos && std::string_view(entry).substr(colon + 1).starts_with(what)) {
+        if (colon != std::string::npos &&
+            std::string_view(entry).substr(colon + 1).starts_with(what)) {
             out.push_back(entry);
         }
     }

@@ -29,7 +29,6 @@ using quillon_test::HookLog;
 using quillon_test::Probe;
 using quillon_test::Scene;
 using ::testing::AllOf;
-using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -56,9 +55,8 @@ std::shared_ptr<platform::AnimatorController> pinging_controller() {
 
 TEST(SceneLoad, RestOfTheFrameRunsOnTheOldSceneAndTheLoadOpensTheNextFrame) {
     Scene s;
-    s.engine.register_scene(1, "Classroom", [&s](Engine& e) {
-        s.probe(e.create_object("New"), "N");
-    });
+    s.engine.register_scene(1, "Classroom",
+                            [&s](Engine& e) { s.probe(e.create_object("New"), "N"); });
     s.load(0, [&s](Engine& e) {
         GameObject& a = e.create_object("A");
         s.probe(a, "A").on_frame_number(2, [](Probe& self) {
@@ -215,6 +213,20 @@ TEST(SceneLoad, HooksOfTheLoadSeeTheTimeOfTheFrameTheyRunIn) {
     ASSERT_FALSE(s.journal.effects().empty());
     EXPECT_EQ(s.journal.effects().back().kind, EffectKind::SceneLoaded);
     EXPECT_EQ(s.journal.effects().back().time, 0.5);
+}
+
+TEST(SceneLoad, ErrorWhileBuildingIsLoggedAndWhatWasBuiltStarts) {
+    Scene s;
+    s.load(0, [&s](Engine& e) {
+        s.probe(e.create_object("Desk"), "Desk");
+        e.create_object("Ghost").set_tag("Spooky"); // not in the tag list
+        s.probe(e.create_object("Never"), "Never");
+    });
+    s.engine.tick(kFrame);
+    EXPECT_THAT(s.log_lines(),
+                ElementsAre(AllOf(HasSubstr("Configuration error"), HasSubstr("\"Spooky\""))));
+    EXPECT_THAT(quillon_test::only(s.log, "first-frame"), ElementsAre("Desk:first-frame"));
+    EXPECT_EQ(s.engine.current_scene(), 0);
 }
 
 TEST(SceneLoad, BuildingIsNotJournaledButTheStartedSceneIs) {

@@ -6,8 +6,8 @@
 // their events and frame hooks set startle triggers.
 //
 // When the count is not zero the test prints the stack of the first allocation in the window.
-// Addresses without names resolve with `addr2line -Cfe steady_state_alloc_test 0x…`; or run the
-// test under gdb with `break count_allocation` once the window is open.
+// Frames printed as `(+0x…)` resolve with `addr2line -Cfe steady_state_alloc_test 0x…`; or run
+// the test under gdb with `break count_allocation`, which is only called inside a window.
 //
 // The replacement lives in this binary only; nothing else in the project may define it.
 
@@ -47,7 +47,7 @@ void* g_first_stack[kMaxStackFrames];
 int g_first_stack_depth = 0;
 std::size_t g_first_size = 0;
 
-// Not static, and not inlined: a place for a breakpoint that stops only inside the window.
+// Kept out of line as the place for a breakpoint that stops only inside a window.
 [[gnu::noinline]] void count_allocation(std::size_t size) {
     if (g_allocations.fetch_add(1, std::memory_order_relaxed) == 0) {
         g_first_size = size;

@@ -252,9 +252,8 @@ const EndCase kEndCases[] = {
      [](Scene&, GameObject&, GameObject& owner, Probe&) { owner.destroy(); }, true},
     {"destroying a parent of the owner's object ends it",
      [](Scene&, GameObject& parent, GameObject&, Probe&) { parent.destroy(); }, true},
-    {"a scene load ends it", [](Scene& s, GameObject&, GameObject&, Probe&) {
-         s.load(1, [](Engine&) {});
-     }, true},
+    {"a scene load ends it",
+     [](Scene& s, GameObject&, GameObject&, Probe&) { s.load(1, [](Engine&) {}); }, true},
     {"disabling the component does not end it",
      [](Scene&, GameObject&, GameObject&, Probe& probe) { probe.set_enabled(false); }, false},
     {"deactivating another object does not end it",
@@ -394,7 +393,7 @@ TEST(TimedSequence, ConfigurationErrorInABodyIsLoggedAndEndsOnlyThatSequence) {
 }
 
 class Flag final : public platform::WaitCondition {
-public:
+  public:
     bool ready() const override { return up; }
     bool up = false;
 };
@@ -413,10 +412,17 @@ TEST(TimedSequence, ConditionWaitIsPolledOnceAFrameFromTheNextFrame) {
     };
     p.on(Hook::Frame, [&](Probe& self) {
         switch (self.engine().frame()) {
-        case 3: self.run(Body::run(flag, s.log, s.engine)); break;
-        case 4: flag.up = false; break;
-        case 6: flag.up = true; break;
-        default: break;
+        case 3:
+            self.run(Body::run(flag, s.log, s.engine));
+            break;
+        case 4:
+            flag.up = false;
+            break;
+        case 6:
+            flag.up = true;
+            break;
+        default:
+            break;
         }
     });
     s.engine.run_for(0.2);
