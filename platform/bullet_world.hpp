@@ -46,7 +46,6 @@ public:
     std::size_t object_count() const;
 
 private:
-    struct Entry;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -129,9 +129,9 @@ void Rigidbody::set_constraints(Constraints constraints) {
 }
 
 void Rigidbody::on_enabled() {
-    registry_ = PhysicsRegistry::of(engine());
-    if (registry_ != nullptr) {
-        registry_->add_body(*this);
+    if (PhysicsRegistry* registry = PhysicsRegistry::of(engine())) {
+        registry->add_body(*this);
+        registry_ = registry; // only once it took us
     }
 }
 
@@ -189,9 +189,9 @@ void Collider::set_trigger(bool trigger) {
 void Collider::set_raycast_target(bool target) { raycast_target_ = target; }
 
 void Collider::on_enabled() {
-    registry_ = PhysicsRegistry::of(engine());
-    if (registry_ != nullptr) {
-        registry_->add_collider(*this);
+    if (PhysicsRegistry* registry = PhysicsRegistry::of(engine())) {
+        registry->add_collider(*this);
+        registry_ = registry; // only once it took us
     }
 }
 

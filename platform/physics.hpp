@@ -89,8 +89,9 @@ struct RigidbodyDef {
     Constraints constraints = Constraints::None;
 };
 
-/// A body the world moves. While it is not live its object is as if it had none: its colliders
-/// stand fixed. It keeps its velocity as data across such a pause.
+/// A body the world moves, turning about its object's origin. While it is not live its object is
+/// as if it had none: its colliders stand fixed. It keeps its velocity as data across such a
+/// pause. An object carries one live Rigidbody; a second one is reported and left out.
 class Rigidbody final : public Component {
 public:
     /// A ConfigError when the mass is not above 0.
@@ -152,7 +153,8 @@ struct ColliderDef {
     Vec3 half_extents{0.5f, 0.5f, 0.5f}; ///< box only, object units
     float radius = 0.5f;                 ///< sphere only, object units
     Vec3 center{};                       ///< offset from the object's origin, object units
-    /// Reports trigger-enter instead of colliding.
+    /// Passes through things and reports trigger-enter on both objects instead, in the step
+    /// after which they first overlap, when either object has a Rigidbody (kinematic counts).
     bool is_trigger = false;
     /// Rays (taps) may hit it.
     bool raycast_target = true;
