@@ -1,8 +1,9 @@
 #include "scenes/scenes.hpp"
 
 #include "platform/engine.hpp"
-#include "platform/ui.hpp"
 #include "scenes/classroom_scene.hpp"
+#include "scenes/jump_scare_scene.hpp"
+#include "scenes/rewards_scene.hpp"
 #include "scenes/scene_kit.hpp"
 #include "screens/ad_manager.hpp"
 
@@ -20,11 +21,6 @@ template <class Build> platform::Engine::SceneBuilder checked(Build build) {
     };
 }
 
-void build_placeholder(platform::Engine& engine, const char* title) {
-    platform::GameObject& canvas = make(engine, {.name = "Canvas"});
-    canvas.add_component<platform::UIText>(title, platform::UiRect{200, 200, 600, 100});
-}
-
 } // namespace
 
 void register_all(platform::Engine& engine, const GameSettings& settings) {
@@ -34,10 +30,8 @@ void register_all(platform::Engine& engine, const GameSettings& settings) {
     game::AdManager::bind_service(engine);
     engine.register_scene(kClassroom, "classroom",
                           checked([settings](platform::Engine& e) { build_classroom(e, settings); }));
-    engine.register_scene(kRewards, "rewards",
-                          checked([](platform::Engine& e) { build_placeholder(e, "Rewards"); }));
-    engine.register_scene(kJumpScare, "jump scare",
-                          checked([](platform::Engine& e) { build_placeholder(e, "Boo!"); }));
+    engine.register_scene(kRewards, "rewards", checked(build_rewards));
+    engine.register_scene(kJumpScare, "jump scare", checked(build_jump_scare));
 }
 
 } // namespace scenes

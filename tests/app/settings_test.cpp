@@ -1,0 +1,292 @@
+// The settings file: each key takes a good value and refuses a bad one with one line naming it,
+// falling back to its own default and leaving the others alone; the scheme may only be "http"
+// with a loopback host; a broken or missing file is quiet or loud depending on whether the
+// player named it with --config.
+
+#include "app/headless.hpp"
+#include "app/options.hpp"
+#include "app/settings.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using app::load_settings;
+using app::parse_settings;
+using app::SettingsFileError;
+using app::SettingsResult;
+using scenes::GameSettings;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+struct Row {
+    const char* name;
+    const char* toml;  // one or more lines of a settings file
+    bool good;         // every value in it is taken
+    const char* key;   // the key a bad row's message names
+};
+
+std::string GameSettings::*field_of(std::string_view key) {
+    if (key == "rate_app_id") return &GameSettings::rate_app_id;
+    if (key == "store_link") return &GameSettings::store_link;
+    if (key == "ad_game_id") return &GameSettings::ad_game_id;
+    if (key == "review_scheme") return &GameSettings::review_scheme;
+    return &GameSettings::review_host;
+}
+
+/// The string a row gives `key`, as TOML reads it (the rows use no escapes in good values).
+std::string value_of(std::string_view toml, std::string_view key) {
+    const std::string start = std::string(key) + " = \"";
+    const auto open = toml.find(start) + start.size();
+    return std::string(toml.substr(open, toml.find('"', open) - open));
+}
+
+void check_rows(const std::vector<Row>& rows) {
+    const GameSettings defaults;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SettingsResult r = parse_settings(row.toml);
+        EXPECT_TRUE(r.syntax_ok);
+        const auto field = field_of(row.key);
+        if (row.good) {
+            EXPECT_THAT(r.problems, IsEmpty());
+            EXPECT_EQ(r.settings.*field, value_of(row.toml, row.key));
+        } else {
+            ASSERT_EQ(r.problems.size(), 1u);
+            EXPECT_THAT(r.problems[0], StartsWith(row.key));
+            EXPECT_THAT(r.problems[0], HasSubstr("using the default"));
+            EXPECT_THAT(r.problems[0], Not(HasSubstr("\n")));
+            EXPECT_EQ(r.settings.*field, defaults.*field);
+        }
+    }
+}
+
+TEST(Settings, AdGameIdIsExactlySevenAsciiDigits) {
+    check_rows({
+        {"seven digits", R"(ad_game_id = "1234567")", true, "ad_game_id"},
+        {"leading zeros kept", R"(ad_game_id = "0012345")", true, "ad_game_id"},
+        {"six", R"(ad_game_id = "123456")", false, "ad_game_id"},
+        {"eight", R"(ad_game_id = "12345678")", false, "ad_game_id"},
+        {"a letter", R"(ad_game_id = "12345a7")", false, "ad_game_id"},
+        {"a space", R"(ad_game_id = " 1234567")", false, "ad_game_id"},
+        {"wide digits", "ad_game_id = \"\xef\xbc\x91\xef\xbc\x92\xef\xbc\x93\xef\xbc\x94\xef\xbc\x95"
+                        "\xef\xbc\x96\xef\xbc\x97\"",
+         false, "ad_game_id"},
+        {"a number, not a string", "ad_game_id = 1234567", false, "ad_game_id"},
+    });
+}
+
+TEST(Settings, RateAppIdIsAReverseDnsIdentifier) {
+    check_rows({
+        {"three segments", R"(rate_app_id = "com.example.quillon")", true, "rate_app_id"},
+        {"digits and underscores", R"(rate_app_id = "org.game_studio.Quiz2")", true,
+         "rate_app_id"},
+        {"one segment", R"(rate_app_id = "quillon")", false, "rate_app_id"},
+        {"empty segment", R"(rate_app_id = "com..quillon")", false, "rate_app_id"},
+        {"trailing dot", R"(rate_app_id = "com.quillon.")", false, "rate_app_id"},
+        {"segment starting with a digit", R"(rate_app_id = "com.1quillon")", false, "rate_app_id"},
+        {"hyphen", R"(rate_app_id = "com.example-app")", false, "rate_app_id"},
+        {"query smuggled in", R"(rate_app_id = "com.example&referrer=x")", false, "rate_app_id"},
+        {"empty", R"(rate_app_id = "")", false, "rate_app_id"},
+    });
+}
+
+TEST(Settings, StoreLinkIsAnHttpsLinkWithNothingButUrlCharacters) {
+    check_rows({
+        {"store page", R"(store_link = "https://store.example.com/apps/quillon")", true,
+         "store_link"},
+        {"host only", R"(store_link = "https://example.com")", true, "store_link"},
+        {"port, query, escapes, fragment",
+         R"(store_link = "https://example.com:8443/a?id=com.x&b=%20#top")", true, "store_link"},
+        {"plain http", R"(store_link = "http://store.example.com/apps/quillon")", false,
+         "store_link"},
+        {"no host", R"(store_link = "https:///apps")", false, "store_link"},
+        {"user in the authority", R"(store_link = "https://me@example.com/")", false,
+         "store_link"},
+        {"space", R"(store_link = "https://example.com/a b")", false, "store_link"},
+        {"line break", R"(store_link = "https://example.com/\nmore text")", false, "store_link"},
+        {"bad escape", R"(store_link = "https://example.com/%zz")", false, "store_link"},
+        {"another scheme", R"x(store_link = "javascript:alert(1)")x", false, "store_link"},
+    });
+}
+
+TEST(Settings, ReviewHostIsAHostNameWithAnOptionalPortAndNothingElse) {
+    check_rows({
+        {"name", R"(review_host = "status.example.com")", true, "review_host"},
+        {"name and port", R"(review_host = "status.example.com:8443")", true, "review_host"},
+        {"loopback address", R"(review_host = "127.0.0.1")", true, "review_host"},
+        {"with a path", R"(review_host = "status.example.com/x")", false, "review_host"},
+        {"with a scheme", R"(review_host = "https://status.example.com")", false, "review_host"},
+        {"with a user", R"(review_host = "me@status.example.com")", false, "review_host"},
+        {"port zero", R"(review_host = "status.example.com:0")", false, "review_host"},
+        {"port too big", R"(review_host = "status.example.com:65536")", false, "review_host"},
+        {"port alone", R"(review_host = ":80")", false, "review_host"},
+        {"label starting with a hyphen", R"(review_host = "-status.example.com")", false,
+         "review_host"},
+        {"underscore", R"(review_host = "status_page.example.com")", false, "review_host"},
+        {"address out of range", R"(review_host = "256.0.0.1")", false, "review_host"},
+        {"space", R"(review_host = "status example.com")", false, "review_host"},
+    });
+}
+
+TEST(Settings, ReviewSchemeIsHttpsOrHttpOnlyWithALoopbackHost) {
+    check_rows({
+        {"https", R"(review_scheme = "https")", true, "review_scheme"},
+        {"http with localhost", "review_scheme = \"http\"\nreview_host = \"localhost:8080\"", true,
+         "review_scheme"},
+        {"http with 127.x", "review_scheme = \"http\"\nreview_host = \"127.10.0.1\"", true,
+         "review_scheme"},
+        {"http with the default host", R"(review_scheme = "http")", false, "review_scheme"},
+        {"http with a look-alike host",
+         "review_scheme = \"http\"\nreview_host = \"127.0.0.1.example.com\"", false,
+         "review_scheme"},
+        {"http with localhost as a subdomain",
+         "review_scheme = \"http\"\nreview_host = \"localhost.example.com\"", false,
+         "review_scheme"},
+        {"upper case", R"(review_scheme = "HTTPS")", false, "review_scheme"},
+        {"another scheme", R"(review_scheme = "ftp")", false, "review_scheme"},
+    });
+}
+
+TEST(Settings, AFileOfGoodValuesSetsThemAllAndTheDefaultsPassTheirOwnChecks) {
+    const SettingsResult good = parse_settings(R"(
+        rate_app_id = "org.example.scaryschool"
+        store_link = "https://apps.example.org/quillon"
+        ad_game_id = "7654321"
+        review_scheme = "http"
+        review_host = "localhost:8080"
+    )");
+    EXPECT_TRUE(good.syntax_ok);
+    EXPECT_THAT(good.problems, IsEmpty());
+    EXPECT_EQ(good.settings.rate_app_id, "org.example.scaryschool");
+    EXPECT_EQ(good.settings.store_link, "https://apps.example.org/quillon");
+    EXPECT_EQ(good.settings.ad_game_id, "7654321");
+    EXPECT_EQ(good.settings.review_scheme, "http");
+    EXPECT_EQ(good.settings.review_host, "localhost:8080");
+
+    const GameSettings d;
+    const SettingsResult spelled_out =
+        parse_settings("rate_app_id = \"" + d.rate_app_id + "\"\nstore_link = \"" + d.store_link +
+                       "\"\nad_game_id = \"" + d.ad_game_id + "\"\nreview_scheme = \"" +
+                       d.review_scheme + "\"\nreview_host = \"" + d.review_host + "\"\n");
+    EXPECT_THAT(spelled_out.problems, IsEmpty()) << "a default that fails its own check";
+}
+
+TEST(Settings, BadAndUnknownKeysAreReportedOneLineEachAndTheRestIsTaken) {
+    const SettingsResult r = parse_settings(R"(
+        ad_game_id = "12"
+        store_lnik = "https://typo.example.com"
+        rate_app_id = "org.example.fine"
+        [review]
+        host = "x.example.com"
+    )");
+    EXPECT_TRUE(r.syntax_ok);
+    EXPECT_THAT(r.problems, ElementsAre(StartsWith("ad_game_id \"12\""),
+                                        "unknown key \"review\" ignored",
+                                        "unknown key \"store_lnik\" ignored"));
+    EXPECT_EQ(r.settings.ad_game_id, GameSettings{}.ad_game_id);
+    EXPECT_EQ(r.settings.rate_app_id, "org.example.fine");
+}
+
+TEST(Settings, TextThatIsNotTomlGivesTheDefaultsAndOneLineSayingWhere) {
+    for (const char* text : {"ad_game_id = ", "ad_game_id = \"1234567\"\nad_game_id = \"7654321\"",
+                             "[unclosed", "\xff\xfe"}) {
+        SCOPED_TRACE(text);
+        const SettingsResult r = parse_settings(text);
+        EXPECT_FALSE(r.syntax_ok);
+        ASSERT_EQ(r.problems.size(), 1u);
+        EXPECT_THAT(r.problems[0], HasSubstr("line"));
+        EXPECT_THAT(r.problems[0], Not(HasSubstr("\n")));
+        EXPECT_EQ(r.settings.ad_game_id, GameSettings{}.ad_game_id);
+    }
+}
+
+// ---- the file ---------------------------------------------------------------------------------
+
+class SettingsFile : public ::testing::Test {
+protected:
+    SettingsFile() {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quillon-settings-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                   "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    }
+    ~SettingsFile() override {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    std::filesystem::path write(const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+    std::filesystem::path default_file() const { return folder_ / "quillon" / "settings.toml"; }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(SettingsFile, DefaultFileLivesInTheConfigFolderAndMayBeMissing) {
+    EXPECT_EQ(app::default_settings_path(), default_file());
+    const SettingsResult r = load_settings();
+    EXPECT_THAT(r.problems, IsEmpty());
+    EXPECT_EQ(r.settings.store_link, GameSettings{}.store_link);
+
+    write(default_file(), "ad_game_id = \"2468024\"\n");
+    EXPECT_EQ(load_settings().settings.ad_game_id, "2468024");
+}
+
+TEST_F(SettingsFile, ABrokenDefaultFileIsLoggedAndTheGameRunsOnTheDefaults) {
+    write(default_file(), "ad_game_id = \"2468024\"\nstore_link = ");
+    const SettingsResult broken = load_settings();
+    ASSERT_EQ(broken.problems.size(), 1u);
+    EXPECT_THAT(broken.problems[0], HasSubstr(default_file().string()));
+    EXPECT_EQ(broken.settings.ad_game_id, GameSettings{}.ad_game_id);
+
+    write(default_file(), "ad_game_id = \"24680\"\n");
+    const SettingsResult bad_value = load_settings();
+    EXPECT_THAT(bad_value.problems,
+                ElementsAre(StartsWith(default_file().string() + ": ad_game_id")));
+}
+
+TEST_F(SettingsFile, ANamedFileThatIsMissingOrBrokenIsAnErrorNamingIt) {
+    const std::filesystem::path missing = folder_ / "nowhere.toml";
+    const std::filesystem::path broken = write(folder_ / "broken.toml", "ad_game_id = [");
+    for (const auto& file : {missing, broken, folder_}) {
+        SCOPED_TRACE(file.string());
+        try {
+            load_settings(file.string());
+            ADD_FAILURE() << "no error";
+        } catch (const SettingsFileError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(file.string()));
+            EXPECT_THAT(std::string(e.what()), Not(HasSubstr("\n")));
+        }
+    }
+    const std::filesystem::path good = write(folder_ / "good.toml", "ad_game_id = \"1357913\"\n");
+    EXPECT_EQ(load_settings(good.string()).settings.ad_game_id, "1357913");
+}
+
+TEST_F(SettingsFile, TheCommandLineNamesTheFileAndAMissingOneEndsTheRunWithStatusTwo) {
+    const app::ParseResult parsed = app::parse_options(
+        {"--frontend", "headless", "--frames", "1", "--prefs", (folder_ / "prefs").string(),
+         "--log", (folder_ / "log").string(), "--config", (folder_ / "nowhere.toml").string()});
+    ASSERT_TRUE(parsed.options);
+    EXPECT_EQ(parsed.options->config_file, (folder_ / "nowhere.toml").string());
+    EXPECT_EQ(app::run(*parsed.options), 2);
+}
+
+} // namespace
