@@ -281,11 +281,12 @@ SettingsResult parse_settings(std::string_view toml_text) {
         }
         result.settings.*key.field = *text;
     }
-    for (const auto& [name, node] : table) {
+    for (const auto& entry : table) {
+        const std::string_view key_name = entry.first.str();
         const bool known = std::any_of(kKeys.begin(), kKeys.end(),
-                                       [&](const Key& k) { return k.name == name.str(); });
+                                       [&](const Key& k) { return k.name == key_name; });
         if (!known) {
-            result.problems.push_back("unknown key " + shown(name.str()) + " ignored");
+            result.problems.push_back("unknown key " + shown(key_name) + " ignored");
         }
     }
     return result;

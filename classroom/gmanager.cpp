@@ -253,7 +253,7 @@ void Gmanager::ShowAnswers(std::int32_t question_number) {
 
 platform::TimedSequence Gmanager::ShowBubbles(std::int32_t index) {
     co_await platform::wait_seconds(kRevealDelay);
-    Bubbles[static_cast<std::size_t>(index)].set_active(true);
+    entry(Bubbles, index).set_active(true);
     auShowAnswers->play();
     engine().haptic(HapticKind::LightImpact);
 }
@@ -268,9 +268,12 @@ void Gmanager::SkipCinematic() {
     DisableCameras();
     set_trigger(*SkipPanel, "reset");
     for (std::size_t k = 0; k < Characters.size(); ++k) {
-        GameObject& c = Characters[k];
-        set_trigger(c, "backtoidle");
-        c.require_component<character>().BacktoIdle();
+        // One character wired wrong must not keep the next question from opening.
+        carry_on(*this, [&] {
+            GameObject& c = Characters[k];
+            set_trigger(c, "backtoidle");
+            c.require_component<character>().BacktoIdle();
+        });
     }
     for (std::size_t k = 0; k < DabMusics.size(); ++k) {
         stop_if_playing(DabMusics[k]);
@@ -397,18 +400,18 @@ void Gmanager::GameOver() {
     if (score < kWinningScore) {
         GameOverPanel->set_trigger("go");
         for (std::size_t k = 0; k < Characters.size(); ++k) {
-            play_final_reaction(Characters[k], "final_fail");
+            carry_on(*this, [&] { play_final_reaction(Characters[k], "final_fail"); });
         }
         HideScore();
         return;
     }
-    PLayRandomPraiseSounds();
+    carry_on(*this, [&] { PLayRandomPraiseSounds(); }); // the win shows, praised or not
     WinPanel->set_trigger("go");
     for (std::size_t k = 0; k < WinConfetti.size(); ++k) {
         WinConfetti[k].set_active(true);
     }
     for (std::size_t k = 0; k < Characters.size(); ++k) {
-        play_final_reaction(Characters[k], "final_win");
+        carry_on(*this, [&] { play_final_reaction(Characters[k], "final_win"); });
     }
     PartyLights->game_object().set_active(true);
     PartyLights->set_trigger("go");
@@ -424,7 +427,7 @@ void Gmanager::PLayRandomPraiseSounds() {
 void Gmanager::Party() {
     PartyLights->game_object().set_active(true);
     PartyLights->set_trigger("party");
-    DabMusics[static_cast<std::size_t>(question - 1)].play();
+    entry(DabMusics, question - 1).play();
 }
 
 void Gmanager::Restart() {
@@ -472,9 +475,11 @@ void Gmanager::ManageLaugh(GameObject& a) { start(Laughh(platform::Handle<GameOb
 
 platform::TimedSequence Gmanager::Laughh(platform::Handle<GameObject> a) {
     co_await platform::wait_seconds(kLaughDelay);
-    if (GameObject* who = a.get()) {
-        Laugh(*who);
+    GameObject* who = a.get();
+    if (who == nullptr) {
+        throw platform::ConfigError("the character who was to laugh is gone");
     }
+    Laugh(*who);
 }
 
 void Gmanager::Laugh(GameObject& a) {

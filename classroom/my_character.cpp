@@ -40,7 +40,7 @@ void MyCharacter::on_tap() {
         Question_Result->require_component<platform::UIImage>().set_color(kRightColor);
         Question_Result->child(0).require_component<platform::UIImage>().set_sprite(tick);
         if (Gmanager::question <= 6) {
-            g.Party();
+            carry_on(*this, [&] { g.Party(); }); // the dance goes on without its music
             clear_trigger(teacher, "backtoidle");
             sub.clear_trigger("backtoidle");
             set_trigger(teacher, "dab");
@@ -55,7 +55,8 @@ void MyCharacter::on_tap() {
         Question_Result->set_active(true);
         Question_Result->require_component<platform::UIImage>().set_color(kWrongColor);
         Question_Result->child(0).require_component<platform::UIImage>().set_sprite(cross);
-        ManageFail();
+        // The answer is judged whatever the reaction meets: it still hides and moves on.
+        carry_on(*this, [&] { ManageFail(); });
     }
 
     Gmanager::next_question = next_question;

@@ -11,6 +11,27 @@
 
 namespace platform {
 
+namespace {
+
+// Engines alive in this process. A handle may outlive the engine it was made in (a class-wide
+// field of the game kept past its engine, in tests that make several): it is only ever looked
+// up in an engine found here, and generations are unique across engines, so a new engine at
+// the old address never mistakes it for one of its own objects.
+std::vector<const Engine*>& live_engines() {
+    static std::vector<const Engine*> engines;
+    return engines;
+}
+
+std::uint32_t next_generation() {
+    static std::uint32_t generation = 0;
+    if (++generation == 0) {
+        generation = 1; // 0 never names a live object
+    }
+    return generation;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] construction and services
 // ---------------------------------------------------------------------------------------------
@@ -20,6 +41,7 @@ Engine::Engine()
       log_sink_(std::make_unique<StderrLogSink>()), ads_(std::make_unique<HeadlessAds>()),
       share_(std::make_unique<HeadlessShare>()), haptics_(std::make_unique<HeadlessHaptics>()),
       links_(std::make_unique<HeadlessLinks>()), web_(std::make_unique<OfflineWebClient>()) {
+    live_engines().push_back(this);
     tags_ = {"Untagged", "MainCamera"};
     slots_.reserve(256);
     components_.reserve(512);
@@ -27,6 +49,7 @@ Engine::Engine()
 }
 
 Engine::~Engine() {
+    std::erase(live_engines(), this);
     // Objects go first, while the services their destroyed hooks may use still exist.
     for (auto& seq : sequences_) {
         if (seq.handle) {
@@ -126,8 +149,14 @@ template <class F> void Engine::guarded(Component* c, F&& f) {
 // [SECTION] objects and tags
 // ---------------------------------------------------------------------------------------------
 
+
+bool engine_alive(const Engine* engine) {
+    const auto& engines = live_engines();
+    return engine != nullptr && std::find(engines.begin(), engines.end(), engine) != engines.end();
+}
+
 bool object_alive(const Engine* engine, ObjectId id) {
-    return engine != nullptr && engine->alive(id);
+    return engine_alive(engine) && engine->alive(id);
 }
 
 bool Engine::alive(ObjectId id) const {
@@ -146,6 +175,7 @@ GameObject& Engine::create_object(std::string name, GameObject* parent) {
     }
     Slot& slot = slots_[index];
     const int scene = building_ ? building_scene_ : -1;
+    slot.generation = next_generation();
     slot.object.reset(new GameObject(*this, std::move(name), ObjectId{index, slot.generation}, scene));
     GameObject& object = *slot.object;
     ++live_objects_;
@@ -356,10 +386,7 @@ void Engine::destroy_now(GameObject& object) {
         // lists still point into it (compaction reads the destroyed flags), and the hooks of later
         // objects of the same commit may walk those lists.
         graveyard_.push_back(std::move(slot.object));
-        ++slot.generation;
-        if (slot.generation == 0) {
-            slot.generation = 1;
-        }
+        slot.generation = 0;
         free_slots_.push_back(index);
         --live_objects_;
     }

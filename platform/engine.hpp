@@ -52,6 +52,9 @@ inline constexpr double kPhysicsStep = 0.02; // seconds
 /// that 120 frames of 1/60 s count as 2 seconds.
 inline constexpr double kTimeEpsilon = 1e-7; // seconds
 
+/// True while `engine` exists; never reads through the pointer.
+bool engine_alive(const Engine* engine);
+
 class Engine {
 public:
     using SceneBuilder = std::function<void(Engine&)>;
@@ -167,7 +170,7 @@ private:
 
     struct Slot {
         std::unique_ptr<GameObject> object;
-        std::uint32_t generation = 1;
+        std::uint32_t generation = 0; // of the object in the slot; 0 while it is empty
     };
     struct Sequence {
         Component* owner = nullptr;

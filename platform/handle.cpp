@@ -30,6 +30,12 @@ void throw_gone(const char* field) {
 }
 
 void throw_index(const char* field, std::size_t index, std::size_t size) {
+    // An index computed from a negative number arrives wrapped; say it as the game meant it.
+    const auto signed_index = static_cast<long long>(index);
+    if (signed_index < 0) {
+        throw ConfigError(std::string(field) + " has no entry " + std::to_string(signed_index) +
+                          " (" + std::to_string(size) + " entries)");
+    }
     throw ConfigError(std::string(field) + " has " + std::to_string(size) + " entries, needs " +
                       std::to_string(index + 1) + ": assign them in the scene");
 }

@@ -27,6 +27,15 @@ bool CameraShake::_big_shake = false;
 bool CameraShake::_exp_shake = false;
 platform::Vec3 CameraShake::originalPos{};
 
+CameraShake::~CameraShake() {
+    // The placement is class-wide and outlives the scene, but a handle must not outlive the
+    // engine it points into (a program may run one engine after another). Forgetting it with its
+    // object changes nothing for the next scene: unset and gone are treated alike.
+    if (camTransform == platform::Handle<platform::GameObject>(game_object())) {
+        camTransform = {};
+    }
+}
+
 void CameraShake::on_created() {
     if (!camTransform.exists()) {
         camTransform = game_object();

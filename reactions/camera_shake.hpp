@@ -18,6 +18,12 @@ namespace game {
 
 class CameraShake final : public platform::Component {
 public:
+    CameraShake() = default;
+    /// Forgets `camTransform` when it names this component's object.
+    ~CameraShake() override;
+    CameraShake(const CameraShake&) = delete;
+    CameraShake& operator=(const CameraShake&) = delete;
+
     static platform::Handle<platform::GameObject> camTransform;
     static float shakeDuration;
     static float shakeAmount;

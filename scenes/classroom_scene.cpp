@@ -27,6 +27,7 @@
 #include "reactions/window_ball.hpp"
 #include "scenes/classroom_sounds.hpp"
 #include "scenes/scene_kit.hpp"
+#include "scenes/side_services.hpp"
 
 #include <array>
 #include <string>
@@ -137,6 +138,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
                "MainMenu_Start");
     add_button(e, main_menu, "RateButton", "Rate us", {350, 580, 300, 70}, 'r', canvas, "RateUs");
     g.MainMenuPanel = main_menu;
+    add_classroom_side_services(e, canvas, main_menu, settings);
 
     // Quiz choice, hidden until the start button.
     GameObject& second = make(e, {.name = "SecondMenuPanel", .parent = &canvas, .active = false});
@@ -308,7 +310,6 @@ void build_cameras(platform::Engine& e, Built& b) {
     classroom.add_component<Animator>(controller(
         "classroom-camera",
         {{"", "Idle", nullptr, ""}, {"go", "Enter", enter, ""}, {"turn", "Turn", turn, ""}}));
-    classroom.add_component<game::CameraShake>();
     g.ClassroomBackCamera = classroom;
 
     // Cinematics: 1 and 3 hand over to a close-up (Camera2 → Camera3); 2 and 4 end themselves.
@@ -343,11 +344,17 @@ void build_cameras(platform::Engine& e, Built& b) {
     throw_cam.add_component<Camera>(
         platform::CameraDef{.field_of_view = 65, .depth = 3, .enabled = false});
 
-    // One reaction camera per question, each on the teacher from its own angle.
+    // One reaction camera per question, each on the teacher from its own angle. They hang from
+    // one rig, and the rig carries the camera shake: the ruler slap's shake comes while a
+    // reaction camera is the view, and the rig moves whichever one it is. (On the classroom
+    // camera a shake would not be seen then, and its held clips would undo it every frame.)
+    GameObject& rig = make(e, {.name = "ReactionCameraRig"});
+    rig.add_component<game::CameraShake>();
     static constexpr std::array<float, kQuestions> kYaw{60, 75, 90, 105, 120, 80, 100};
     for (int q = 0; q < kQuestions; ++q) {
         const float yaw = kYaw[static_cast<std::size_t>(q)];
         GameObject& cam = make(e, {.name = "ReactionCamera" + std::to_string(q + 1),
+                                   .parent = &rig,
                                    .position = {4.0f + 0.2f * static_cast<float>(q), 1.9f,
                                                 2.0f + 0.3f * static_cast<float>(q - 3)},
                                    .rotation = look(-3, yaw)});
@@ -451,7 +458,9 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     dab->loop = true;
     dab->events = {{0.0, "anim_Dab", {}}};
     auto slap = pose("ruler-slap", 1.4, 0.0f, 25);
-    slap->active_keys = {{0.0, {1}, true}, {1.4, {1}, false}};
+    // The hit effect goes off with the ruler, so that the next slap switches it on as the ruler
+    // lands (switched on, it plays) rather than as the ruler appears.
+    slap->active_keys = {{0.0, {1}, true}, {1.4, {1, 0}, false}, {1.4, {1}, false}};
     slap->events = {{0.35, "anim_RulerSlap", {}}, {0.4, "ShakeCamera", {}}};
     auto broom = pose("broom", 1.6, 0.05f, 30);
     broom->events = {{0.5, "anim_Sweep", {}}, {0.6, "anim_HitHead", {}}};
@@ -545,7 +554,9 @@ void build_props(platform::Engine& e, Built& b) {
                                         .position = side == 0 ? game::kOddPaneRest
                                                               : game::kEvenPaneRest});
             pane.add_component<platform::Rigidbody>(
-                platform::RigidbodyDef{.mass = 2.0f, .use_gravity = true});
+                platform::RigidbodyDef{.mass = 2.0f,
+                                       .use_gravity = true,
+                                       .constraints = platform::Constraints::FreezeAll});
             pane.add_component<platform::Collider>(
                 platform::ColliderDef{.half_extents = {0.47f, 0.47f, 0.03f}});
             panes[static_cast<std::size_t>(index)] = &pane;

@@ -7,7 +7,8 @@ namespace game {
 platform::Engine* AdManager::service_ = nullptr;
 
 void AdManager::ShowInter() {
-    if (service_ != nullptr) {
+    // The bound engine may be gone (a program that made several); then nobody is asked.
+    if (platform::engine_alive(service_)) {
         service_->show_interstitial();
     }
 }
