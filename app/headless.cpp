@@ -1,5 +1,9 @@
 #include "app/headless.hpp"
 
+#include "app/curl_web_client.hpp"
+#include "app/settings.hpp"
+#include "app/terminal/terminal_frontend.hpp"
+#include "platform/bullet_world.hpp"
 #include "platform/prefs_store.hpp"
 #include "scenes/scenes.hpp"
 
@@ -32,6 +36,9 @@ std::filesystem::path default_prefs_path() {
 }
 
 void set_up(platform::Engine& engine, const Options& options) {
+    // The physics world first: bodies and colliders join it when their scene starts.
+    engine.set_physics(std::make_unique<platform::BulletWorld>());
+    engine.set_web_client(std::make_unique<CurlWebClient>());
     engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed
                                                                             : fresh_seed()));
     if (!options.log_file.empty()) {
@@ -48,12 +55,23 @@ void set_up(platform::Engine& engine, const Options& options) {
             std::fputc('\n', stdout);
         });
     }
-    scenes::register_all(engine);
+    const SettingsResult settings = load_settings(options.config_file); // throws for --config
+    for (const std::string& problem : settings.problems) {
+        engine.log(problem);
+    }
+    scenes::register_all(engine, settings.settings);
 }
 
 int run(const Options& options) {
-    if (options.frontend == Frontend::Terminal || options.frontend == Frontend::Window) {
-        std::fputs("quillon: this build has only the headless front end so far\n", stderr);
+    // Unnamed, the front end is the terminal where there is one and no display, unless the
+    // command line asks for headless work.
+    const bool headless_work = options.frames || options.autoplay || options.trace;
+    const Frontend frontend =
+        options.frontend != Frontend::Auto ? options.frontend
+        : !headless_work && terminal::terminal_is_the_default() ? Frontend::Terminal
+                                                                : Frontend::Headless;
+    if (frontend == Frontend::Window) {
+        std::fputs("quillon: this build has no window front end yet\n", stderr);
         return 2;
     }
     platform::Engine engine;
@@ -67,6 +85,10 @@ int run(const Options& options) {
         return 2;
     }
     engine.load_scene(scenes::kClassroom);
+    if (frontend == Frontend::Terminal) {
+        return terminal::run(engine, terminal::options_from_environment(options.no_color,
+                                                                         !options.log_file.empty()));
+    }
     int status = 0;
     if (options.frames) {
         for (long long i = 0; i < *options.frames; ++i) {

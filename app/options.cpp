@@ -24,8 +24,11 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     auto* frames_opt = cli.add_option("--frames", frames, "run N frames of 1/60 s from scene 0, then exit")
                            ->check(CLI::NonNegativeNumber);
     cli.add_flag("--trace", o.trace, "print the journal of effects to standard output");
+    cli.add_flag("--no-color", o.no_color, "a monochrome terminal screen (as NO_COLOR gives)");
     cli.add_option("--log", o.log_file, "write log lines to FILE instead of standard error");
     cli.add_option("--prefs", o.prefs_file, "preferences file (default: the user's data folder)");
+    cli.add_option("--config", o.config_file,
+                   "settings file (default: settings.toml in the user's config folder)");
     int rounds = 0;
     auto* autoplay_opt =
         cli.add_option("--autoplay", rounds, "play N rounds headless, then exit")

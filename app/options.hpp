@@ -18,8 +18,10 @@ struct Options {
     std::optional<std::uint64_t> seed;
     std::optional<long long> frames; ///< run this many frames of 1/60 s, then exit
     bool trace = false;
+    bool no_color = false; ///< a monochrome terminal screen (as NO_COLOR gives)
     std::string log_file;   ///< "" = standard error
     std::string prefs_file; ///< "" = the default location
+    std::string config_file; ///< settings file; "" = the default one, if it exists
     std::optional<int> autoplay; ///< play this many rounds headless
     QuizChoice quiz = QuizChoice::Cycle;
     AnswerChoice answers = AnswerChoice::Random;

@@ -1,0 +1,183 @@
+#include "app/terminal/captions.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace terminal {
+
+namespace {
+
+using platform::EffectKind;
+
+struct SoundWords {
+    std::string_view clip; ///< a clip name, or its stem before "-N"
+    std::string_view caption;
+};
+
+// The classroom's clips by name; the other screens' clips are read from their names.
+constexpr std::array<SoundWords, 22> kSounds{{
+    {"start-music", "♫ menu music"},
+    {"school-music", "♫ school music"},
+    {"quiz-music", "♫ quiz music"},
+    {"dab", "♫ dance music"},
+    {"ui-start", "♪ click"},
+    {"ui-menu", "♪ click"},
+    {"show-answers", "♪ the bubbles pop up"},
+    {"problem", "♪ question jingle"},
+    {"cinematic", "♪ spooky sting"},
+    {"wrong-answer", "♪ buzzer"},
+    {"laugh", "♪ laughter"},
+    {"praise-1", "♪ “Well done!”"},
+    {"praise-2", "♪ “Very good!”"},
+    {"praise-3", "♪ “Excellent!”"},
+    {"final-win", "♪ fanfare"},
+    {"ruler-slap", "♪ swish of the ruler"},
+    {"ruler-hit", "♪ whack!"},
+    {"sweep", "♪ broom swish"},
+    {"throw", "♪ whoosh"},
+    {"fail", "♪ sad trombone"},
+    {"comment", "♪ Quillon grumbles"},
+    {"scream", "♪ SCREAM!"},
+}};
+
+/// "laugh-2" → "laugh"; names without a number stay as they are.
+std::string_view stem(std::string_view clip) {
+    const std::size_t dash = clip.rfind('-');
+    if (dash == std::string_view::npos || dash + 1 == clip.size()) {
+        return clip;
+    }
+    const bool number = std::all_of(clip.begin() + static_cast<std::ptrdiff_t>(dash + 1), clip.end(),
+                                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    return number ? clip.substr(0, dash) : clip;
+}
+
+bool contains(std::string_view text, std::string_view word) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find(word) != std::string::npos;
+}
+
+/// "BgMusic" or "jump_scare-tune" → "bg music", "jump scare tune".
+std::string words_of(std::string_view name) {
+    std::string out;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        const char c = name[k];
+        if (c == '-' || c == '_') {
+            out += ' ';
+        } else if (std::isupper(static_cast<unsigned char>(c)) != 0 && k > 0 &&
+                   std::islower(static_cast<unsigned char>(name[k - 1])) != 0) {
+            out += ' ';
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else {
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return out;
+}
+
+bool is_music(std::string_view caption) { return caption.rfind("♫", 0) == 0; }
+
+} // namespace
+
+std::string Captions::sound_caption(const std::string& clip, const std::string& source) {
+    const std::string_view name = clip.empty() ? std::string_view(source) : std::string_view(clip);
+    for (const SoundWords& s : kSounds) {
+        if (s.clip == name || s.clip == stem(name)) {
+            return std::string(s.caption);
+        }
+    }
+    if (contains(name, "scream")) {
+        return "♪ SCREAM!";
+    }
+    if (contains(name, "music") || contains(name, "tune")) {
+        return "♫ " + words_of(stem(name));
+    }
+    return "♪ " + words_of(stem(name));
+}
+
+void Captions::hear(const platform::Effect& e) {
+    switch (e.kind) {
+    case EffectKind::SoundPlayed: {
+        std::string text = sound_caption(e.detail, e.subject);
+        const CaptionKind kind = is_music(text) ? CaptionKind::Music : CaptionKind::Sound;
+        add({std::move(text), kind, e.time, "sound:" + e.subject});
+        ++new_sounds_;
+        break;
+    }
+    case EffectKind::SoundStopped:
+        remove("sound:" + e.subject);
+        break;
+    case EffectKind::Haptic: {
+        std::string text = e.detail == "selection"      ? "~ tap"
+                           : e.detail == "light impact"  ? "~ light buzz"
+                           : e.detail == "medium impact" ? "~ strong buzz"
+                                                         : "~ " + e.detail;
+        add({std::move(text), CaptionKind::Haptic, e.time, "haptic"});
+        break;
+    }
+    case EffectKind::AdInitialized:
+        ads_in_test_mode_ = e.detail == "test";
+        break;
+    case EffectKind::AdRequested:
+        add({ads_in_test_mode_ ? "[test advertisement]" : "[advertisement]", CaptionKind::Advert,
+             e.time, "ad"});
+        break;
+    case EffectKind::LinkOpened:
+        add({"↗ " + e.detail, CaptionKind::Other, e.time, "link"});
+        break;
+    case EffectKind::Shared:
+        add({"⇪ shared", CaptionKind::Other, e.time, "share"});
+        break;
+    case EffectKind::PrefsSaved:
+        if (e.detail != "ok") {
+            add({"! the preferences could not be saved", CaptionKind::Other, e.time, "prefs"});
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Captions::add(Caption caption) {
+    remove(caption.key);
+    captions_.push_back(std::move(caption));
+    if (captions_.size() > kMaxCaptions) {
+        captions_.erase(captions_.begin());
+    }
+}
+
+void Captions::remove(const std::string& key) {
+    std::erase_if(captions_, [&](const Caption& c) { return c.key == key; });
+}
+
+std::vector<ShownCaption> Captions::shown(double now) const {
+    std::vector<ShownCaption> out;
+    for (auto it = captions_.rbegin(); it != captions_.rend(); ++it) {
+        const double age = now - it->since;
+        if (age >= kCaptionLife) {
+            continue;
+        }
+        const Fade fade = age < kCaptionFresh ? Fade::Fresh
+                          : age < kCaptionFading ? Fade::Fading
+                                                 : Fade::Faint;
+        out.push_back({it->text, it->kind, fade});
+    }
+    return out;
+}
+
+int Captions::take_new_sounds() {
+    const int n = new_sounds_;
+    new_sounds_ = 0;
+    return n;
+}
+
+CaptionFeed::CaptionFeed(platform::Journal& journal, Captions& captions)
+    : journal_(journal),
+      id_(journal.subscribe([&captions](const platform::Effect& e) { captions.hear(e); })) {}
+
+CaptionFeed::~CaptionFeed() { journal_.unsubscribe(id_); }
+
+} // namespace terminal

@@ -1,0 +1,74 @@
+#pragma once
+// What a terminal cannot play, it writes: sounds, haptic pulses, interstitials and links become
+// short captions ("♪ laughter", "~ light buzz", "[test advertisement]") that fade out over a few
+// seconds of engine time. Captions listen to the journal, so they show exactly what the game did,
+// in the order it did it, and they fade on the engine's clock, so a test steps them like the
+// rest of the world. A sound stopped early takes its caption with it.
+
+#include "platform/journal.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+/// How long a caption stays on screen.
+inline constexpr double kCaptionLife = 3.0; // seconds of engine time
+/// Until this age a caption is shown bright, then plain, then faint.
+inline constexpr double kCaptionFresh = 1.0; // seconds
+inline constexpr double kCaptionFading = 2.2; // seconds
+/// Captions kept at most; older ones make room.
+inline constexpr std::size_t kMaxCaptions = 8;
+
+enum class CaptionKind : std::uint8_t { Sound, Music, Haptic, Advert, Other };
+enum class Fade : std::uint8_t { Fresh, Fading, Faint };
+
+struct Caption {
+    std::string text;
+    CaptionKind kind = CaptionKind::Other;
+    double since = 0; ///< engine time it appeared
+    std::string key;  ///< what it is about ("sound:Laugh1"); a new caption of a key replaces it
+};
+
+struct ShownCaption {
+    std::string text;
+    CaptionKind kind = CaptionKind::Other;
+    Fade fade = Fade::Fresh;
+};
+
+class Captions {
+public:
+    /// Takes one effect of the journal: a caption for it, or nothing.
+    void hear(const platform::Effect& effect);
+    /// Captions still on show at engine time `now`, newest first.
+    std::vector<ShownCaption> shown(double now) const;
+    /// Sound captions that appeared since the last call (for the optional terminal bell).
+    int take_new_sounds();
+
+    /// The caption text of a sound by its clip ("laugh-1" → "♪ laughter").
+    static std::string sound_caption(const std::string& clip, const std::string& source);
+
+private:
+    void add(Caption caption);
+    void remove(const std::string& key);
+
+    std::vector<Caption> captions_; // oldest first
+    bool ads_in_test_mode_ = true;  // the game asks for test advertisements unless told otherwise
+    int new_sounds_ = 0;
+};
+
+/// Subscribes `captions` to `journal` for the life of this object.
+class CaptionFeed {
+public:
+    CaptionFeed(platform::Journal& journal, Captions& captions);
+    ~CaptionFeed();
+    CaptionFeed(const CaptionFeed&) = delete;
+    CaptionFeed& operator=(const CaptionFeed&) = delete;
+
+private:
+    platform::Journal& journal_;
+    platform::Journal::ListenerId id_;
+};
+
+} // namespace terminal

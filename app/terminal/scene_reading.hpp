@@ -1,0 +1,61 @@
+#pragma once
+// What the active camera shows, read from the world as words a terminal can print. The camera on
+// top (the highest-depth live camera) names the view; the teacher's and the classmates' animator
+// states say what they are doing; the answer bubbles, the blackboard and the ball of the throw
+// gag are read from their objects. The reading knows the classroom by object names only, as a
+// player knows it by sight, so another scene simply yields fewer lines.
+
+#include "platform/engine.hpp"
+#include "platform/handle.hpp"
+
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+enum class ViewKind : std::uint8_t {
+    None,      ///< no live camera
+    School,    ///< the main menu's view of the school
+    Classroom, ///< from the back of the room
+    Cinematic, ///< a camera flight before a question
+    CloseUp,
+    Reaction,
+    Throw,
+    Other, ///< a camera of another scene
+};
+
+/// One answer bubble on show: `number` is the key that taps it (1–5).
+struct BubbleReading {
+    int number = 0;
+    std::string text; ///< one line: a line break in the answer reads as a space
+    platform::ObjectId id;
+};
+
+/// A scene point the camera sees, for the throw camera's little picture.
+struct Marker {
+    std::string glyph; ///< "●" the ball, "▦" a pane in place, "▚" a pane knocked out
+    float x = 0, y = 0; ///< 0…1 across and down the camera's picture
+    float depth = 0;    ///< distance along the view, nearer draws on top
+};
+
+struct SceneReading {
+    ViewKind kind = ViewKind::None;
+    std::string view;     ///< "Classroom", "Cinematic", "Throw camera", "Rewards"…
+    std::string camera;   ///< the object of the camera on top, "" when none
+    std::string setting;  ///< one line on what the view is: "from the back of the room"
+    bool classroom = false; ///< the teacher is in this scene
+    std::vector<std::string> lines; ///< the teacher, the class, the blackboard, the ball
+    std::vector<BubbleReading> bubbles;
+    std::vector<Marker> markers; ///< only for the throw camera
+};
+
+/// Reads the world. `aspect` is the width over the height of the picture the markers go in.
+SceneReading read_scene(const platform::Engine& engine, float aspect);
+
+/// What the teacher's animator state reads as ("Dab" → "Quillon dances"); `sub` is the state of
+/// the body's animator, which tells the round's end.
+std::string teacher_line(std::string_view state, std::string_view sub);
+/// What the classmates are doing: their laugh state, else how the pupils took the round's end.
+std::string class_line(std::string_view laugh_state, std::string_view pupils_state);
+
+} // namespace terminal

@@ -1,0 +1,733 @@
+#include "app/terminal/screen_model.hpp"
+
+#include "app/terminal/controls.hpp"
+#include "app/terminal/scene_reading.hpp"
+#include "platform/audio_source.hpp"
+#include "platform/game_object.hpp"
+#include "platform/ui.hpp"
+#include "platform/ui_visibility.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace terminal {
+
+namespace {
+
+using platform::GameObject;
+
+// Sections: styles · layout · canvas · stage · bars · overlays · render.
+
+constexpr float kCanvasUnits = 1000.0f;
+constexpr float kCanvasCentre = 500.0f; // panels scale about the canvas's centre
+/// A picture covering this share of the canvas each way is drawn full screen.
+constexpr float kFullScreenShare = 0.8f;
+/// A text at least this tall in the canvas is a title.
+constexpr float kTitleHeight = 100.0f; // canvas units
+/// A picture drawn smaller than this scale, or in fewer rows, is shown by a symbol instead.
+constexpr float kSmallestArtScale = 0.35f;
+constexpr int kSmallestArtRows = 4;
+/// Terminal cells are about twice as tall as wide.
+constexpr float kCellAspect = 2.0f;
+constexpr const char* kTitle = "GREMBLE QUILLON SCARY SCHOOL";
+constexpr const char* kKeys = "↑↓←→ move · Enter press · 1–5 answer · p/Esc pause · q quit";
+
+// The school the main menu looks at, under its night sky.
+constexpr std::array<const char*, 5> kSchoolArt{{
+    "        *            ▲           *",
+    "   ___________|[]|__/ \\__|[]|___________",
+    "  |  ▪  ▪  ▪  |   | ▪ |   |  ▪  ▪  ▪  |",
+    "  |  ▪  ▪  ▪  |   |▐█▌|   |  ▪  ▪  ▪  |",
+    "__|___________|___|▐█▌|___|___________|__",
+}};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] styles
+// ---------------------------------------------------------------------------------------------
+
+struct Styles {
+    bool color = true;
+    Style header, header_view, text, title, button, focus, frame, rule, stage, bubble_key, bubble,
+        keys, music, prompt, picture, warning;
+    std::array<Style, 3> caption; // by Fade
+
+    Style colour(Colour fg, Colour bg = Colour::Default, std::uint8_t attrs = kPlain) const {
+        return color ? Style{fg, bg, attrs} : Style{Colour::Default, Colour::Default, attrs};
+    }
+};
+
+Styles styles_for(bool color) {
+    Styles s;
+    s.color = color;
+    s.header = s.colour(Colour::White, Colour::Blue, color ? kBold : kReverse | kBold);
+    s.header_view = s.colour(Colour::Yellow, Colour::Blue, color ? kBold : kReverse | kBold);
+    s.text = s.colour(Colour::Default);
+    s.title = s.colour(Colour::Red, Colour::Default, kBold);
+    s.button = s.colour(Colour::Cyan, Colour::Default, kBold);
+    s.focus = s.colour(Colour::Black, Colour::Cyan, color ? kBold : kReverse | kBold);
+    s.frame = s.colour(Colour::Blue);
+    s.rule = s.colour(Colour::Default, Colour::Default, kDim);
+    s.stage = s.colour(Colour::Default);
+    s.bubble_key = s.colour(Colour::Yellow, Colour::Default, kBold);
+    s.bubble = s.colour(Colour::White, Colour::Default, kBold);
+    s.keys = s.colour(Colour::Default, Colour::Default, kDim);
+    s.music = s.colour(Colour::Magenta);
+    s.prompt = s.colour(Colour::White, Colour::Red, color ? kBold : kReverse | kBold);
+    s.picture = s.colour(Colour::White, Colour::Black);
+    s.warning = s.colour(Colour::Yellow, Colour::Default, kBold);
+    s.caption = {s.colour(Colour::Yellow, Colour::Default, kBold), s.colour(Colour::Yellow),
+                 s.colour(Colour::Default, Colour::Default, kDim)};
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] layout
+// ---------------------------------------------------------------------------------------------
+
+struct Layout {
+    int cols = 0;
+    int canvas_top = 1;
+    int canvas_rows = 0;
+    int stage_top = -1; ///< -1: no stage
+    int captions_row = 0;
+    int keys_row = 0;
+};
+
+Layout layout_for(int cols, int rows, bool stage) {
+    Layout l;
+    l.cols = cols;
+    l.keys_row = rows - 1;
+    l.captions_row = rows - 2;
+    const int bottom = stage ? rows - 2 - kStageRows : rows - 2; // first row below the canvas
+    l.stage_top = stage ? bottom : -1;
+    l.canvas_rows = bottom - l.canvas_top;
+    return l;
+}
+
+struct Box {
+    int x = 0, y = 0, w = 1, h = 1;
+};
+
+int cell_of(float units, int cells) {
+    return static_cast<int>(std::lround(units * static_cast<float>(cells) / kCanvasUnits));
+}
+
+/// A canvas rectangle, scaled by its panels about the canvas's centre, in cells of the canvas.
+Box to_cells(platform::UiRect r, float scale, const Layout& l) {
+    const float x0 = kCanvasCentre + (r.x - kCanvasCentre) * scale;
+    const float y0 = kCanvasCentre + (r.y - kCanvasCentre) * scale;
+    const int cx0 = cell_of(x0, l.cols);
+    const int cx1 = cell_of(x0 + r.width * scale, l.cols);
+    const int cy0 = std::clamp(cell_of(y0, l.canvas_rows), 0, l.canvas_rows - 1);
+    const int cy1 = std::clamp(cell_of(y0 + r.height * scale, l.canvas_rows), cy0 + 1, l.canvas_rows);
+    return {cx0, l.canvas_top + cy0, std::max(1, cx1 - cx0), cy1 - cy0};
+}
+
+/// Greedy word wrap to `width` columns; "\n" breaks a line.
+std::vector<std::string> wrap(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t nl = text.find('\n', start);
+        const std::string para = text.substr(start, nl == std::string::npos ? nl : nl - start);
+        std::string line;
+        std::size_t k = 0;
+        while (k < para.size()) {
+            const std::size_t sp = para.find(' ', k);
+            const std::string word = para.substr(k, sp == std::string::npos ? sp : sp - k);
+            k = sp == std::string::npos ? para.size() : sp + 1;
+            if (word.empty()) {
+                continue;
+            }
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (text_columns(joined) <= width || line.empty()) {
+                line = fit_text(joined, width);
+            } else {
+                lines.push_back(line);
+                line = fit_text(word, width);
+            }
+        }
+        lines.push_back(line);
+        if (nl == std::string::npos) {
+            break;
+        }
+        start = nl + 1;
+    }
+    return lines;
+}
+
+int widest(const std::string& text) {
+    int w = 0;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', start);
+        w = std::max(w, text_columns(std::string_view(text).substr(start, nl - start)));
+        if (nl == std::string::npos) {
+            return w;
+        }
+        start = nl + 1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] canvas
+// ---------------------------------------------------------------------------------------------
+
+struct Picture {
+    std::shared_ptr<const platform::Sprite> sprite;
+};
+
+bool under_jump_scare_panel(const GameObject& o) {
+    for (const GameObject* p = &o; p != nullptr; p = p->parent()) {
+        if (p->name() == "JumpscarePanel") {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The art of a sprite as one glyph per cell.
+std::vector<std::vector<std::string>> art_cells(const platform::Sprite& s) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : s.art) {
+        std::vector<std::string> row;
+        for (const Glyph& g : split_glyphs(line)) {
+            row.emplace_back(g.bytes);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string symbol_of(const platform::Sprite& s) {
+    if (s.name == "tick") {
+        return "✓";
+    }
+    if (s.name == "cross") {
+        return "✗";
+    }
+    return "[" + s.name + "]";
+}
+
+class Painter {
+public:
+    Painter(Grid& g, const Styles& st, const Layout& l, const ScreenState& s)
+        : g_(g), st_(st), l_(l), s_(s),
+          taken_(static_cast<std::size_t>(g.cols()) * static_cast<std::size_t>(g.rows()), 0) {}
+
+    void canvas(const platform::Engine& engine) {
+        for (GameObject* root : engine.roots()) {
+            walk(*root);
+        }
+    }
+
+    const std::vector<Picture>& full_screen() const { return full_screen_; }
+    /// The colour of a panel that covers the canvas, if one is on show.
+    std::optional<Colour> backdrop() const { return backdrop_; }
+
+    /// Draws `sprite` to fill the area, scaled up or down, centred.
+    void picture(const platform::Sprite& sprite, Box area, bool keep_bg) {
+        const auto cells = art_cells(sprite);
+        int art_w = 0;
+        for (const auto& row : cells) {
+            art_w = std::max(art_w, static_cast<int>(row.size()));
+        }
+        const int art_h = static_cast<int>(cells.size());
+        if (art_w == 0 || art_h == 0) {
+            return;
+        }
+        float scale = std::min(static_cast<float>(area.w) / static_cast<float>(art_w),
+                               static_cast<float>(area.h) / static_cast<float>(art_h));
+        draw_art(sprite, cells, art_w, art_h, scale, area, keep_bg);
+    }
+
+private:
+    void walk(GameObject& o) {
+        if (!platform::ui_visible(o)) {
+            return;
+        }
+        const float scale = platform::world_scale(o);
+        for (const auto& c : o.components()) {
+            if (const auto* image = dynamic_cast<const platform::UIImage*>(c.get())) {
+                draw_image(o, *image, scale);
+            } else if (const auto* text = dynamic_cast<const platform::UIText*>(c.get())) {
+                draw_text(text->text(), to_cells(text->rect(), scale, l_),
+                          text->rect().height >= kTitleHeight ? st_.title : st_.text);
+            } else if (const auto* button = dynamic_cast<const platform::Button*>(c.get());
+                       button != nullptr && button->live()) {
+                draw_button(o, *button, scale);
+            }
+        }
+        for (GameObject* child : o.children()) {
+            walk(*child);
+        }
+    }
+
+    /// Widens a box to `width` columns about its centre, inside the grid.
+    Box widened(Box b, int width) const {
+        if (width <= b.w) {
+            return b;
+        }
+        width = std::min(width, g_.cols());
+        const int x = std::clamp(b.x + b.w / 2 - width / 2, 0, g_.cols() - width);
+        return {x, b.y, width, b.h};
+    }
+
+    void draw_text(const std::string& text, Box b, Style style) {
+        if (text.empty()) {
+            return;
+        }
+        std::vector<std::string> lines = wrap(text, b.w);
+        if (lines.size() > static_cast<std::size_t>(b.h)) {
+            // A panel scaled down leaves its labels no room: let them out sideways.
+            b = widened(b, std::min(widest(text), g_.cols() - 2));
+            lines = wrap(text, b.w);
+        }
+        const auto room = static_cast<std::size_t>(b.h);
+        if (lines.size() > room) {
+            lines.resize(room);
+            lines.back() = fit_text(lines.back() + " …", b.w);
+        }
+        std::vector<Span> spans;
+        for (const std::string& line : lines) {
+            const int w = text_columns(line);
+            spans.push_back({b.x + (b.w - w) / 2 - 1, w + 2}); // a blank column either side
+        }
+        const int top = place(spans, b.y + (b.h - static_cast<int>(lines.size())) / 2);
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            g_.write(spans[k].x, top + static_cast<int>(k), " " + lines[k] + " ", style, -1, true);
+        }
+    }
+
+    struct Span {
+        int x = 0, w = 0;
+    };
+
+    /// The row nearest `top` where a block of lines clears every text and button already
+    /// drawn (a panel scaled down squeezes its labels together); marks the block taken.
+    int place(const std::vector<Span>& spans, int top) {
+        constexpr std::array<int, 5> kTries{0, 1, -1, 2, -2};
+        const int n = static_cast<int>(spans.size());
+        int chosen = top;
+        for (const int d : kTries) {
+            const int y = top + d;
+            if (y < l_.canvas_top || y + n > l_.canvas_top + l_.canvas_rows) {
+                continue;
+            }
+            bool free = true;
+            for (int k = 0; k < n && free; ++k) {
+                for (int x = spans[static_cast<std::size_t>(k)].x;
+                     x < spans[static_cast<std::size_t>(k)].x + spans[static_cast<std::size_t>(k)].w && free;
+                     ++x) {
+                    free = !taken(x, y + k);
+                }
+            }
+            if (free) {
+                chosen = y;
+                break;
+            }
+        }
+        for (int k = 0; k < n; ++k) {
+            const Span& sp = spans[static_cast<std::size_t>(k)];
+            for (int x = sp.x; x < sp.x + sp.w; ++x) {
+                mark(x, chosen + k);
+            }
+        }
+        return chosen;
+    }
+
+    bool taken(int x, int y) const {
+        if (x < 0 || y < 0 || x >= g_.cols() || y >= g_.rows()) {
+            return false;
+        }
+        return taken_[static_cast<std::size_t>(y * g_.cols() + x)] != 0;
+    }
+    void mark(int x, int y) {
+        if (x >= 0 && y >= 0 && x < g_.cols() && y < g_.rows()) {
+            taken_[static_cast<std::size_t>(y * g_.cols() + x)] = 1;
+        }
+    }
+
+    void draw_button(const GameObject& o, const platform::Button& button, float scale) {
+        std::string label = "[ " + button.label();
+        if (button.hotkey() != 0) {
+            label += " (";
+            label += button.hotkey();
+            label += ")";
+        }
+        label += " ]";
+        const int w = text_columns(label);
+        const Box b = widened(to_cells(button.rect(), scale, l_), w);
+        const int x = b.x + (b.w - w) / 2;
+        const int y = place({{x - 1, w + 2}}, b.y + (b.h - 1) / 2);
+        const bool focused = s_.focus && *s_.focus == o.id();
+        g_.write(x - 1, y, focused ? "▶" : " ", st_.button, -1, true);
+        g_.write(x, y, label, focused ? st_.focus : st_.button);
+        g_.write(x + w, y, focused ? "◀" : " ", st_.button, -1, true);
+    }
+
+    void draw_image(const GameObject& o, const platform::UIImage& image, float scale) {
+        const platform::UiRect r = image.rect();
+        const Box b = to_cells(r, scale, l_);
+        if (const auto& sprite = image.sprite()) {
+            const bool covers = r.width * scale >= kCanvasUnits * kFullScreenShare &&
+                                r.height * scale >= kCanvasUnits * kFullScreenShare;
+            if (covers || under_jump_scare_panel(o)) {
+                full_screen_.push_back({sprite});
+                return;
+            }
+            draw_sprite(*sprite, b);
+            return;
+        }
+        if (image.color().a == 0) {
+            return;
+        }
+        if (r.width * scale >= kCanvasUnits * kFullScreenShare &&
+            r.height * scale >= kCanvasUnits * kFullScreenShare) {
+            backdrop_ = nearest_colour(image.color()); // a flash of colour over the whole screen
+            if (st_.color) {
+                g_.tint(0, l_.canvas_top, g_.cols(), l_.canvas_rows, *backdrop_);
+            }
+            return;
+        }
+        if (b.h >= 3 && b.w >= 4) {
+            frame(b, st_.frame);
+        } else if (st_.color) {
+            g_.tint(b.x, b.y, b.w, b.h, nearest_colour(image.color()));
+        }
+    }
+
+    void frame(Box b, Style style) {
+        const int right = b.x + b.w - 1;
+        const int bottom = b.y + b.h - 1;
+        std::string rule;
+        for (int k = 0; k < b.w - 2; ++k) {
+            rule += "─";
+        }
+        g_.write(b.x, b.y, "╭" + rule + "╮", style);
+        g_.write(b.x, bottom, "╰" + rule + "╯", style);
+        for (int y = b.y + 1; y < bottom; ++y) {
+            g_.write(b.x, y, "│", style);
+            g_.write(right, y, "│", style);
+        }
+    }
+
+    void draw_sprite(const platform::Sprite& sprite, Box b) {
+        const auto cells = art_cells(sprite);
+        int art_w = 0;
+        for (const auto& row : cells) {
+            art_w = std::max(art_w, static_cast<int>(row.size()));
+        }
+        const int art_h = static_cast<int>(cells.size());
+        if (art_w == 0 || art_h == 0) {
+            return;
+        }
+        const float fit = std::min(static_cast<float>(b.w) / static_cast<float>(art_w),
+                                   static_cast<float>(b.h) / static_cast<float>(art_h));
+        if (fit < kSmallestArtScale ||
+            static_cast<float>(art_h) * std::min(fit, 1.0f) < static_cast<float>(kSmallestArtRows)) {
+            // Too small to draw: its symbol, on whatever colour the badge under it has.
+            const std::string symbol = symbol_of(sprite);
+            const int w = text_columns(symbol);
+            g_.write(b.x + (b.w - w) / 2, b.y + (b.h - 1) / 2, symbol,
+                     st_.colour(Colour::White, Colour::Default, kBold), -1, true);
+            return;
+        }
+        draw_art(sprite, cells, art_w, art_h, std::min(fit, 1.0f), b, true);
+    }
+
+    void draw_art(const platform::Sprite& sprite, const std::vector<std::vector<std::string>>& cells,
+                  int art_w, int art_h, float scale, Box area, bool keep_bg) {
+        const int out_w = std::max(1, static_cast<int>(static_cast<float>(art_w) * scale));
+        const int out_h = std::max(1, static_cast<int>(static_cast<float>(art_h) * scale));
+        const int x0 = area.x + (area.w - out_w) / 2;
+        const int y0 = area.y + (area.h - out_h) / 2;
+        for (int y = 0; y < out_h; ++y) {
+            const auto& row = cells[static_cast<std::size_t>(
+                std::min(art_h - 1, static_cast<int>(static_cast<float>(y) / scale)))];
+            for (int x = 0; x < out_w; ++x) {
+                const auto col = static_cast<std::size_t>(
+                    std::min(art_w - 1, static_cast<int>(static_cast<float>(x) / scale)));
+                if (col >= row.size() || row[col] == " ") {
+                    continue;
+                }
+                const std::string& glyph = row[col];
+                Colour fg = Colour::Default;
+                if (glyph.size() == 1) {
+                    for (const auto& [key, colour] : sprite.palette) {
+                        if (key == glyph[0]) {
+                            fg = nearest_colour(colour);
+                        }
+                    }
+                }
+                const Colour under = g_.at(std::clamp(x0 + x, 0, g_.cols() - 1),
+                                           std::clamp(y0 + y, 0, g_.rows() - 1)).style.bg;
+                if (fg == Colour::Black && (!keep_bg || under == Colour::Default)) {
+                    fg = Colour::Default; // black ink on a dark terminal would vanish
+                }
+                g_.write(x0 + x, y0 + y, glyph, st_.colour(fg, Colour::Default, kBold), -1, keep_bg);
+            }
+        }
+    }
+
+    Grid& g_;
+    const Styles& st_;
+    const Layout& l_;
+    const ScreenState& s_;
+    std::vector<Picture> full_screen_;
+    std::vector<char> taken_; // cells holding a text or a button, row by row
+    std::optional<Colour> backdrop_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] stage: what the camera sees
+// ---------------------------------------------------------------------------------------------
+
+struct BubbleItem {
+    std::string key;
+    std::string text;
+    bool focused = false;
+    int width() const { return 1 + text_columns(key) + 1 + text_columns(text) + 1; }
+};
+
+/// The bubbles in rows that fit `width`, each row centred.
+std::vector<std::vector<BubbleItem>> bubble_rows(const std::vector<BubbleItem>& items, int width) {
+    constexpr int kGap = 2;
+    std::vector<std::vector<BubbleItem>> rows(1);
+    int used = 0;
+    for (const BubbleItem& item : items) {
+        const int w = item.width();
+        if (!rows.back().empty() && used + kGap + w > width) {
+            rows.emplace_back();
+            used = 0;
+        }
+        used += (rows.back().empty() ? 0 : kGap) + w;
+        rows.back().push_back(item);
+    }
+    return rows;
+}
+
+void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& r,
+                const ScreenState& s) {
+    const int top = l.stage_top;
+    std::string rule = "── " + r.view + (r.setting.empty() ? "" : " · " + r.setting) + " ";
+    while (text_columns(rule) < l.cols) {
+        rule += "─";
+    }
+    g.write(0, top, rule, st.rule);
+    const int first = top + 1;
+    const int room = kStageRows - 1;
+
+    if (r.kind == ViewKind::School) {
+        int w = 0;
+        for (const char* line : kSchoolArt) {
+            w = std::max(w, text_columns(line));
+        }
+        for (std::size_t k = 0; k < kSchoolArt.size() && static_cast<int>(k) < room; ++k) {
+            g.write((l.cols - w) / 2, first + static_cast<int>(k), kSchoolArt[k],
+                    st.colour(Colour::Blue, Colour::Default, kBold));
+        }
+        return;
+    }
+
+    // The bubbles take the bottom rows, the lines what is left above them.
+    std::vector<BubbleItem> items;
+    for (const BubbleReading& b : r.bubbles) {
+        items.push_back({"[" + std::to_string(b.number) + "]", b.text, s.focus && *s.focus == b.id});
+    }
+    std::vector<std::vector<BubbleItem>> rows;
+    if (!items.empty()) {
+        rows = bubble_rows(items, l.cols - 2);
+    }
+    const int bubble_top = first + room - static_cast<int>(rows.size());
+    const int text_width = r.kind == ViewKind::Throw ? l.cols / 2 - 2 : l.cols - 4;
+    int y = first;
+    for (const std::string& line : r.lines) {
+        if (y >= bubble_top) {
+            break;
+        }
+        g.write(2, y++, fit_text(line, text_width), st.stage);
+    }
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        int w = 0;
+        for (const BubbleItem& item : rows[k]) {
+            w += item.width() + (w == 0 ? 0 : 2);
+        }
+        int x = (l.cols - w) / 2;
+        const int row_y = bubble_top + static_cast<int>(k);
+        for (const BubbleItem& item : rows[k]) {
+            const Style text_style = item.focused ? st.focus : st.bubble;
+            g.write(x, row_y, item.focused ? "▶" : " ", st.button);
+            int cx = g.write(x + 1, row_y, item.key, item.focused ? st.focus : st.bubble_key);
+            cx = g.write(cx, row_y, " ", text_style);
+            cx = g.write(cx, row_y, item.text, text_style);
+            g.write(cx, row_y, item.focused ? "◀" : " ", st.button);
+            x += item.width() + 2;
+        }
+    }
+
+    if (r.kind == ViewKind::Throw) {
+        // The camera's own picture of the throw: the panes and the ball where it sees them.
+        const Box pic{l.cols / 2, first, l.cols / 2 - 2, room};
+        for (int py = pic.y; py < pic.y + pic.h; ++py) {
+            g.write(pic.x - 1, py, "┆", st.rule);
+        }
+        for (const Marker& m : r.markers) {
+            const int mx = pic.x + static_cast<int>(m.x * static_cast<float>(pic.w));
+            const int my = pic.y + static_cast<int>(m.y * static_cast<float>(pic.h));
+            const bool ball = m.glyph == "●";
+            g.write(mx, my, m.glyph,
+                    st.colour(ball ? Colour::Red : Colour::Cyan, Colour::Default, kBold));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] bars: title, captions, keys
+// ---------------------------------------------------------------------------------------------
+
+void draw_header(Grid& g, const Styles& st, const std::string& view) {
+    g.fill(0, 0, g.cols(), 1, st.header);
+    g.write(1, 0, kTitle, st.header);
+    const std::string right = "◉ " + view + " ";
+    g.write(g.cols() - text_columns(right), 0, right, st.header_view);
+}
+
+void draw_captions(Grid& g, const Styles& st, int row, const Captions& captions, double now) {
+    int x = 1;
+    for (const ShownCaption& c : captions.shown(now)) {
+        const int w = text_columns(c.text);
+        if (x + w > g.cols() - 1) {
+            break;
+        }
+        x = g.write(x, row, c.text, st.caption[static_cast<std::size_t>(c.fade)]) + 3;
+    }
+}
+
+void draw_keys(Grid& g, const Styles& st, int row, const platform::Engine& engine) {
+    // The tune heard is the one started last.
+    const platform::AudioSource* latest = nullptr;
+    for (const platform::AudioSource* a : engine.audio_sources()) {
+        if (a->music() && a->live() && a->is_playing() && a->clip() &&
+            (latest == nullptr || a->started_at() > latest->started_at())) {
+            latest = a;
+        }
+    }
+    const std::string music =
+        latest ? Captions::sound_caption(latest->clip()->name, latest->game_object().name()) : "";
+    const int music_w = text_columns(music);
+    g.write(1, row, fit_text(kKeys, g.cols() - music_w - 4), st.keys);
+    if (!music.empty()) {
+        g.write(g.cols() - music_w - 1, row, music, st.music);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] overlays: the quit question, a terminal too small
+// ---------------------------------------------------------------------------------------------
+
+void draw_quit_question(Grid& g, const Styles& st) {
+    const std::array<std::string, 4> lines{"", "Quit Gremble Quillon Scary School?", "",
+                                           "y  quit        n  keep playing"};
+    const int w = 44;
+    const int h = static_cast<int>(lines.size()) + 1;
+    const int x = (g.cols() - w) / 2;
+    const int y = (g.rows() - h) / 2;
+    g.fill(x, y, w, h, st.prompt);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const int lw = text_columns(lines[k]);
+        g.write(x + (w - lw) / 2, y + static_cast<int>(k), lines[k], st.prompt);
+    }
+}
+
+Grid too_small(int cols, int rows, const Styles& st, bool asking_to_quit) {
+    Grid g(cols, rows);
+    const std::array<std::string, 4> lines{
+        "Gremble Quillon Scary School needs a terminal of at least " + std::to_string(kMinCols) +
+            "×" + std::to_string(kMinRows) + ".",
+        "This one is " + std::to_string(cols) + "×" + std::to_string(rows) + ".",
+        "Make the window larger, or the font smaller; q quits.",
+        asking_to_quit ? "Quit? y quits, n keeps playing." : ""};
+    int y = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
+    for (const std::string& line : lines) {
+        std::vector<std::string> parts = wrap(line, std::max(cols, 1));
+        for (const std::string& part : parts) {
+            g.write(std::max(0, (cols - text_columns(part)) / 2), y++, part, st.warning);
+        }
+    }
+    return g;
+}
+
+} // namespace
+
+Colour nearest_colour(platform::Color c) {
+    struct Entry {
+        Colour colour;
+        int r, g, b;
+    };
+    static constexpr std::array<Entry, 8> kColours{{{Colour::Black, 0, 0, 0},
+                                                    {Colour::Red, 205, 0, 0},
+                                                    {Colour::Green, 0, 205, 0},
+                                                    {Colour::Yellow, 205, 205, 0},
+                                                    {Colour::Blue, 0, 0, 238},
+                                                    {Colour::Magenta, 205, 0, 205},
+                                                    {Colour::Cyan, 0, 205, 205},
+                                                    {Colour::White, 229, 229, 229}}};
+    Colour best = Colour::White;
+    int best_distance = -1;
+    for (const Entry& e : kColours) {
+        const int dr = c.r - e.r;
+        const int dg = c.g - e.g;
+        const int db = c.b - e.b;
+        const int d = dr * dr + dg * dg + db * db;
+        if (best_distance < 0 || d < best_distance) {
+            best = e.colour;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] render
+// ---------------------------------------------------------------------------------------------
+
+Grid render(const platform::Engine& engine, const Captions& captions, const ScreenState& s) {
+    const Styles st = styles_for(s.color);
+    if (s.cols < kMinCols || s.rows < kMinRows) {
+        return too_small(s.cols, s.rows, st, s.asking_to_quit);
+    }
+    Grid g(s.cols, s.rows);
+    const bool stage = engine.find("Quillon") != nullptr;
+    const Layout l = layout_for(s.cols, s.rows, stage);
+    // The throw camera's picture is half the stage wide; its cells are twice as tall as wide.
+    const float aspect = static_cast<float>(s.cols / 2 - 2) /
+                         (static_cast<float>(kStageRows - 1) * kCellAspect);
+    const SceneReading reading = read_scene(engine, aspect);
+
+    draw_header(g, st, reading.view);
+    Painter painter(g, st, l, s);
+    painter.canvas(engine);
+    if (stage) {
+        draw_stage(g, st, l, reading, s);
+    }
+    if (!painter.full_screen().empty()) {
+        const Box all{0, 0, s.cols, s.rows - 2};
+        Style backdrop = st.picture;
+        if (painter.backdrop()) {
+            backdrop = st.colour(Colour::White, *painter.backdrop());
+        }
+        g.fill(all.x, all.y, all.w, all.h, backdrop);
+        painter.picture(*painter.full_screen().back().sprite, all, true);
+    }
+    draw_captions(g, st, l.captions_row, captions, engine.time());
+    draw_keys(g, st, l.keys_row, engine);
+    if (s.asking_to_quit) {
+        draw_quit_question(g, st);
+    }
+    return g;
+}
+
+} // namespace terminal

@@ -1,0 +1,41 @@
+#pragma once
+// The terminal screen as a pure function of the world: the same engine state, captions and
+// screen size always give the same grid, so screens are tested as text without a terminal.
+//
+// Layout, top to bottom: a title bar naming the view; the canvas, where the UI is drawn at its
+// place in the game's 1000 × 1000 virtual canvas scaled to the terminal (panels that are scaled
+// away are not drawn, a panel in the middle of its animation is drawn at its scale); in the
+// classroom a stage of a few lines on what the camera sees (the teacher, the class, the board,
+// the bubbles, the ball); the captions; and a line of keys. A picture that fills the canvas, or
+// the jump-scare panel's picture, is drawn over everything but the last two lines.
+
+#include "app/terminal/captions.hpp"
+#include "app/terminal/grid.hpp"
+#include "platform/engine.hpp"
+#include "platform/handle.hpp"
+
+#include <optional>
+
+namespace terminal {
+
+/// The smallest terminal the layout fits; below it the screen says so.
+inline constexpr int kMinCols = 80;
+inline constexpr int kMinRows = 24;
+/// Rows of the classroom's stage, its rule included.
+inline constexpr int kStageRows = 6;
+
+struct ScreenState {
+    int cols = kMinCols;
+    int rows = kMinRows;
+    bool color = true;
+    std::optional<platform::ObjectId> focus; ///< the control the keyboard is on
+    bool asking_to_quit = false;
+};
+
+/// Draws the world as `state` says. Reads only; the engine is not changed.
+Grid render(const platform::Engine& engine, const Captions& captions, const ScreenState& state);
+
+/// The nearest of the eight terminal colours.
+Colour nearest_colour(platform::Color c);
+
+} // namespace terminal

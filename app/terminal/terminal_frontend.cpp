@@ -1,0 +1,529 @@
+#include "app/terminal/terminal_frontend.hpp"
+
+#include "app/terminal/captions.hpp"
+#include "app/terminal/controls.hpp"
+#include "app/terminal/frame_pacer.hpp"
+#include "app/terminal/screen_model.hpp"
+#include "platform/services.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <langinfo.h>
+#include <clocale>
+#include <array>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <memory>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+// Functions rather than curses's macros: its clear(), erase() and move() would otherwise rewrite
+// every member of that name in this file.
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace terminal {
+
+namespace {
+
+// Sections: restoring the terminal · log lines · painting · keys · figures · the loop.
+
+constexpr int kEscape = 27;
+constexpr int kEscapeDelay = 25; // milliseconds curses waits to tell Esc from an arrow key
+constexpr std::chrono::seconds kStatsWindow{10}; // the idle figures cover this much of the run
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] restoring the terminal
+// ---------------------------------------------------------------------------------------------
+
+// What a signal handler may touch: plain data prepared before the game starts.
+volatile std::sig_atomic_t g_stop_signal = 0;
+int g_tty_fd = -1;
+char g_reset[512];
+std::size_t g_reset_length = 0;
+struct termios g_saved_modes;
+bool g_have_modes = false;
+
+constexpr std::array<int, 5> kCrashSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr std::array<int, 3> kStopSignals{SIGINT, SIGTERM, SIGHUP};
+
+/// Async-signal-safe: write(2) and tcsetattr(3) only.
+void restore_terminal_now() {
+    if (g_tty_fd < 0) {
+        return;
+    }
+    std::size_t done = 0;
+    while (done < g_reset_length) {
+        const ssize_t n = ::write(g_tty_fd, g_reset + done, g_reset_length - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (g_have_modes) {
+        ::tcsetattr(g_tty_fd, TCSANOW, &g_saved_modes);
+    }
+}
+
+extern "C" void on_crash_signal(int sig) {
+    restore_terminal_now();
+    // The handler was reset on entry (SA_RESETHAND): the signal, raised again, does what it
+    // would have done, once this handler returns.
+    ::raise(sig);
+}
+
+extern "C" void on_stop_signal(int sig) {
+    if (g_stop_signal != 0) {
+        // A second Ctrl-C while the first is being handled: leave at once.
+        restore_terminal_now();
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    g_stop_signal = sig;
+}
+
+void append_capability(const char* name) {
+    // tigetstr's cast of -1 is its documented "not a string capability" answer.
+    const char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) { // NOLINT(performance-no-int-to-ptr)
+        return;
+    }
+    const std::size_t n = std::strlen(s);
+    if (g_reset_length + n < sizeof g_reset) {
+        std::memcpy(g_reset + g_reset_length, s, n);
+        g_reset_length += n;
+    }
+}
+
+/// Handlers in, and the old ones back out when the session ends.
+class SignalGuard {
+public:
+    SignalGuard() {
+        struct sigaction crash {};
+        crash.sa_handler = on_crash_signal;
+        sigemptyset(&crash.sa_mask);
+        crash.sa_flags = static_cast<int>(SA_RESETHAND);
+        for (std::size_t k = 0; k < kCrashSignals.size(); ++k) {
+            sigaction(kCrashSignals[k], &crash, &old_crash_[k]);
+        }
+        struct sigaction stop {};
+        stop.sa_handler = on_stop_signal;
+        sigemptyset(&stop.sa_mask);
+        for (std::size_t k = 0; k < kStopSignals.size(); ++k) {
+            sigaction(kStopSignals[k], &stop, &old_stop_[k]);
+        }
+    }
+    ~SignalGuard() {
+        for (std::size_t k = 0; k < kCrashSignals.size(); ++k) {
+            sigaction(kCrashSignals[k], &old_crash_[k], nullptr);
+        }
+        for (std::size_t k = 0; k < kStopSignals.size(); ++k) {
+            sigaction(kStopSignals[k], &old_stop_[k], nullptr);
+        }
+    }
+    SignalGuard(const SignalGuard&) = delete;
+    SignalGuard& operator=(const SignalGuard&) = delete;
+
+private:
+    std::array<struct sigaction, kCrashSignals.size()> old_crash_{};
+    std::array<struct sigaction, kStopSignals.size()> old_stop_{};
+};
+
+/// One curses session on the controlling terminal: open in the constructor, closed (endwin) in
+/// the destructor, whatever ends the loop.
+class Session {
+public:
+    explicit Session(bool want_color) {
+        // The game draws on the terminal even when standard output is redirected (--trace > f).
+        std::FILE* out = stdout;
+        std::FILE* in = stdin;
+        if (::isatty(STDOUT_FILENO) == 0 || ::isatty(STDIN_FILENO) == 0) {
+            tty_ = std::fopen("/dev/tty", "r+");
+            if (tty_ == nullptr) {
+                throw std::runtime_error("there is no terminal to play in: use --frontend headless");
+            }
+            out = tty_;
+            in = tty_;
+        }
+        g_tty_fd = ::fileno(out);
+        g_have_modes = ::tcgetattr(::fileno(in), &g_saved_modes) == 0;
+        screen_ = newterm(nullptr, out, in);
+        if (screen_ == nullptr) {
+            g_tty_fd = -1;
+            if (tty_ != nullptr) {
+                std::fclose(tty_);
+            }
+            const char* term = std::getenv("TERM");
+            throw std::runtime_error(std::string("the terminal type \"") + (term ? term : "") +
+                                     "\" is unknown to curses: set TERM, or use --frontend headless");
+        }
+        set_term(screen_);
+        cbreak();
+        noecho();
+        nonl();
+        keypad(stdscr, TRUE);
+        nodelay(stdscr, TRUE);
+        intrflush(stdscr, FALSE);
+        leaveok(stdscr, TRUE);
+        set_escdelay(kEscapeDelay);
+        curs_set(0);
+        color_ = want_color && has_colors();
+        if (color_) {
+            start_color();
+            default_colours_ = use_default_colors() == OK;
+        }
+        g_reset_length = 0;
+        for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+            append_capability(cap);
+        }
+    }
+
+    ~Session() {
+        endwin();
+        delscreen(screen_);
+        g_tty_fd = -1;
+        if (tty_ != nullptr) {
+            std::fclose(tty_);
+        }
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool color() const { return color_; }
+    bool default_colours() const { return default_colours_; }
+
+private:
+    SCREEN* screen_ = nullptr;
+    std::FILE* tty_ = nullptr;
+    bool color_ = false;
+    bool default_colours_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] log lines
+// ---------------------------------------------------------------------------------------------
+
+/// Log lines go to standard error only when it is not the terminal being drawn on.
+class OffScreenLogSink final : public platform::LogSink {
+public:
+    OffScreenLogSink() : to_stderr_(::isatty(STDERR_FILENO) == 0) {}
+    void write(std::string_view line) override {
+        if (to_stderr_) {
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fputc('\n', stderr);
+        }
+    }
+
+private:
+    bool to_stderr_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] painting
+// ---------------------------------------------------------------------------------------------
+
+short curses_colour(Colour c, bool default_colours, bool background) {
+    switch (c) {
+    case Colour::Black: return COLOR_BLACK;
+    case Colour::Red: return COLOR_RED;
+    case Colour::Green: return COLOR_GREEN;
+    case Colour::Yellow: return COLOR_YELLOW;
+    case Colour::Blue: return COLOR_BLUE;
+    case Colour::Magenta: return COLOR_MAGENTA;
+    case Colour::Cyan: return COLOR_CYAN;
+    case Colour::White: return COLOR_WHITE;
+    case Colour::Default: break;
+    }
+    if (default_colours) {
+        return -1;
+    }
+    return background ? COLOR_BLACK : COLOR_WHITE;
+}
+
+/// Paints grids, sending only the cells that changed since the last one.
+class Screen {
+public:
+    explicit Screen(const Session& session) : session_(session) {}
+
+    void paint(const Grid& g, bool everything) {
+        if (everything || shown_.cols() != g.cols() || shown_.rows() != g.rows()) {
+            werase(stdscr);
+            clearok(stdscr, TRUE);
+            shown_ = Grid(0, 0);
+        }
+        const bool all = shown_.cols() != g.cols();
+        for (int y = 0; y < g.rows(); ++y) {
+            for (int x = 0; x < g.cols(); ++x) {
+                const Cell& c = g.at(x, y);
+                if (c.glyph.empty() || (!all && c == shown_.at(x, y))) {
+                    continue;
+                }
+                wattrset(stdscr, static_cast<int>(attributes(c.style)));
+                mvwaddstr(stdscr, y, x, c.glyph.c_str());
+            }
+        }
+        wrefresh(stdscr);
+        shown_ = g;
+    }
+
+private:
+    attr_t attributes(Style s) {
+        attr_t a = A_NORMAL;
+        if ((s.attrs & kBold) != 0) {
+            a |= A_BOLD;
+        }
+        if ((s.attrs & kDim) != 0) {
+            a |= A_DIM;
+        }
+        if ((s.attrs & kReverse) != 0) {
+            a |= A_REVERSE;
+        }
+        if ((s.attrs & kUnderline) != 0) {
+            a |= A_UNDERLINE;
+        }
+        if (session_.color() && (s.fg != Colour::Default || s.bg != Colour::Default)) {
+            a |= static_cast<attr_t>(COLOR_PAIR(pair(s.fg, s.bg)));
+        }
+        return a;
+    }
+
+    short pair(Colour fg, Colour bg) {
+        const auto key = std::make_pair(fg, bg);
+        if (auto it = pairs_.find(key); it != pairs_.end()) {
+            return it->second;
+        }
+        if (next_pair_ >= COLOR_PAIRS) {
+            return 0; // out of pairs: the terminal's own colours
+        }
+        const short n = next_pair_++;
+        init_pair(n, curses_colour(fg, session_.default_colours(), false),
+                  curses_colour(bg, session_.default_colours(), true));
+        pairs_[key] = n;
+        return n;
+    }
+
+    const Session& session_;
+    Grid shown_{0, 0};
+    std::map<std::pair<Colour, Colour>, short> pairs_;
+    short next_pair_ = 1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] keys
+// ---------------------------------------------------------------------------------------------
+
+/// The next key waiting, without waiting for one.
+std::optional<Key> read_key() {
+    wint_t ch = 0;
+    const int r = wget_wch(stdscr, &ch);
+    if (r == ERR) {
+        return std::nullopt;
+    }
+    using K = Key::Kind;
+    if (r == KEY_CODE_YES) {
+        switch (ch) {
+        case KEY_UP: return Key::of(K::Up);
+        case KEY_DOWN: return Key::of(K::Down);
+        case KEY_LEFT: return Key::of(K::Left);
+        case KEY_RIGHT: return Key::of(K::Right);
+        case KEY_BTAB: return Key::of(K::BackTab);
+        case KEY_ENTER: return Key::of(K::Enter);
+        case KEY_RESIZE: return Key::of(K::Resize);
+        default: return Key::of(K::Other);
+        }
+    }
+    switch (ch) {
+    case kEscape: return Key::of(K::Escape);
+    case '\t': return Key::of(K::Tab);
+    case '\r':
+    case '\n': return Key::of(K::Enter);
+    default: return Key::of(static_cast<char32_t>(ch));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] figures
+// ---------------------------------------------------------------------------------------------
+
+double process_cpu_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+/// Frame rate and CPU over the last full window of the run, and the time to the first screen.
+class Figures {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit Figures(Clock::time_point start) : start_(start), window_start_(start) {}
+
+    void frame_done(Clock::time_point now, double frame_seconds) {
+        if (!first_screen_) {
+            first_screen_ = std::chrono::duration<double>(now - start_).count();
+        }
+        ++frames_;
+        slowest_ = std::max(slowest_, frame_seconds);
+        if (now - window_start_ >= kStatsWindow) {
+            const double seconds = std::chrono::duration<double>(now - window_start_).count();
+            const double cpu = process_cpu_seconds();
+            last_ = Window{frames_, seconds, cpu - window_cpu_, slowest_};
+            window_start_ = now;
+            window_cpu_ = cpu;
+            frames_ = 0;
+            slowest_ = 0;
+        }
+    }
+
+    void write(const std::string& path, Clock::time_point now) const {
+        std::ofstream out(path);
+        Window w = last_;
+        if (w.frames == 0) { // a run shorter than one window: what there is
+            w = Window{frames_, std::chrono::duration<double>(now - window_start_).count(),
+                       process_cpu_seconds() - window_cpu_, slowest_};
+        }
+        const double fps = w.seconds > 0 ? static_cast<double>(w.frames) / w.seconds : 0;
+        out << "first_screen_ms " << first_screen_.value_or(0) * 1000 << '\n'
+            << "frames " << w.frames << '\n'
+            << "seconds " << w.seconds << '\n'
+            << "fps " << fps << '\n'
+            << "cpu_percent " << (w.seconds > 0 ? 100 * w.cpu / w.seconds : 0) << '\n'
+            << "cpu_ms_per_frame " << (w.frames > 0 ? 1000 * w.cpu / static_cast<double>(w.frames) : 0)
+            << '\n'
+            << "slowest_frame_ms " << w.slowest * 1000 << '\n';
+    }
+
+private:
+    struct Window {
+        long frames = 0;
+        double seconds = 0, cpu = 0, slowest = 0;
+    };
+    Clock::time_point start_;
+    Clock::time_point window_start_;
+    double window_cpu_ = process_cpu_seconds();
+    long frames_ = 0;
+    double slowest_ = 0;
+    std::optional<double> first_screen_;
+    Window last_;
+};
+
+bool truthy(const char* value) {
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+bool utf8_locale() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+} // namespace
+
+TerminalOptions options_from_environment(bool no_color, bool has_log_file) {
+    TerminalOptions o;
+    const char* no_color_env = std::getenv("NO_COLOR");
+    o.color = !no_color && (no_color_env == nullptr || *no_color_env == '\0');
+    o.bell = truthy(std::getenv("QUILLON_BELL"));
+    o.quiet_log = !has_log_file;
+    if (const char* stats = std::getenv("QUILLON_FRAME_STATS"); stats != nullptr) {
+        o.stats_file = stats;
+    }
+    return o;
+}
+
+bool terminal_is_the_default() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && *v != '\0';
+    };
+    return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0 && !set("DISPLAY") &&
+           !set("WAYLAND_DISPLAY");
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] the loop
+// ---------------------------------------------------------------------------------------------
+
+int run(platform::Engine& engine, const TerminalOptions& options) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::setlocale(LC_ALL, "");
+    if (!utf8_locale()) {
+        std::setlocale(LC_CTYPE, "C.UTF-8"); // the screen is UTF-8 whatever the locale says
+    }
+    if (options.quiet_log) {
+        engine.set_log_sink(std::make_unique<OffScreenLogSink>());
+    }
+    Captions captions;
+    const CaptionFeed feed(engine.journal(), captions);
+    KeyboardPlayer player;
+    FramePacer pacer(start);
+    Figures figures(start);
+    int stop_signal = 0;
+    std::string failure;
+    g_stop_signal = 0;
+    {
+        const SignalGuard signals;
+        try {
+            Session session(options.color);
+            Screen screen(session);
+            bool everything = true;
+            bool quit = false;
+            while (!quit && g_stop_signal == 0) {
+                const double dt = pacer.begin_frame(Clock::now());
+                const Clock::time_point work_start = Clock::now();
+                const std::vector<Control> controls = visible_controls(engine);
+                while (const std::optional<Key> key = read_key()) {
+                    const Command command = player.handle(*key, controls);
+                    switch (command.kind) {
+                    case Command::Kind::Press:
+                    case Command::Kind::Tap: perform(engine, command); break;
+                    case Command::Kind::Quit: quit = true; break;
+                    case Command::Kind::Redraw:
+                        everything = everything || key->kind == Key::Kind::Resize;
+                        break;
+                    case Command::Kind::None: break;
+                    }
+                }
+                engine.tick(dt);
+                if (captions.take_new_sounds() > 0 && options.bell) {
+                    beep();
+                }
+                const std::vector<Control> on_show = visible_controls(engine);
+                player.observe(on_show);
+                const ScreenState state{getmaxx(stdscr), getmaxy(stdscr), session.color(),
+                                        player.focus(on_show), player.asking_to_quit()};
+                screen.paint(render(engine, captions, state), everything);
+                everything = false;
+                const Clock::time_point done = Clock::now();
+                figures.frame_done(done, std::chrono::duration<double>(done - work_start).count());
+                std::this_thread::sleep_until(pacer.next_deadline(done));
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        stop_signal = static_cast<int>(g_stop_signal);
+    }
+    engine.save_prefs(); // a quit, a Ctrl-C and a SIGTERM all keep what the game set
+    if (!options.stats_file.empty()) {
+        figures.write(options.stats_file, Clock::now());
+    }
+    if (!failure.empty()) {
+        std::fprintf(stderr, "quillon: %s\n", failure.c_str());
+        return 2;
+    }
+    if (stop_signal != 0) {
+        std::signal(stop_signal, SIG_DFL);
+        std::raise(stop_signal);
+    }
+    return 0;
+}
+
+} // namespace terminal

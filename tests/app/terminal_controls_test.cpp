@@ -1,0 +1,160 @@
+// The keyboard player against the real classroom: focus in reading order, hotkeys of what is on
+// show (the topmost when two share one), Esc for the scene's own pause button, 1–5 for the
+// bubbles, a question before quitting. Every use goes through the engine's press and tap
+// queues, so the journal shows it exactly as a pointer's would.
+
+#include "app/terminal/controls.hpp"
+#include "tests/app/terminal_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using terminal::Command;
+using terminal::Control;
+using terminal::Key;
+using terminal_test::Played;
+using terminal_test::shows;
+using K = terminal::Key::Kind;
+
+std::vector<std::string> names(const std::vector<Control>& controls) {
+    std::vector<std::string> out;
+    for (const Control& c : controls) {
+        out.push_back(c.object->name());
+    }
+    return out;
+}
+
+/// The subjects of the journal's effects of `kind` from `mark` on.
+std::vector<std::string> subjects(const Played& p, platform::EffectKind kind, std::size_t mark = 0) {
+    std::vector<std::string> out;
+    const auto& e = p.journal.effects();
+    for (std::size_t k = mark; k < e.size(); ++k) {
+        if (e[k].kind == kind) {
+            out.push_back(e[k].subject);
+        }
+    }
+    return out;
+}
+
+std::string focused(const Played& p) {
+    const auto controls = terminal::visible_controls(p.engine);
+    const auto id = p.keys.focus(controls);
+    for (const Control& c : controls) {
+        if (id && c.id == *id) {
+            return c.object->name();
+        }
+    }
+    return "";
+}
+
+TEST(TerminalKeys, ArrowsMoveTheFocusInReadingOrderAndEnterUsesIt) {
+    Played p;
+    p.press("StartButton");
+    p.run_for(0.5);
+    ASSERT_EQ(names(terminal::visible_controls(p.engine)),
+              (std::vector<std::string>{"MathButton", "CapitalsButton", "CountriesButton",
+                                        "BackButton"}));
+    EXPECT_EQ(focused(p), "MathButton");
+    struct Step {
+        Key key;
+        const char* focus;
+    };
+    for (const Step& s : {Step{Key::of(K::Down), "CapitalsButton"}, Step{Key::of(K::Tab), "CountriesButton"},
+                          Step{Key::of(K::Right), "BackButton"}, Step{Key::of(K::Down), "MathButton"},
+                          Step{Key::of(K::Up), "BackButton"}, Step{Key::of(K::BackTab), "CountriesButton"},
+                          Step{Key::of(K::Left), "CapitalsButton"}}) {
+        EXPECT_EQ(p.key(s.key).kind, Command::Kind::Redraw);
+        EXPECT_EQ(focused(p), s.focus);
+    }
+    const std::size_t mark = p.journal.effects().size();
+    EXPECT_EQ(p.key(Key::of(K::Enter)).kind, Command::Kind::Press);
+    EXPECT_EQ(subjects(p, platform::EffectKind::ButtonPressed, mark),
+              std::vector<std::string>{"CapitalsButton"});
+}
+
+TEST(TerminalKeys, HotkeysPressTheTopmostButtonOnShow) {
+    struct Row {
+        const char* name;
+        std::function<void(Played&)> before;
+        Key key;
+        std::vector<std::string> pressed;
+    };
+    const std::vector<Row> rows{
+        {"start on the main menu", [](Played&) {}, Key::of(U's'), {"StartButton"}},
+        {"a hidden button's key does nothing", [](Played&) {}, Key::of(U'g'), {}},
+        {"go in a question", [](Played& q) { q.choose_math(); }, Key::of(U'g'), {"Go 1"}},
+        {"Esc is the scene's pause button", [](Played& q) { q.choose_math(); },
+         Key::of(K::Escape), {"uiMenuBtn"}},
+        {"p while paused resumes: the panel is on top",
+         [](Played& q) {
+             q.choose_math();
+             q.press("uiMenuBtn");
+             q.run_for(0.2);
+         },
+         Key::of(U'p'), {"ResumeButton"}},
+        {"restart after a lost round",
+         [](Played& q) {
+             q.choose_math();
+             q.play(std::vector<bool>(7, false));
+             q.run_until([&] { return q.shown("GameOverPanel"); }, "the game over");
+         },
+         Key::of(U'R'), {"GameOverRestart"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Played fresh;
+        row.before(fresh);
+        const std::size_t mark = fresh.journal.effects().size();
+        fresh.key(row.key);
+        fresh.tick();
+        EXPECT_EQ(subjects(fresh, platform::EffectKind::ButtonPressed, mark), row.pressed);
+    }
+}
+
+TEST(TerminalKeys, DigitsTapTheBubblesOfTheQuestion) {
+    for (int digit = 1; digit <= 5; ++digit) {
+        SCOPED_TRACE(digit);
+        Played p;
+        p.choose_math();
+        p.reveal(1);
+        const std::size_t mark = p.journal.effects().size();
+        EXPECT_EQ(p.key(Key::of(static_cast<char32_t>('0' + digit))).kind, Command::Kind::Tap);
+        // Delivered in the input phase of the frame after the key, like a pointer's tap.
+        EXPECT_EQ(subjects(p, platform::EffectKind::Tapped, mark),
+                  std::vector<std::string>{"Bubble 1." + std::to_string(digit)});
+        EXPECT_EQ(p.key(Key::of(U'1')).kind, Command::Kind::None) << "the bubbles are gone";
+    }
+}
+
+TEST(TerminalKeys, ANewControlTakesTheFocus) {
+    Played p;
+    EXPECT_EQ(focused(p), "StartButton");
+    p.choose_math();
+    EXPECT_EQ(focused(p), "Go 1");
+    p.reveal(1);
+    EXPECT_EQ(focused(p), "Bubble 1.1");
+    const std::size_t mark = p.journal.effects().size();
+    p.key(Key::of(K::Enter));
+    EXPECT_EQ(subjects(p, platform::EffectKind::Tapped, mark), std::vector<std::string>{"Bubble 1.1"});
+    p.run_until([&] { return p.shown("SkipButton"); }, "the skip button");
+    EXPECT_EQ(focused(p), "SkipButton");
+}
+
+TEST(TerminalKeys, QuitAsksFirst) {
+    Played p;
+    EXPECT_EQ(p.key(Key::of(U'q')).kind, Command::Kind::Redraw);
+    EXPECT_TRUE(shows(p.screen(80, 24), "Quit Gremble Quillon Scary School?"));
+    // While asking, the game's keys do nothing.
+    const std::size_t mark = p.journal.effects().size();
+    EXPECT_EQ(p.key(Key::of(U's')).kind, Command::Kind::None);
+    EXPECT_TRUE(subjects(p, platform::EffectKind::ButtonPressed, mark).empty());
+    EXPECT_EQ(p.key(Key::of(U'n')).kind, Command::Kind::Redraw);
+    EXPECT_FALSE(shows(p.screen(80, 24), "Quit Gremble"));
+    p.key(Key::of(U'q'));
+    EXPECT_EQ(p.key(Key::of(K::Escape)).kind, Command::Kind::Redraw);
+    p.key(Key::of(U'q'));
+    EXPECT_EQ(p.key(Key::of(U'y')).kind, Command::Kind::Quit);
+}
+
+} // namespace

@@ -1,0 +1,373 @@
+// The terminal screen model, without a terminal: screens of real play compared with the text
+// kept under snapshots/, and the parts of a screen that carry meaning (which view is on, what
+// the teacher does, right from wrong with and without colour, a terminal too small) checked
+// while the game runs on the engine's clock.
+//
+// A snapshot that differs prints the whole new screen and writes it next to the build; if the
+// change is meant, copy that file over the kept one (the message gives the command), or run the
+// test with QUILLON_ACCEPT_SNAPSHOTS=1, and review the diff like code.
+
+#include "app/terminal/grid.hpp"
+#include "app/terminal/screen_model.hpp"
+#include "platform/ui.hpp"
+#include "tests/app/terminal_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using terminal::Colour;
+using terminal::Grid;
+using terminal_test::Played;
+using terminal_test::shows;
+
+// ---------------------------------------------------------------------------------------------
+// Snapshots
+// ---------------------------------------------------------------------------------------------
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+/// The grid in a frame, so that trailing blanks and empty rows read on a failure.
+std::string framed(const Grid& g) {
+    std::string out;
+    for (int y = 0; y < g.rows(); ++y) {
+        out += "│" + g.row_text(y) + "\n";
+    }
+    return out;
+}
+
+struct SnapshotCase {
+    const char* name;
+    int cols, rows;
+    std::function<void(Played&)> reach;
+};
+
+void expect_snapshot(const std::string& name, const Grid& grid) {
+    const std::filesystem::path kept = std::filesystem::path(QUILLON_SNAPSHOT_DIR) / (name + ".txt");
+    const std::filesystem::path actual =
+        std::filesystem::path(QUILLON_SNAPSHOT_ACTUAL_DIR) / (name + ".txt");
+    const std::string text = grid.text();
+    if (const char* accept = std::getenv("QUILLON_ACCEPT_SNAPSHOTS"); accept && *accept == '1') {
+        write_text(kept, text);
+        GTEST_SKIP() << "accepted the screen as " << kept;
+    }
+    const std::string expected = read_text(kept);
+    if (expected == text) {
+        return;
+    }
+    write_text(actual, text);
+    ADD_FAILURE() << "the " << name << " screen differs from " << kept << ". It now reads:\n"
+                  << framed(grid) << "\nIt is written to " << actual
+                  << "; if the change is meant, accept it with\n  cp " << actual << ' ' << kept
+                  << "\nor run the test with QUILLON_ACCEPT_SNAPSHOTS=1.";
+}
+
+void PrintTo(const SnapshotCase& c, std::ostream* out) { *out << c.name; }
+
+class ScreenSnapshot : public testing::TestWithParam<SnapshotCase> {};
+
+TEST_P(ScreenSnapshot, MatchesTheKeptText) {
+    const SnapshotCase& c = GetParam();
+    Played p;
+    c.reach(p);
+    expect_snapshot(c.name, p.screen(c.cols, c.rows));
+}
+
+const std::vector<bool> kAllRight(7, true);
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalScreens, ScreenSnapshot,
+    testing::Values(
+        SnapshotCase{"main_menu", 80, 24, [](Played& p) { p.run_for(1.0); }},
+        SnapshotCase{"math_question_bubbles", 80, 24,
+                     [](Played& p) {
+                         p.choose_math();
+                         p.reveal(1);
+                         p.run_for(0.5);
+                     }},
+        SnapshotCase{"throw_camera", 100, 30,
+                     [](Played& p) {
+                         p.choose_math();
+                         p.play({true, true});
+                         p.press("SkipButton");
+                         p.answer(3, false);
+                         // The ball is pushed harder every frame: catch it in the air.
+                         p.run_until([&] { return p.object("Ball").world_position().z > 6.5f; },
+                                     "the ball's flight");
+                     }},
+        SnapshotCase{"win_panel", 80, 24,
+                     [](Played& p) {
+                         p.choose_math();
+                         p.play(kAllRight);
+                         p.run_until([&] { return p.shown("WinPanel"); }, "the win panel");
+                         p.run_for(1.0);
+                     }},
+        SnapshotCase{"rewards", 100, 30,
+                     [](Played& p) {
+                         p.choose_math();
+                         p.play(kAllRight);
+                         p.press("WinRewards");
+                         p.run_for(0.5);
+                     }},
+        SnapshotCase{"jump_scare", 80, 24,
+                     [](Played& p) {
+                         p.choose_math();
+                         p.play(kAllRight);
+                         p.press("WinRewards");
+                         p.press("Character 2 Button");
+                         p.press("JumpscareButton");
+                         p.run_for(0.3);
+                     }}),
+    [](const testing::TestParamInfo<SnapshotCase>& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// What the screen says while the game runs
+// ---------------------------------------------------------------------------------------------
+
+/// The view named at the right of the title bar.
+std::string view_of(const Grid& g) {
+    const std::string top = g.row_text(0);
+    const std::size_t at = top.rfind("◉ ");
+    return at == std::string::npos ? "" : top.substr(at + std::string("◉ ").size());
+}
+
+TEST(TerminalScreen, NamesTheViewOfTheCameraOnTop) {
+    Played p;
+    std::vector<std::string> views;
+    auto look = [&] {
+        const std::string v = view_of(p.screen(80, 24));
+        if (views.empty() || views.back() != v) {
+            views.push_back(v);
+        }
+    };
+    // Look at every frame of the three first questions, the third answered wrong.
+    std::function<void()> tick = [&] {
+        p.tick();
+        look();
+    };
+    look();
+    auto run_until = [&](const std::function<bool()>& done) {
+        const double deadline = p.engine.time() + 30;
+        while (!done() && p.engine.time() < deadline) {
+            tick();
+        }
+    };
+    auto press = [&](const std::string& name) {
+        run_until([&] { return p.shown(name); });
+        p.engine.press(p.object(name).require_component<platform::Button>());
+        tick();
+    };
+    auto wait = [&](double seconds) {
+        const double end = p.engine.time() + seconds;
+        run_until([&] { return p.engine.time() >= end; });
+    };
+    press("StartButton");
+    press("MathButton");
+    for (int q = 1; q <= 3; ++q) {
+        press("Go " + std::to_string(q));
+        run_until([&] { return p.shown("Bubbles " + std::to_string(q)); });
+        p.engine.tap(p.bubble(q, q < 3));
+        wait(2.5);
+        if (q < 3) {
+            press("SkipButton");
+        }
+    }
+    EXPECT_EQ(views, (std::vector<std::string>{
+                         "School", "Classroom",                                  // menus
+                         "Cinematic", "Close-up", "Classroom", "Reaction",       // question 1
+                         "Classroom", "Cinematic", "Classroom", "Reaction",      // question 2
+                         "Classroom", "Cinematic", "Close-up", "Classroom",      // question 3
+                         "Throw camera"}));
+}
+
+/// The stage's lines over `seconds` after a tap, each new one once, in order.
+std::vector<std::string> stage_lines_after(Played& p, double seconds) {
+    std::vector<std::string> seen;
+    const double end = p.engine.time() + seconds;
+    while (p.engine.time() < end) {
+        p.tick();
+        const Grid g = p.screen(80, 24);
+        for (int y = 24 - 2 - terminal::kStageRows + 1; y < 24 - 2; ++y) {
+            std::string line = g.row_text(y);
+            line = line.substr(0, line.find("┆")); // the throw camera's picture is beside
+            line.erase(0, line.find_first_not_of(' '));
+            line.erase(line.find_last_not_of(' ') + 1);
+            if (!line.empty() && std::find(seen.begin(), seen.end(), line) == seen.end()) {
+                seen.push_back(line);
+            }
+        }
+    }
+    return seen;
+}
+
+TEST(TerminalScreen, SaysWhatTheTeacherAndTheClassDo) {
+    struct Row {
+        const char* name;
+        std::vector<bool> before; ///< answers of the questions before
+        bool right;
+        std::vector<std::string> lines; ///< in the order they first appear
+    };
+    const std::vector<Row> rows{
+        {"a right answer", {}, true, {"Quillon dances under the party lights"}},
+        {"question 1 wrong", {}, false, {"Quillon raises the ruler", "the class laughs"}},
+        {"question 2 wrong", {true}, false, {"Quillon swings a broom", "the class roars with laughter"}},
+        {"question 3 wrong", {true, true}, false, {"Quillon throws the ball"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Played p;
+        p.choose_math();
+        p.play(row.before);
+        if (!row.before.empty()) {
+            p.press("SkipButton");
+        }
+        const int q = static_cast<int>(row.before.size()) + 1;
+        p.reveal(q);
+        p.engine.tap(p.bubble(q, row.right));
+        const std::vector<std::string> seen = stage_lines_after(p, 2.5);
+        std::vector<std::string> found;
+        for (const std::string& line : seen) {
+            if (std::find(row.lines.begin(), row.lines.end(), line) != row.lines.end()) {
+                found.push_back(line);
+            }
+        }
+        EXPECT_EQ(found, row.lines) << "the stage showed:\n" << testing::PrintToString(seen);
+    }
+}
+
+TEST(TerminalScreen, TheBadgeTellsRightFromWrongWithAndWithoutColour) {
+    struct Row {
+        const char* name;
+        bool right;
+        const char* mark;
+        Colour colour;
+    };
+    for (const Row& row : {Row{"right", true, "✓", Colour::Green}, Row{"wrong", false, "✗", Colour::Red}}) {
+        SCOPED_TRACE(row.name);
+        Played p;
+        p.choose_math();
+        p.answer(1, row.right);
+        p.run_for(0.5);
+        for (const bool color : {true, false}) {
+            SCOPED_TRACE(color ? "in colour" : "monochrome");
+            const Grid g = p.screen(80, 24, color);
+            int marks = 0;
+            for (int y = 0; y < g.rows(); ++y) {
+                for (int x = 0; x < g.cols(); ++x) {
+                    const terminal::Cell& c = g.at(x, y);
+                    if (c.glyph == row.mark) {
+                        ++marks;
+                        EXPECT_EQ(c.style.bg, color ? row.colour : Colour::Default);
+                    }
+                    if (!color) {
+                        EXPECT_EQ(c.style.fg, Colour::Default) << "at " << x << "," << y;
+                        EXPECT_EQ(c.style.bg, Colour::Default) << "at " << x << "," << y;
+                    }
+                }
+            }
+            EXPECT_EQ(marks, 1);
+            EXPECT_FALSE(shows(g, row.right ? "✗" : "✓"));
+        }
+    }
+}
+
+TEST(TerminalScreen, ATerminalTooSmallGetsAMessageInstead) {
+    struct Row {
+        int cols, rows;
+        bool too_small;
+    };
+    Played p;
+    for (const Row& row : {Row{79, 24, true}, Row{80, 23, true}, Row{24, 8, true},
+                           Row{80, 24, false}, Row{200, 60, false}}) {
+        SCOPED_TRACE(std::to_string(row.cols) + "×" + std::to_string(row.rows));
+        const Grid g = p.screen(row.cols, row.rows);
+        ASSERT_EQ(g.cols(), row.cols);
+        ASSERT_EQ(g.rows(), row.rows);
+        EXPECT_EQ(shows(g, "80×24"), row.too_small) << g.text();
+        EXPECT_EQ(shows(g, "[ Start (s) ]"), !row.too_small) << g.text();
+    }
+}
+
+TEST(TerminalScreen, TheJumpScareFillsTheScreen) {
+    Played p;
+    p.choose_math();
+    p.play(kAllRight);
+    p.press("WinRewards");
+    p.press("Character 1 Button");
+    p.run_for(0.2);
+    const Grid before = p.screen(80, 24);
+    EXPECT_TRUE(shows(before, "[ Tap if you dare (j) ]"));
+    p.press("JumpscareButton");
+    const Grid g = p.screen(80, 24);
+    // No title bar, no button: the picture and, below it, the scream's caption and the keys.
+    EXPECT_FALSE(shows(g, "GREMBLE QUILLON SCARY SCHOOL"));
+    EXPECT_FALSE(shows(g, "Tap if you dare"));
+    EXPECT_NE(g.row_text(22).find("♪ SCREAM!"), std::string::npos) << g.text();
+    int red = 0;
+    for (int x = 0; x < g.cols(); ++x) {
+        red += g.at(x, 0).style.bg == Colour::Red ? 1 : 0;
+    }
+    EXPECT_EQ(red, g.cols()) << "the panel's red flash behind the face";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text in cells
+// ---------------------------------------------------------------------------------------------
+
+TEST(TerminalGrid, GivesEachLetterItsColumns) {
+    struct Row {
+        const char* name;
+        std::string text;
+        int columns;
+        std::vector<std::string> cells; ///< the first cells written
+    };
+    const std::vector<Row> rows{
+        {"precomposed accent", "Côte d'Ivoire", 13, {"C", "ô", "t", "e", " ", "d"}},
+        {"combining accent", "Co\xCC\x82te", 4, {"C", "o\xCC\x82", "t", "e"}},
+        {"wide letters", "日本", 4, {"日", "", "本", ""}},
+        {"invalid byte", "a\xFF" "b", 3, {"a", "?", "b"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(terminal::text_columns(row.text), row.columns);
+        Grid g(20, 1);
+        EXPECT_EQ(g.write(0, 0, row.text, {}), row.columns);
+        for (std::size_t k = 0; k < row.cells.size(); ++k) {
+            EXPECT_EQ(g.at(static_cast<int>(k), 0).glyph, row.cells[k]) << "cell " << k;
+        }
+    }
+}
+
+TEST(TerminalGrid, NeverLeavesHalfAWideLetter) {
+    Grid g(6, 1);
+    g.write(0, 0, "日本語", {});
+    g.write(1, 0, "x", {}); // over the right half of 日
+    g.write(4, 0, "y", {}); // over the left half of 語
+    EXPECT_EQ(g.row_text(0), " x本y");
+    Grid edge(3, 1);
+    EXPECT_EQ(edge.write(0, 0, "a日本", {}), 3); // 本 does not fit in the last column
+    EXPECT_EQ(edge.row_text(0), "a日");
+}
+
+TEST(TerminalGrid, FitTextCutsWithAnEllipsis) {
+    EXPECT_EQ(terminal::fit_text("Côte d'Ivoire", 13), "Côte d'Ivoire");
+    EXPECT_EQ(terminal::fit_text("Côte d'Ivoire", 6), "Côte …");
+    EXPECT_EQ(terminal::fit_text("日本語", 4), "日…");
+}
+
+} // namespace
