@@ -26,6 +26,7 @@ public:
 
     RoundSummary play_round(int round);
     void restart();
+    void visit_rewards();
 
 private:
     GameObject* find(const std::string& name) const { return engine_.find(name); }
@@ -116,6 +117,20 @@ RoundSummary Player::play_round(int round) {
     return RoundSummary{round, quiz_name(quiz), right, wrong, shown("WinPanel")};
 }
 
+void Player::visit_rewards() {
+    static constexpr int kCharacters = 3; // buttons "Character 1 Button" … on the rewards screen
+    press(shown("WinPanel") ? "WinRewards" : "GameOverRewards");
+    const std::string choice =
+        "Character " + std::to_string(dice_.range(0, kCharacters) + 1) + " Button";
+    press(choice);
+    press("JumpscareButton");
+    // The scream ends the jump scare and the game goes back to the rewards screen by itself.
+    wait_until([&] { return engine_.current_scene() == 1 && shown(choice); },
+               "the way back from the jump scare");
+    press("RewardsBackButton");
+    wait_until([&] { return shown("StartButton"); }, "the classroom's main menu");
+}
+
 void Player::restart() {
     press(shown("WinPanel") ? "WinRestart" : "GameOverRestart");
     engine_.tick(kFrame); // the classroom loads at the start of this frame
@@ -138,7 +153,9 @@ std::vector<RoundSummary> autoplay(platform::Engine& engine, const AutoplayOptio
         if (on_round) {
             on_round(out.back());
         }
-        if (r < options.rounds) {
+        if (options.rewards) {
+            player.visit_rewards();
+        } else if (r < options.rounds) {
             player.restart();
         }
     }

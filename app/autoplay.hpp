@@ -22,6 +22,9 @@ struct AutoplayOptions {
     QuizChoice quiz = QuizChoice::Cycle;
     AnswerChoice answers = AnswerChoice::Random;
     std::uint64_t seed = 0; ///< for the random answers; the game's draws use the engine's source
+    /// After each round, go to the rewards screen, choose a character, spring its jump scare
+    /// and come back to the classroom by the rewards screen's back button.
+    bool rewards = false;
 };
 
 struct RoundSummary {
@@ -42,7 +45,8 @@ public:
 };
 
 /// Plays `options.rounds` rounds from the classroom's main menu, calling `on_round` after
-/// each; restarts the classroom after each round but the last.
+/// each; restarts the classroom after each round but the last (or, with `rewards`, goes round
+/// the rewards screen and its jump scare back to the classroom after every round).
 std::vector<RoundSummary> autoplay(platform::Engine& engine, const AutoplayOptions& options,
                                    const std::function<void(const RoundSummary&)>& on_round = {});
 

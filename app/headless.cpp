@@ -99,6 +99,7 @@ int run(const Options& options) {
         play.rounds = options.autoplay.value_or(1);
         play.quiz = options.quiz;
         play.answers = options.answers;
+        play.rewards = options.rewards;
         play.seed = seed;
         try {
             autoplay(engine, play, [](const RoundSummary& s) {

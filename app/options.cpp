@@ -42,6 +42,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     const std::map<std::string, AnswerChoice> answers{{"right", AnswerChoice::Right},
                                                       {"wrong", AnswerChoice::Wrong},
                                                       {"random", AnswerChoice::Random}};
+    cli.add_flag("--rewards", o.rewards,
+                 "autoplay: after each round visit the rewards screen and its jump scare");
     cli.add_option("--answers", o.answers, "answers of the autoplayed rounds: right, wrong or random")
         ->transform(CLI::CheckedTransformer(answers, CLI::ignore_case));
 

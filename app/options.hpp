@@ -25,6 +25,7 @@ struct Options {
     std::optional<int> autoplay; ///< play this many rounds headless
     QuizChoice quiz = QuizChoice::Cycle;
     AnswerChoice answers = AnswerChoice::Random;
+    bool rewards = false; ///< autoplay visits the rewards screen and its jump scare
 };
 
 /// What parsing decided: run with the options, or exit at once with `exit_status` after

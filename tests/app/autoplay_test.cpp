@@ -81,3 +81,22 @@ TEST(Autoplay, TheRightAndTheWrongPlayerAnswerAsTheySay) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Autoplay, TheRewardsLoopGoesThroughTheJumpScareAndBackToTheClassroom) {
+    Headless h;
+    platform::JournalRecorder journal(h.engine.journal());
+    const auto rounds = app::autoplay(
+        h.engine, {.rounds = 2, .answers = AnswerChoice::Right, .seed = 1, .rewards = true});
+    ASSERT_EQ(rounds.size(), 2u);
+    // Each round: rewards screen, jump scare, back to rewards when the scream ends, then the
+    // classroom again by the back button; never a restart of the classroom in between.
+    EXPECT_THAT(journal.of(platform::EffectKind::SceneLoaded),
+                testing::ElementsAre("scenes 0", "scenes 1", "scenes 2", "scenes 1", "scenes 0",
+                                     "scenes 1", "scenes 2", "scenes 1", "scenes 0"));
+    EXPECT_EQ(h.engine.current_scene(), scenes::kClassroom);
+    EXPECT_TRUE(h.engine.prefs().has_key("Character"));
+}
+
+} // namespace
