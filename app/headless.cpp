@@ -38,7 +38,6 @@ std::filesystem::path default_prefs_path() {
 void set_up(platform::Engine& engine, const Options& options) {
     // The physics world first: bodies and colliders join it when their scene starts.
     engine.set_physics(std::make_unique<platform::BulletWorld>());
-    engine.set_web_client(std::make_unique<CurlWebClient>());
     engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed
                                                                             : fresh_seed()));
     if (!options.log_file.empty()) {
@@ -58,6 +57,11 @@ void set_up(platform::Engine& engine, const Options& options) {
     const SettingsResult settings = load_settings(options.config_file); // throws for --config
     for (const std::string& problem : settings.problems) {
         engine.log(problem);
+    }
+    // The compiled-in review host is a placeholder in a reserved domain: asking it would only
+    // send a lookup off the machine that can never succeed, so such a run stays offline.
+    if (!placeholder_host(settings.settings.review_host)) {
+        engine.set_web_client(std::make_unique<CurlWebClient>());
     }
     scenes::register_all(engine, settings.settings);
 }

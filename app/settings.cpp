@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -373,6 +374,22 @@ SettingsResult load_settings(const std::string& config_file) {
         problem = file.string() + ": " + problem;
     }
     return result;
+}
+
+bool placeholder_host(std::string_view host) {
+    std::string name(host.substr(0, host.find(':')));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto ends_with = [&](std::string_view suffix) {
+        return name.size() >= suffix.size() &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    for (const std::string_view domain : {"example.com", "example.net", "example.org"}) {
+        if (name == domain || ends_with("." + std::string(domain))) {
+            return true;
+        }
+    }
+    return ends_with(".example") || ends_with(".invalid") || ends_with(".test");
 }
 
 } // namespace app

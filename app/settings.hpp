@@ -64,5 +64,8 @@ bool valid_host(std::string_view value);
 bool valid_store_link(std::string_view value);
 /// "localhost" or 127.x.x.x, with or without a port.
 bool loopback_host(std::string_view host);
+/// A host in a domain reserved for examples, which never resolves (example.com, .org, .net and
+/// their subdomains, and the .example, .invalid and .test names), with or without a port.
+bool placeholder_host(std::string_view host);
 
 } // namespace app

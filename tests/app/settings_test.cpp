@@ -290,3 +290,20 @@ TEST_F(SettingsFile, TheCommandLineNamesTheFileAndAMissingOneEndsTheRunWithStatu
 }
 
 } // namespace
+
+TEST(PlaceholderHost, ReservedExampleDomainsNeverGoOnTheNetwork) {
+    struct Row {
+        const char* host;
+        bool placeholder;
+    };
+    const Row rows[] = {
+        {"status.example.com", true}, {"example.com", true},      {"EXAMPLE.org:8443", true},
+        {"a.b.example.net", true},    {"host.test", true},        {"x.invalid", true},
+        {"game.example", true},       {"localhost:8080", false},  {"127.0.0.1", false},
+        {"status.studio.io", false},  {"notexample.com", false},  {"example.com.evil.io", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.host);
+        EXPECT_EQ(app::placeholder_host(row.host), row.placeholder);
+    }
+}
