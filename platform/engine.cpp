@@ -743,11 +743,11 @@ const std::string& Engine::scene_name(int build_index) const {
 }
 
 void Engine::load_scene(int build_index) {
-    record(EffectKind::SceneLoadRequested, "scenes", std::to_string(build_index));
     if (scenes_.find(build_index) == scenes_.end()) {
         throw ConfigError("scene " + std::to_string(build_index) +
                           " is not in the build; register it first");
     }
+    record(EffectKind::SceneLoadRequested, "scenes", std::to_string(build_index));
     pending_scene_ = build_index;
 }
 
