@@ -58,6 +58,7 @@ private:
     platform::Engine& engine_;
     const AutoplayOptions& options_;
     platform::SeededRandom dice_;
+    int visits_ = 0; // to the rewards screen so far
 };
 
 const char* quiz_name(QuizChoice q) {
@@ -120,8 +121,8 @@ RoundSummary Player::play_round(int round) {
 void Player::visit_rewards() {
     static constexpr int kCharacters = 3; // buttons "Character 1 Button" … on the rewards screen
     press(shown("WinPanel") ? "WinRewards" : "GameOverRewards");
-    const std::string choice =
-        "Character " + std::to_string(dice_.range(0, kCharacters) + 1) + " Button";
+    // The characters in turn, so a long run meets every one of them.
+    const std::string choice = "Character " + std::to_string(visits_++ % kCharacters + 1) + " Button";
     press(choice);
     press("JumpscareButton");
     // The scream ends the jump scare and the game goes back to the rewards screen by itself.
@@ -153,7 +154,7 @@ std::vector<RoundSummary> autoplay(platform::Engine& engine, const AutoplayOptio
         if (on_round) {
             on_round(out.back());
         }
-        if (options.rewards) {
+        if (options.rewards_every > 0 && r % options.rewards_every == 0) {
             player.visit_rewards();
         } else if (r < options.rounds) {
             player.restart();

@@ -22,9 +22,10 @@ struct AutoplayOptions {
     QuizChoice quiz = QuizChoice::Cycle;
     AnswerChoice answers = AnswerChoice::Random;
     std::uint64_t seed = 0; ///< for the random answers; the game's draws use the engine's source
-    /// After each round, go to the rewards screen, choose a character, spring its jump scare
-    /// and come back to the classroom by the rewards screen's back button.
-    bool rewards = false;
+    /// After every this many rounds, go to the rewards screen instead of restarting: choose the
+    /// next character in turn, spring its jump scare, wait for the way back to the rewards
+    /// screen and return to the classroom by its back button. 0: never.
+    int rewards_every = 2;
 };
 
 struct RoundSummary {
@@ -45,8 +46,9 @@ public:
 };
 
 /// Plays `options.rounds` rounds from the classroom's main menu, calling `on_round` after
-/// each; restarts the classroom after each round but the last (or, with `rewards`, goes round
-/// the rewards screen and its jump scare back to the classroom after every round).
+/// each. Between rounds it restarts the classroom, except after every `rewards_every`-th round,
+/// when it goes round the rewards screen and its jump scare back to the classroom (that round
+/// may be the last).
 std::vector<RoundSummary> autoplay(platform::Engine& engine, const AutoplayOptions& options,
                                    const std::function<void(const RoundSummary&)>& on_round = {});
 

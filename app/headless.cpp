@@ -3,6 +3,7 @@
 #include "app/curl_web_client.hpp"
 #include "app/settings.hpp"
 #include "app/terminal/terminal_frontend.hpp"
+#include "app/window/window_frontend.hpp"
 #include "platform/bullet_world.hpp"
 #include "platform/prefs_store.hpp"
 #include "scenes/scenes.hpp"
@@ -67,17 +68,14 @@ void set_up(platform::Engine& engine, const Options& options) {
 }
 
 int run(const Options& options) {
-    // Unnamed, the front end is the terminal where there is one and no display, unless the
-    // command line asks for headless work.
+    // Unnamed, the front end is the window where there is a display, else the terminal where
+    // there is one, unless the command line asks for headless work.
     const bool headless_work = options.frames || options.autoplay || options.trace;
     const Frontend frontend =
         options.frontend != Frontend::Auto ? options.frontend
+        : !headless_work && window::window_is_the_default() ? Frontend::Window
         : !headless_work && terminal::terminal_is_the_default() ? Frontend::Terminal
                                                                 : Frontend::Headless;
-    if (frontend == Frontend::Window) {
-        std::fputs("quillon: this build has no window front end yet\n", stderr);
-        return 2;
-    }
     platform::Engine engine;
     const std::uint64_t seed = options.seed ? *options.seed : fresh_seed();
     Options seeded = options;
@@ -88,7 +86,12 @@ int run(const Options& options) {
         std::fprintf(stderr, "quillon: %s\n", e.what());
         return 2;
     }
-    engine.load_scene(scenes::kClassroom);
+    engine.load_scene(options.start_scene);
+    if (frontend == Frontend::Window) {
+        window::WindowOptions window_options = options.window;
+        window_options.frames = options.frames;
+        return window::run(engine, window_options);
+    }
     if (frontend == Frontend::Terminal) {
         return terminal::run(engine, terminal::options_from_environment(options.no_color,
                                                                          !options.log_file.empty()));
@@ -103,7 +106,7 @@ int run(const Options& options) {
         play.rounds = options.autoplay.value_or(1);
         play.quiz = options.quiz;
         play.answers = options.answers;
-        play.rewards = options.rewards;
+        play.rewards_every = options.rewards_every;
         play.seed = seed;
         try {
             autoplay(engine, play, [](const RoundSummary& s) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace app {
 
@@ -42,10 +43,33 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     const std::map<std::string, AnswerChoice> answers{{"right", AnswerChoice::Right},
                                                       {"wrong", AnswerChoice::Wrong},
                                                       {"random", AnswerChoice::Random}};
-    cli.add_flag("--rewards", o.rewards,
-                 "autoplay: after each round visit the rewards screen and its jump scare");
+    cli.add_option("--scene", o.start_scene,
+                   "start in scene N: 0 classroom (default), 1 rewards, 2 jump scare")
+        ->check(CLI::Range(0, 2));
+    cli.add_option("--rewards-every", o.rewards_every,
+                   "autoplay: after every N-th round visit the rewards screen and its jump scare "
+                   "instead of restarting (default 2; 0 never)")
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--answers", o.answers, "answers of the autoplayed rounds: right, wrong or random")
         ->transform(CLI::CheckedTransformer(answers, CLI::ignore_case));
+    // The window front end; --window or --fullscreen chooses it when --frontend does not.
+    bool windowed = false;
+    auto* window_opt = cli.add_flag("--window", windowed, "play in a window");
+    cli.add_flag("--fullscreen", o.window.fullscreen, "play in a window, full screen")->excludes(window_opt);
+    std::string geometry;
+    auto* geometry_opt =
+        cli.add_option("--geometry", geometry, "window size WxH in pixels (default 1280x720)")
+            ->check(CLI::Validator(
+                [](std::string& g) { return window::parse_geometry(g) ? "" : "not WxH: " + g; }, "WxH"));
+    cli.add_flag("--mute", o.window.audio.mute, "window: no sound");
+    cli.add_option("--music-volume", o.window.audio.music, "window: music volume, 0 to 1")
+        ->check(CLI::Range(0.0f, 1.0f));
+    cli.add_option("--effects-volume", o.window.audio.effects, "window: effects volume, 0 to 1")
+        ->check(CLI::Range(0.0f, 1.0f));
+    cli.add_option("--screenshot-dir", o.window.screenshot_dir, "window: folder for screenshots");
+    cli.add_option("--input-script", o.window.input_script, "window: play the input script FILE")
+        ->check(CLI::ExistingFile);
+    cli.add_flag("--fast", o.window.fast, "window: fixed 1/60 s frames as fast as they draw");
 
     // CLI11 takes the arguments, without the program name, in reverse order.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -76,6 +100,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
     if (*autoplay_opt) {
         o.autoplay = rounds;
+    }
+    if (*geometry_opt) {
+        std::tie(o.window.width, o.window.height) = *window::parse_geometry(geometry);
+    }
+    if ((windowed || o.window.fullscreen) && o.frontend == Frontend::Auto) {
+        o.frontend = Frontend::Window;
     }
     result.options = o;
     return result;

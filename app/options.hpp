@@ -3,6 +3,7 @@
 // itself: main() decides, so a bad flag or value is always one line on stderr and status 2.
 
 #include "app/autoplay.hpp"
+#include "app/window/window_options.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +26,9 @@ struct Options {
     std::optional<int> autoplay; ///< play this many rounds headless
     QuizChoice quiz = QuizChoice::Cycle;
     AnswerChoice answers = AnswerChoice::Random;
-    bool rewards = false; ///< autoplay visits the rewards screen and its jump scare
+    int rewards_every = 2; ///< autoplay visits the rewards screen after every N-th round
+    int start_scene = 0;   ///< build index of the first scene (0 classroom, 1 rewards, 2 jump scare)
+    window::WindowOptions window; ///< --fullscreen, --geometry, sound levels, scripts
 };
 
 /// What parsing decided: run with the options, or exit at once with `exit_status` after

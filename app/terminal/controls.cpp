@@ -88,10 +88,7 @@ std::optional<platform::ObjectId> KeyboardPlayer::focus(const std::vector<Contro
     if (focus_ && index_of(controls, *focus_)) {
         return focus_;
     }
-    if (!controls.empty()) {
-        return controls.front().id;
-    }
-    return std::nullopt;
+    return std::nullopt; // gone with its control: Enter does nothing until a key or a newcomer
 }
 
 void KeyboardPlayer::observe(const std::vector<Control>& controls) {
@@ -137,8 +134,11 @@ Command KeyboardPlayer::handle(Key key, const std::vector<Control>& controls) {
         }
         const bool forward = key.kind == K::Down || key.kind == K::Right || key.kind == K::Tab;
         const std::size_t n = controls.size();
-        const std::size_t from = at.value_or(0);
-        focus_ = controls[forward ? (from + 1) % n : (from + n - 1) % n].id;
+        if (!at) {
+            focus_ = (forward ? controls.front() : controls.back()).id;
+        } else {
+            focus_ = controls[forward ? (*at + 1) % n : (*at + n - 1) % n].id;
+        }
         return {Command::Kind::Redraw, {}};
     }
     case K::Enter:

@@ -63,7 +63,7 @@ public:
     /// can mostly just press Enter.
     void observe(const std::vector<Control>& controls);
 
-    /// The focused control, when it is still on show (else the first one, when there is one).
+    /// The focused control, while it is on show.
     std::optional<platform::ObjectId> focus(const std::vector<Control>& controls) const;
     bool asking_to_quit() const { return asking_to_quit_; }
 

@@ -35,8 +35,14 @@ int code_point_columns(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
         return 0;
     }
+    if (c < kCombining[0].first) {
+        return 1; // Latin letters and their accented forms: the cells drawn most
+    }
     if (in(std::begin(kCombining), std::end(kCombining), c)) {
         return 0;
+    }
+    if (c < kWide[1].first) {
+        return c >= kWide[0].first && c <= kWide[0].last ? 2 : 1; // box drawing, arrows: 1
     }
     if (in(std::begin(kWide), std::end(kWide), c)) {
         return 2;

@@ -1,6 +1,5 @@
 #include "app/terminal/screen_model.hpp"
 
-#include "app/terminal/controls.hpp"
 #include "app/terminal/scene_reading.hpp"
 #include "platform/audio_source.hpp"
 #include "platform/game_object.hpp"
@@ -513,7 +512,7 @@ void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& 
                 const ScreenState& s) {
     const int top = l.stage_top;
     std::string rule = "── " + r.view + (r.setting.empty() ? "" : " · " + r.setting) + " ";
-    while (text_columns(rule) < l.cols) {
+    for (int k = text_columns(rule); k < l.cols; ++k) {
         rule += "─";
     }
     g.write(0, top, rule, st.rule);

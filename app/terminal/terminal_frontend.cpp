@@ -253,7 +253,7 @@ class Screen {
 public:
     explicit Screen(const Session& session) : session_(session) {}
 
-    void paint(const Grid& g, bool everything) {
+    void paint(Grid g, bool everything) {
         if (everything || shown_.cols() != g.cols() || shown_.rows() != g.rows()) {
             werase(stdscr);
             clearok(stdscr, TRUE);
@@ -271,7 +271,7 @@ public:
             }
         }
         wrefresh(stdscr);
-        shown_ = g;
+        shown_ = std::move(g);
     }
 
 private:
@@ -359,7 +359,8 @@ double process_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-/// Frame rate and CPU over the last full window of the run, and the time to the first screen.
+/// Frame rate and CPU over the last full window of the run (and the lowest rate of any full
+/// window), and the time to the first screen: the figures QUILLON_FRAME_STATS asks for.
 class Figures {
 public:
     using Clock = std::chrono::steady_clock;
@@ -371,10 +372,13 @@ public:
         }
         ++frames_;
         slowest_ = std::max(slowest_, frame_seconds);
+        ++run_frames_;
         if (now - window_start_ >= kStatsWindow) {
             const double seconds = std::chrono::duration<double>(now - window_start_).count();
             const double cpu = process_cpu_seconds();
             last_ = Window{frames_, seconds, cpu - window_cpu_, slowest_};
+            const double fps = static_cast<double>(frames_) / seconds;
+            lowest_fps_ = lowest_fps_ ? std::min(*lowest_fps_, fps) : fps;
             window_start_ = now;
             window_cpu_ = cpu;
             frames_ = 0;
@@ -397,7 +401,11 @@ public:
             << "cpu_percent " << (w.seconds > 0 ? 100 * w.cpu / w.seconds : 0) << '\n'
             << "cpu_ms_per_frame " << (w.frames > 0 ? 1000 * w.cpu / static_cast<double>(w.frames) : 0)
             << '\n'
-            << "slowest_frame_ms " << w.slowest * 1000 << '\n';
+            << "slowest_frame_ms " << w.slowest * 1000 << '\n'
+            << "lowest_window_fps " << lowest_fps_.value_or(fps) << '\n'
+            << "run_fps "
+            << static_cast<double>(run_frames_) / std::chrono::duration<double>(now - start_).count()
+            << '\n';
     }
 
 private:
@@ -409,7 +417,9 @@ private:
     Clock::time_point window_start_;
     double window_cpu_ = process_cpu_seconds();
     long frames_ = 0;
+    long run_frames_ = 0;
     double slowest_ = 0;
+    std::optional<double> lowest_fps_; // of the full windows so far
     std::optional<double> first_screen_;
     Window last_;
 };

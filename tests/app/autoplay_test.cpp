@@ -88,7 +88,7 @@ TEST(Autoplay, TheRewardsLoopGoesThroughTheJumpScareAndBackToTheClassroom) {
     Headless h;
     platform::JournalRecorder journal(h.engine.journal());
     const auto rounds = app::autoplay(
-        h.engine, {.rounds = 2, .answers = AnswerChoice::Right, .seed = 1, .rewards = true});
+        h.engine, {.rounds = 2, .answers = AnswerChoice::Right, .seed = 1, .rewards_every = 1});
     ASSERT_EQ(rounds.size(), 2u);
     // Each round: rewards screen, jump scare, back to rewards when the scream ends, then the
     // classroom again by the back button; never a restart of the classroom in between.
@@ -97,6 +97,29 @@ TEST(Autoplay, TheRewardsLoopGoesThroughTheJumpScareAndBackToTheClassroom) {
                                      "scenes 1", "scenes 2", "scenes 1", "scenes 0"));
     EXPECT_EQ(h.engine.current_scene(), scenes::kClassroom);
     EXPECT_TRUE(h.engine.prefs().has_key("Character"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Autoplay, EverySecondRoundGoesRoundTheRewardsScreenWithTheCharactersInTurn) {
+    Headless h;
+    platform::JournalRecorder journal(h.engine.journal());
+    app::autoplay(h.engine, {.rounds = 4, .answers = AnswerChoice::Random, .seed = 2});
+    // Rounds 1 and 3 end in a restart; rounds 2 and 4 in the rewards loop.
+    EXPECT_THAT(journal.of(platform::EffectKind::SceneLoaded),
+                testing::ElementsAre("scenes 0", "scenes 0", "scenes 1", "scenes 2", "scenes 1",
+                                     "scenes 0", "scenes 0", "scenes 1", "scenes 2", "scenes 1",
+                                     "scenes 0"));
+    std::vector<std::string> chosen;
+    for (const platform::Effect& e : journal.effects()) {
+        if (e.kind == platform::EffectKind::ButtonPressed &&
+            e.subject.rfind("Character ", 0) == 0) {
+            chosen.push_back(e.subject);
+        }
+    }
+    EXPECT_THAT(chosen, testing::ElementsAre("Character 1 Button", "Character 2 Button"));
 }
 
 } // namespace

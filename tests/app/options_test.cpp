@@ -14,7 +14,7 @@ namespace {
 TEST(Options, GoodFlagsGiveTheOptions) {
     const app::ParseResult r = app::parse_options(
         {"--frontend", "headless", "--seed", "42", "--frames", "120", "--trace", "--log", "x.log",
-         "--autoplay", "3", "--quiz", "capitals", "--answers", "wrong", "--rewards"});
+         "--autoplay", "3", "--quiz", "capitals", "--answers", "wrong", "--rewards-every", "3"});
     ASSERT_TRUE(r.options) << r.output;
     EXPECT_EQ(r.options->frontend, app::Frontend::Headless);
     EXPECT_EQ(r.options->seed, 42u);
@@ -24,7 +24,7 @@ TEST(Options, GoodFlagsGiveTheOptions) {
     EXPECT_EQ(r.options->autoplay, 3);
     EXPECT_EQ(r.options->quiz, app::QuizChoice::Capitals);
     EXPECT_EQ(r.options->answers, app::AnswerChoice::Wrong);
-    EXPECT_TRUE(r.options->rewards);
+    EXPECT_EQ(r.options->rewards_every, 3);
 }
 
 TEST(Options, HelpAndVersionExitZeroWithTheirText) {
@@ -56,6 +56,8 @@ TEST(Options, ABadFlagOrValueIsOneLineNamingItAndStatusTwo) {
         {"no rounds", {"--autoplay", "0"}, "0"},
         {"quiz not known", {"--quiz", "history"}, "history"},
         {"answers not known", {"--answers", "maybe"}, "maybe"},
+        {"negative rewards period", {"--rewards-every", "-1"}, "-1"},
+        {"scene not in the build", {"--scene", "3"}, "3"},
         {"missing value", {"--log"}, "--log"},
     };
     for (const Row& row : rows) {

@@ -139,6 +139,15 @@ TEST(TerminalKeys, ANewControlTakesTheFocus) {
     EXPECT_EQ(subjects(p, platform::EffectKind::Tapped, mark), std::vector<std::string>{"Bubble 1.1"});
     p.run_until([&] { return p.shown("SkipButton"); }, "the skip button");
     EXPECT_EQ(focused(p), "SkipButton");
+    // Used and gone, a control leaves no focus behind: Enter must not pause the game.
+    p.key(Key::of(K::Enter));
+    p.run_until([&] { return p.shown("Go 2"); }, "question 2");
+    EXPECT_EQ(focused(p), "Go 2");
+    p.key(Key::of(K::Enter));
+    EXPECT_EQ(focused(p), "");
+    EXPECT_EQ(p.key(Key::of(K::Enter)).kind, Command::Kind::None);
+    EXPECT_EQ(p.key(Key::of(K::Down)).kind, Command::Kind::Redraw);
+    EXPECT_EQ(focused(p), "uiMenuBtn");
 }
 
 TEST(TerminalKeys, QuitAsksFirst) {

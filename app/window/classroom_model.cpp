@@ -1,0 +1,655 @@
+#include "app/window/classroom_model.hpp"
+
+#include "app/window/figures.hpp"
+#include "platform/animator.hpp"
+#include "platform/physics.hpp"
+#include "platform/ui.hpp"
+#include "platform/ui_visibility.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace window {
+
+namespace {
+
+using platform::Animator;
+using platform::Collider;
+using platform::GameObject;
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kT = kWallThickness;
+constexpr float kCeiling = kRoomHigh.y;
+constexpr float kWallTop = kCeiling + 0.2f; // the outer walls reach over the ceiling
+constexpr float kEaves = 0.45f;             // the roof's overhang
+constexpr float kRidge = 1.8f;              // the roof's height over the wall tops
+constexpr float kFront = kRoomHigh.z + kT;  // the outer face of the window wall
+
+constexpr Color kFloorA{150, 110, 72, 255};
+constexpr Color kFloorB{136, 98, 64, 255};
+constexpr Color kInnerWall{208, 202, 168, 255};
+constexpr Color kBoardWall{186, 204, 184, 255};
+constexpr Color kCeilingColor{228, 226, 214, 255};
+constexpr Color kSkirting{95, 70, 50, 255};
+constexpr Color kBrick{160, 76, 58, 255};
+constexpr Color kRoof{72, 44, 64, 255};
+constexpr Color kTrim{232, 228, 218, 255};
+constexpr Color kGround{74, 116, 58, 255};
+constexpr Color kPath{150, 140, 125, 255};
+constexpr Color kChalk{240, 240, 228, 255};
+constexpr Color kGlass{175, 215, 250, 110};
+
+Vec3 v3(float x, float y, float z) { return {x, y, z}; }
+
+// Quads facing along an axis, counter-clockwise seen from the side `sign` points to.
+void face_x(DrawList& l, float x, float y0, float y1, float z0, float z1, int sign, Color c) {
+    if (sign > 0) {
+        l.polygon({v3(x, y0, z1), v3(x, y0, z0), v3(x, y1, z0), v3(x, y1, z1)}, c);
+    } else {
+        l.polygon({v3(x, y0, z0), v3(x, y0, z1), v3(x, y1, z1), v3(x, y1, z0)}, c);
+    }
+}
+void face_y(DrawList& l, float y, float x0, float x1, float z0, float z1, int sign, Color c) {
+    if (sign > 0) {
+        l.polygon({v3(x0, y, z1), v3(x1, y, z1), v3(x1, y, z0), v3(x0, y, z0)}, c);
+    } else {
+        l.polygon({v3(x0, y, z0), v3(x1, y, z0), v3(x1, y, z1), v3(x0, y, z1)}, c);
+    }
+}
+void face_z(DrawList& l, float z, float x0, float x1, float y0, float y1, int sign, Color c) {
+    if (sign > 0) {
+        l.polygon({v3(x0, y0, z), v3(x1, y0, z), v3(x1, y1, z), v3(x0, y1, z)}, c);
+    } else {
+        l.polygon({v3(x1, y0, z), v3(x0, y0, z), v3(x0, y1, z), v3(x1, y1, z)}, c);
+    }
+}
+
+/// A wall in the plane z = `z` from x0 to x1 and up to `top`, with the opening cut out.
+template <class Opening>
+void wall_with_opening(DrawList& l, float z, float x0, float x1, float top, const Opening& o,
+                       int sign, Color c) {
+    if (!o.any) {
+        face_z(l, z, x0, x1, 0, top, sign, c);
+        return;
+    }
+    face_z(l, z, x0, o.x0, 0, top, sign, c);
+    face_z(l, z, o.x1, x1, 0, top, sign, c);
+    face_z(l, z, o.x0, o.x1, 0, o.y0, sign, c);
+    face_z(l, z, o.x0, o.x1, o.y1, top, sign, c);
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+/// Whether something has fallen through the yard (the scene has no ground to stop it): it is
+/// not drawn, since from above the ground it could not be seen.
+bool underground(Vec3 p) { return p.y < -0.3f; }
+
+Layer layer_at(Vec3 p) {
+    const bool inside = p.x > kRoomLow.x - kT && p.x < kRoomHigh.x + kT && p.y < kWallTop &&
+                        p.z > kRoomLow.z - kT && p.z < kRoomHigh.z + kT;
+    return inside ? Layer::Inside : Layer::Outside;
+}
+
+Quat about_y(float degrees) {
+    const float h = degrees * kPi / 360.0f;
+    return {std::cos(h), 0, std::sin(h), 0};
+}
+
+/// The yaw, in degrees, that turns a figure's -z towards `direction` (on the floor).
+float yaw_towards(Vec3 direction) {
+    if (std::fabs(direction.x) + std::fabs(direction.z) < 1e-4f) {
+        return 0;
+    }
+    return std::atan2(-direction.x, -direction.z) * 180.0f / kPi;
+}
+
+/// What is left of a rotation once its turn about the vertical is taken out: the lean.
+Quat lean_of(Quat q) {
+    const Vec3 forward = platform::rotate(q, {0, 0, -1});
+    return about_y(-yaw_towards(forward)) * q;
+}
+
+Frame frame_of(const GameObject& o) {
+    return {o.world_position(), o.world_rotation(), platform::world_scale(o)};
+}
+
+/// A figure's placement: where its object stands and how its clip leans it, turned to face
+/// `facing_yaw`. The classroom's pose clips key the lean without the figure's own heading, so
+/// the heading comes from who the figure faces rather than from its object.
+Frame figure_frame(const GameObject& o, float facing_yaw) {
+    return {o.world_position(), about_y(facing_yaw) * lean_of(o.world_rotation()), 1.0f};
+}
+
+struct AnimatorReading {
+    std::string_view state;
+    double time = 0;
+};
+
+AnimatorReading read_animator(const GameObject* o) {
+    if (o == nullptr) {
+        return {};
+    }
+    const Animator* a = o->get_component<Animator>();
+    if (a == nullptr || !a->live()) {
+        return {};
+    }
+    return {a->state(), a->state_time()};
+}
+
+std::uint32_t hash(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+/// A repeatable number in [-1, 1] for piece `i`, channel `k`.
+float jitter(std::uint32_t i, std::uint32_t k) {
+    return static_cast<float>(hash(i * 7919U + k * 104729U + 17U) % 20001U) / 10000.0f - 1.0f;
+}
+
+double age_of(const StartTimes& starts, const GameObject& o, double now) {
+    const auto it = starts.find(o.name());
+    return it == starts.end() ? 0.0 : std::max(0.0, now - it->second);
+}
+
+const platform::ParticleEffect* playing_effect(const GameObject& o) {
+    const auto* effect = o.get_component<platform::ParticleEffect>();
+    return effect != nullptr && effect->live() && effect->is_playing() ? effect : nullptr;
+}
+
+void add_tree(DrawList& l, Vec3 at, float size) {
+    const Frame f{at, {}, size};
+    l.begin_part(Layer::Outside, at + Vec3{0, 0.6f * size, 0});
+    l.prism(f, 0.18f, 0.14f, 1.2f, {100, 70, 45, 255}, 6);
+    l.begin_part(Layer::Outside, at + Vec3{0, 2.2f * size, 0});
+    l.prism(f.moved({0, 1.0f, 0}), 1.1f, 0.0f, 2.6f, {40, 95, 55, 255}, 7);
+}
+
+} // namespace
+
+void ClassroomModel::Scan::clear() {
+    teacher = teacher_body = ruler = hit_fx = classmates = lights = ball = board = nullptr;
+    for (auto* list : {&pupils, &confetti, &panes, &bubbles, &solids, &texts}) {
+        list->clear();
+    }
+}
+
+void ClassroomModel::scan(const GameObject& o) {
+    if (!o.active_in_hierarchy() || o.destroy_pending()) {
+        return;
+    }
+    const std::string& name = o.name();
+    const auto* collider = o.get_component<Collider>();
+    const bool solid = collider != nullptr && collider->live() && !collider->is_trigger();
+    if (name == "Quillon") {
+        scan_.teacher = &o;
+    } else if (name == "QuillonBody") {
+        scan_.teacher_body = &o;
+    } else if (name == "Ruler") {
+        scan_.ruler = &o;
+    } else if (name == "HitFX") {
+        scan_.hit_fx = &o;
+    } else if (name == "Classmates") {
+        scan_.classmates = &o;
+    } else if (name == "PartyLights") {
+        scan_.lights = &o;
+    } else if (name == "Ball") {
+        scan_.ball = &o;
+    } else if (starts_with(name, "Pupil") && o.get_component<Animator>() != nullptr) {
+        scan_.pupils.push_back(&o);
+    } else if (starts_with(name, "WinConfetti")) {
+        scan_.confetti.push_back(&o);
+    } else if (starts_with(name, "Window") && name.size() == 7 && solid &&
+               collider->shape() == platform::ColliderShape::Box) {
+        scan_.panes.push_back(&o);
+    } else if (starts_with(name, "Bubble ") && solid &&
+               collider->shape() == platform::ColliderShape::Sphere) {
+        scan_.bubbles.push_back(&o);
+    } else if (solid) {
+        scan_.solids.push_back(&o);
+    }
+    if (const auto* text = o.get_component<platform::Text3D>(); text != nullptr && text->live()) {
+        const GameObject* parent = o.parent();
+        const bool on_bubble = parent != nullptr && starts_with(parent->name(), "Bubble ");
+        if (!on_bubble) { // a bubble draws its own label
+            scan_.texts.push_back(&o);
+        }
+        if (name == "BlackBoardText") {
+            scan_.board = &o;
+        }
+    }
+    for (const GameObject* child : o.children()) {
+        scan(*child);
+    }
+}
+
+void ClassroomModel::build_shell(const Opening& o) {
+    DrawList& l = shell_;
+    l.clear();
+    const float x0 = kRoomLow.x, x1 = kRoomHigh.x, z0 = kRoomLow.z, z1 = kRoomHigh.z;
+    const float h = kCeiling;
+
+    // The yard, and a path to the door.
+    l.begin_part(Layer::Background, {6, 0, 2});
+    face_y(l, 0, -90, 100, -90, 110, 1, kGround);
+    face_y(l, 0.004f, 4.3f, 5.7f, kFront, 60, 1, kPath);
+
+    // Inside: a chequered floor, the ceiling, the four walls (the window wall around its
+    // opening), the opening's sides, skirting.
+    for (int i = 0; i < static_cast<int>(x1 - x0); ++i) {
+        for (int k = 0; k < static_cast<int>(z1 - z0); ++k) {
+            const float a = x0 + static_cast<float>(i);
+            const float b = z0 + static_cast<float>(k);
+            l.begin_part(Layer::ShellInner, {a + 0.5f, 0, b + 0.5f});
+            face_y(l, 0, a, a + 1, b, b + 1, 1, (i + k) % 2 == 0 ? kFloorA : kFloorB);
+        }
+    }
+    l.begin_part(Layer::ShellInner, {6, h, 2});
+    face_y(l, h, x0, x1, z0, z1, -1, kCeilingColor);
+    face_x(l, x0, 0, h, z0, z1, 1, kBoardWall);
+    face_x(l, x1, 0, h, z0, z1, -1, kInnerWall);
+    face_z(l, z0, x0, x1, 0, h, 1, kInnerWall);
+    wall_with_opening(l, z1, x0, x1, h, o, -1, kInnerWall);
+    if (o.any) {
+        face_x(l, o.x0, o.y0, o.y1, z1, kFront, 1, kTrim);
+        face_x(l, o.x1, o.y0, o.y1, z1, kFront, -1, kTrim);
+        face_y(l, o.y0, o.x0, o.x1, z1, kFront, 1, kTrim);
+        face_y(l, o.y1, o.x0, o.x1, z1, kFront, -1, kTrim);
+    }
+    constexpr float kSkirt = 0.12f; // metres
+    face_x(l, x0 + 0.01f, 0, kSkirt, z0, z1, 1, kSkirting);
+    face_x(l, x1 - 0.01f, 0, kSkirt, z0, z1, -1, kSkirting);
+    face_z(l, z0 + 0.01f, x0, x1, 0, kSkirt, 1, kSkirting);
+    face_z(l, z1 - 0.01f, x0, o.any ? o.x0 : x1, 0, kSkirt, -1, kSkirting);
+    if (o.any) {
+        face_z(l, z1 - 0.01f, o.x1, x1, 0, kSkirt, -1, kSkirting);
+    }
+    // A door in the wall opposite the windows and a clock over the board.
+    face_z(l, z0 + 0.015f, 9.0f, 10.1f, 0, 2.2f, 1, {120, 70, 45, 255});
+    face_z(l, z0 + 0.02f, 9.85f, 9.95f, 1.0f, 1.1f, 1, {220, 200, 80, 255});
+    face_x(l, x0 + 0.015f, 3.3f, 3.8f, -1.85f, -1.35f, 1, {240, 240, 240, 255});
+    face_x(l, x0 + 0.02f, 3.53f, 3.7f, -1.62f, -1.58f, 1, {30, 30, 30, 255});
+
+    // Outside: brick walls, the roof with its eaves, gables and soffits.
+    const float ox0 = x0 - kT, ox1 = x1 + kT, oz0 = z0 - kT, oz1 = kFront;
+    l.begin_part(Layer::ShellOuter, {6, 2, 2});
+    face_x(l, ox0, 0, kWallTop, oz0, oz1, -1, kBrick);
+    face_x(l, ox1, 0, kWallTop, oz0, oz1, 1, kBrick);
+    face_z(l, oz0, ox0, ox1, 0, kWallTop, -1, kBrick);
+    wall_with_opening(l, oz1, ox0, ox1, kWallTop, o, 1, kBrick);
+    const float rx0 = ox0 - kEaves, rx1 = ox1 + kEaves, rz0 = oz0 - kEaves, rz1 = oz1 + kEaves;
+    const float top = kWallTop + kRidge, mid = (oz0 + oz1) / 2;
+    l.polygon({v3(rx0, kWallTop, rz1), v3(rx1, kWallTop, rz1), v3(rx1, top, mid), v3(rx0, top, mid)},
+              kRoof);
+    l.polygon({v3(rx1, kWallTop, rz0), v3(rx0, kWallTop, rz0), v3(rx0, top, mid), v3(rx1, top, mid)},
+              kRoof);
+    l.polygon({v3(rx0, kWallTop, rz0), v3(rx0, kWallTop, rz1), v3(rx0, top, mid)}, kBrick);
+    l.polygon({v3(rx1, kWallTop, rz1), v3(rx1, kWallTop, rz0), v3(rx1, top, mid)}, kBrick);
+    face_y(l, kWallTop, rx0, rx1, oz1, rz1, -1, kTrim);
+    face_y(l, kWallTop, rx0, rx1, rz0, oz0, -1, kTrim);
+    face_y(l, kWallTop, rx0, ox0, oz0, oz1, -1, kTrim);
+    face_y(l, kWallTop, ox1, rx1, oz0, oz1, -1, kTrim);
+
+    // On the front: the door and its step, the trim and cross bars of the window.
+    l.begin_part(Layer::OuterDecal, {5, 1, oz1});
+    const float d = oz1 + 0.012f;
+    face_z(l, d, 4.3f, 5.7f, 0, 2.35f, 1, kTrim);
+    face_z(l, d + 0.004f, 4.4f, 5.6f, 0, 2.25f, 1, {110, 30, 40, 255});
+    face_z(l, d + 0.008f, 5.35f, 5.47f, 1.05f, 1.17f, 1, {230, 200, 80, 255});
+    if (o.any) {
+        constexpr float kBar = 0.06f; // half width of a window bar, metres
+        const float cx = (o.x0 + o.x1) / 2, cy = (o.y0 + o.y1) / 2;
+        face_z(l, d, o.x0 - 0.1f, o.x1 + 0.1f, o.y0 - 0.14f, o.y0, 1, kTrim);
+        face_z(l, d, o.x0 - 0.1f, o.x1 + 0.1f, o.y1, o.y1 + 0.1f, 1, kTrim);
+        face_z(l, d, o.x0 - 0.1f, o.x0, o.y0, o.y1, 1, kTrim);
+        face_z(l, d, o.x1, o.x1 + 0.1f, o.y0, o.y1, 1, kTrim);
+        l.begin_part(Layer::OuterDecal, {cx, cy, oz1});
+        l.block({}, {cx - kBar, o.y0, z1 + 0.03f}, {cx + kBar, o.y1, oz1}, kTrim);
+        l.block({}, {o.x0, cy - kBar, z1 + 0.03f}, {o.x1, cy + kBar, oz1}, kTrim);
+    }
+    l.begin_part(Layer::Outside, {5, 0.06f, oz1 + 0.3f});
+    l.block({}, {4.2f, 0, oz1}, {5.8f, 0.12f, oz1 + 0.6f}, {170, 165, 160, 255});
+
+    for (const auto& [at, size] : std::array<std::pair<Vec3, float>, 6>{{{{-4, 0, 11}, 1.0f},
+                                                                       {{16, 0, 12}, 1.2f},
+                                                                       {{-7, 0, 18}, 1.4f},
+                                                                       {{19, 0, 19}, 1.1f},
+                                                                       {{-2.5f, 0, 4}, 0.9f},
+                                                                       {{15, 0, 3}, 1.0f}}}) {
+        add_tree(l, at, size);
+    }
+}
+
+ModelCounts ClassroomModel::build(const platform::Engine& engine, const View& view,
+                                  const TextCards& cards, const StartTimes& particles,
+                                  DrawList& out) {
+    out.clear();
+    scan_.clear();
+    for (const GameObject* root : engine.roots()) {
+        scan(*root);
+    }
+    ModelCounts n;
+    const Scan& s = scan_;
+    n.room = s.teacher != nullptr || s.board != nullptr || !s.panes.empty();
+    const double now = engine.time();
+
+    // The window opening, measured where the panes stand when a classroom is first seen.
+    if (!s.panes.empty() && s.panes.front()->id() != opening_from_) {
+        Opening o;
+        o.any = true;
+        o.x0 = o.y0 = 1e9f;
+        o.x1 = o.y1 = -1e9f;
+        for (const GameObject* pane : s.panes) {
+            const auto& c = pane->require_component<Collider>();
+            const Vec3 p = pane->to_world(c.center());
+            const Vec3 h = c.half_extents();
+            o.x0 = std::min(o.x0, p.x - h.x);
+            o.x1 = std::max(o.x1, p.x + h.x);
+            o.y0 = std::min(o.y0, p.y - h.y);
+            o.y1 = std::max(o.y1, p.y + h.y);
+        }
+        o.x0 -= 0.03f;
+        o.x1 += 0.03f;
+        o.y0 -= 0.03f;
+        o.y1 += 0.03f;
+        opening_from_ = s.panes.front()->id();
+        if (!(o == opening_) || !shell_built_) {
+            opening_ = o;
+            shell_built_ = false;
+        }
+    }
+    if (!shell_built_) {
+        build_shell(opening_);
+        shell_built_ = true;
+    }
+    if (!n.room) {
+        out.begin_part(Layer::Background, {0, 0, 0});
+        face_y(out, 0, -90, 100, -90, 110, 1, kGround);
+        return n;
+    }
+    out.append(shell_);
+
+    // The school's sign over the door.
+    {
+        constexpr float kSignLeft = 2.6f, kSignRight = 8.9f, kSignLow = 3.15f, kSignHigh = 3.95f;
+        const float z = kFront + 0.012f;
+        out.begin_part(Layer::OuterDecal, {5.75f, 3.5f, z});
+        face_z(out, z, kSignLeft, kSignRight, kSignLow, kSignHigh, 1, {40, 30, 50, 255});
+        const TextCard card = cards("GREMBLE QUILLON SCARY SCHOOL");
+        if (card.texture >= 0) {
+            const float w = std::min(kSignRight - kSignLeft - 0.3f, (kSignHigh - kSignLow - 0.2f) * card.aspect);
+            const float hh = w / card.aspect / 2, cx = (kSignLeft + kSignRight) / 2,
+                        cy = (kSignLow + kSignHigh) / 2, zz = z + 0.004f;
+            out.begin_part(Layer::OuterDecal, {cx, cy, zz}, 0, card.texture);
+            out.textured_quad({cx - w / 2, cy + hh, zz}, {cx - w / 2, cy - hh, zz},
+                              {cx + w / 2, cy - hh, zz}, {cx + w / 2, cy + hh, zz},
+                              {250, 200, 90, 255}, true);
+        }
+    }
+
+    // Who faces whom: the teacher faces the class, the class faces the board.
+    Vec3 class_centre{9, 0, 2};
+    if (!s.pupils.empty()) {
+        class_centre = {};
+        for (const GameObject* p : s.pupils) {
+            class_centre = class_centre + p->world_position();
+        }
+        class_centre = class_centre * (1.0f / static_cast<float>(s.pupils.size()));
+    }
+    const Vec3 board_at = s.board != nullptr ? s.board->world_position()
+                          : s.teacher != nullptr ? s.teacher->world_position()
+                                                 : Vec3{0, 0, 2};
+    const AnimatorReading laugh = read_animator(s.classmates);
+    const bool laughing = starts_with(laugh.state, "Laugh");
+
+    // The blackboard and its text.
+    if (s.board != nullptr) {
+        const Frame f = frame_of(*s.board);
+        constexpr Color kBoard{38, 68, 52, 255};
+        constexpr Color kBoardFrame{120, 85, 50, 255};
+        out.begin_part(Layer::Inside, f.apply({0, 0, -0.02f}), 0.02f);
+        out.block(f, {-1.9f, -0.9f, -0.05f}, {1.9f, 0.9f, 0.02f}, kBoardFrame);
+        out.begin_part(Layer::Inside, f.apply({0, 0, 0}), 0.04f);
+        out.block(f, {-1.8f, -0.8f, -0.05f}, {1.8f, 0.8f, 0.04f}, kBoard);
+        out.begin_part(Layer::Inside, f.apply({0, -0.93f, 0.06f}));
+        out.block(f, {-1.5f, -0.96f, -0.05f}, {1.5f, -0.9f, 0.12f}, kBoardFrame);
+    }
+    for (const GameObject* o : s.texts) {
+        const std::string& text = o->require_component<platform::Text3D>().text();
+        if (text.empty()) {
+            continue;
+        }
+        const TextCard card = cards(text);
+        if (card.texture < 0) {
+            continue;
+        }
+        const auto lines = static_cast<float>(1 + std::count(text.begin(), text.end(), '\n'));
+        float h = 0.3f * lines;
+        float w = h * card.aspect;
+        if (w > 3.3f) {
+            w = 3.3f;
+            h = w / card.aspect;
+        }
+        const Frame f = frame_of(*o);
+        const float z = 0.06f;
+        out.begin_part(layer_at(f.origin), f.apply({0, 0, z}), 0.1f, card.texture);
+        out.textured_quad(f.apply({-w / 2, h / 2, z}), f.apply({-w / 2, -h / 2, z}),
+                          f.apply({w / 2, -h / 2, z}), f.apply({w / 2, h / 2, z}), kChalk, true);
+        ++n.labels;
+    }
+
+    // The teacher, the ruler and its hit.
+    if (s.teacher != nullptr) {
+        const AnimatorReading own = read_animator(s.teacher);
+        const AnimatorReading body = read_animator(s.teacher_body);
+        const float yaw = yaw_towards(class_centre - s.teacher->world_position());
+        const Frame f = figure_frame(*s.teacher, yaw);
+        PoseInput in{own.state, own.time, body.state, body.time, false, 0, now, false};
+        add_teacher(out, layer_at(f.origin), f, pose_for(in));
+        ++n.figures;
+        // The desk by the board.
+        const Vec3 desk{2.9f, 0, -1.6f};
+        add_desk(out, layer_at(desk), {desk, about_y(-90), 1.0f});
+        if (s.ruler != nullptr) {
+            const Frame rf = f.then({s.ruler->local_position(), s.ruler->local_rotation(), 1.0f});
+            out.begin_part(layer_at(rf.origin), rf.apply({0.31f, 0, 0}));
+            out.block(rf, {0, -0.012f, -0.035f}, {0.62f, 0.012f, 0.035f}, {225, 195, 95, 255});
+            n.ruler = true;
+            const platform::ParticleEffect* fx =
+                s.hit_fx != nullptr ? playing_effect(*s.hit_fx) : nullptr;
+            if (fx != nullptr) {
+                const auto age = static_cast<float>(age_of(particles, *s.hit_fx, now));
+                const float life = std::clamp(age / static_cast<float>(fx->duration()), 0.0f, 1.0f);
+                const Vec3 tip = rf.apply({0.62f, 0, 0});
+                const Vec3 right = platform::rotate(view.rotation, {1, 0, 0});
+                const Vec3 up = platform::rotate(view.rotation, {0, 1, 0});
+                const float outer = 0.18f + 0.45f * life, inner = outer * 0.4f;
+                const auto alpha = static_cast<std::uint8_t>(255.0f * (1.0f - life));
+                out.begin_part(layer_at(tip), tip, 0.3f);
+                for (int k = 0; k < 8; ++k) {
+                    const float a = static_cast<float>(k) * kPi / 4, b = a + kPi / 8, c = a - kPi / 8;
+                    const auto at = [&](float angle, float r) {
+                        return tip + right * (std::cos(angle) * r) + up * (std::sin(angle) * r);
+                    };
+                    out.polygon({tip, at(c, inner), at(a, outer)}, {255, 240, 120, alpha},
+                                Lighting::Unlit, false);
+                    out.polygon({tip, at(a, outer), at(b, inner)}, {255, 170, 40, alpha},
+                                Lighting::Unlit, false);
+                }
+                n.hit_effect = true;
+            }
+        }
+    }
+
+    // The pupils at their desks, and the classmates who laugh along.
+    int child = 0;
+    for (const GameObject* p : s.pupils) {
+        const Vec3 at = p->world_position();
+        const float yaw = yaw_towards(board_at - at);
+        const AnimatorReading own = read_animator(p);
+        const AnimatorReading body = read_animator(p->find_descendant("Body"));
+        PoseInput in{own.state, own.time, body.state, body.time, laughing, laugh.time, now, true};
+        add_desk(out, layer_at(at), {{at.x, 0, at.z}, about_y(yaw), 1.0f});
+        add_pupil(out, layer_at(at), figure_frame(*p, yaw), pose_for(in), outfit_for(child++));
+        ++n.figures;
+    }
+    if (s.classmates != nullptr) {
+        const Vec3 c = s.classmates->world_position();
+        const Quat lean = lean_of(s.classmates->world_rotation());
+        for (const Vec3 offset : {Vec3{-2, 0, -5}, Vec3{0, 0, -5}, Vec3{-2, 0, 5}, Vec3{0, 0, 5}}) {
+            const Vec3 seat{c.x + offset.x, 0, c.z + offset.z};
+            const float yaw = yaw_towards(board_at - seat);
+            PoseInput in{"Idle", 0, "", 0, laughing, laugh.time + 0.13 * child, now + child, true};
+            add_desk(out, layer_at(seat), {seat, about_y(yaw), 1.0f});
+            add_pupil(out, layer_at(seat), {seat + Vec3{0, c.y, 0}, about_y(yaw) * lean, 1.0f},
+                      pose_for(in), outfit_for(child++));
+            ++n.figures;
+        }
+    }
+
+    // The party lights: a mirror ball and its beams, turning with their object.
+    if (s.lights != nullptr) {
+        const Frame f = frame_of(*s.lights);
+        out.begin_part(Layer::Inside, f.origin + Vec3{0, 0.2f, 0});
+        out.block({}, f.origin + Vec3{-0.01f, 0.2f, -0.01f}, {f.origin.x + 0.01f, kCeiling, f.origin.z + 0.01f},
+                  {60, 60, 60, 255});
+        out.begin_part(Layer::Inside, f.origin);
+        out.sphere(f, 0.22f, {225, 225, 240, 255}, 5, 10);
+        static constexpr std::array<Color, 6> kBeams{{{255, 60, 60, 80},
+                                                      {60, 255, 90, 80},
+                                                      {70, 120, 255, 80},
+                                                      {255, 230, 60, 80},
+                                                      {240, 70, 255, 80},
+                                                      {60, 240, 240, 80}}};
+        for (int k = 0; k < 6; ++k) {
+            const Frame beam = f.turned(about_y(60.0f * static_cast<float>(k)))
+                                   .turned({std::cos(125.0f * kPi / 360), std::sin(125.0f * kPi / 360), 0, 0});
+            out.begin_part(Layer::Inside, beam.apply({0, 1.6f, 0}));
+            out.prism(beam, 0.03f, 0.65f, 3.2f, kBeams[static_cast<std::size_t>(k)], 6,
+                      Lighting::Unlit);
+        }
+        n.party_lights = true;
+    }
+
+    // Confetti from every burst that is playing.
+    for (const GameObject* burst : s.confetti) {
+        const platform::ParticleEffect* fx = playing_effect(*burst);
+        if (fx == nullptr) {
+            continue;
+        }
+        const auto age = static_cast<float>(age_of(particles, *burst, now));
+        const Vec3 origin = burst->world_position();
+        static constexpr std::array<Color, 5> kPaper{{{255, 80, 80, 255},
+                                                      {255, 220, 60, 255},
+                                                      {80, 200, 255, 255},
+                                                      {120, 230, 100, 255},
+                                                      {240, 120, 240, 255}}};
+        constexpr std::uint32_t kPieces = 40;
+        for (std::uint32_t i = 0; i < kPieces; ++i) {
+            const std::uint32_t seed = i + 1000U * static_cast<std::uint32_t>(burst->id().index);
+            const Vec3 velocity{1.6f * jitter(seed, 0), 1.5f + 1.2f * jitter(seed, 1),
+                                1.6f * jitter(seed, 2)};
+            const float drag = 1.0f / (1.0f + 0.9f * age);
+            Vec3 p = origin + velocity * (age * drag) + Vec3{0, -0.9f * age * age, 0};
+            p.x += 0.15f * std::sin(age * 5.0f + static_cast<float>(i));
+            p.y = std::max(p.y, 0.01f);
+            const float spin = age * (4.0f + 3.0f * jitter(seed, 3));
+            const Vec3 a{0.05f * std::cos(spin), 0.05f * std::sin(spin), 0.02f};
+            const Vec3 b{-0.05f * std::sin(spin), 0.02f, 0.05f * std::cos(spin)};
+            out.begin_part(layer_at(p), p);
+            out.polygon({p - a - b, p + a - b, p + a + b, p - a + b}, kPaper[i % kPaper.size()],
+                        Lighting::Lit, false);
+            ++n.confetti;
+        }
+    }
+
+    // The ball and the panes it knocks out.
+    if (s.ball != nullptr) {
+        const auto* c = s.ball->get_component<Collider>();
+        const float r = c != nullptr ? c->radius() * platform::world_scale(*s.ball) : 0.15f;
+        const Vec3 at = s.ball->to_world(c != nullptr ? c->center() : Vec3{});
+        if (!underground(at)) {
+            out.begin_part(layer_at(at), at);
+            out.sphere({at, s.ball->world_rotation(), 1.0f}, r, {215, 45, 45, 255}, 6, 10);
+        }
+    }
+    for (const GameObject* pane : s.panes) {
+        const auto& c = pane->require_component<Collider>();
+        const Frame f{pane->to_world(c.center()), pane->world_rotation(), platform::world_scale(*pane)};
+        if (underground(f.origin)) {
+            continue;
+        }
+        out.begin_part(layer_at(f.origin), f.origin);
+        out.box(f, c.half_extents(), kGlass, Lighting::Unlit);
+        ++n.panes;
+    }
+
+    // The answer bubbles, each with its answer facing the camera.
+    static constexpr std::array<Color, 5> kBubbles{{{255, 150, 150, 215},
+                                                    {150, 200, 255, 215},
+                                                    {170, 240, 160, 215},
+                                                    {255, 220, 120, 215},
+                                                    {220, 170, 255, 215}}};
+    const Vec3 right = platform::rotate(view.rotation, {1, 0, 0});
+    const Vec3 up = platform::rotate(view.rotation, {0, 1, 0});
+    for (const GameObject* b : s.bubbles) {
+        const auto& c = b->require_component<Collider>();
+        const float r = c.radius() * platform::world_scale(*b);
+        const Vec3 at = b->to_world(c.center());
+        const std::size_t dot = b->name().rfind('.');
+        const int k = dot == std::string::npos ? 0 : std::atoi(b->name().c_str() + dot + 1) - 1;
+        out.begin_part(layer_at(at), at);
+        out.sphere({at, {}, 1.0f}, r, kBubbles[static_cast<std::size_t>(std::clamp(k, 0, 4))], 6, 12);
+        ++n.bubbles;
+        for (const GameObject* child_object : b->children()) {
+            const auto* text = child_object->get_component<platform::Text3D>();
+            if (text == nullptr || !text->live() || text->text().empty()) {
+                continue;
+            }
+            const TextCard card = cards(text->text());
+            if (card.texture < 0) {
+                continue;
+            }
+            float w = 1.6f * r;
+            float h = w / card.aspect;
+            if (h > 1.1f * r) {
+                h = 1.1f * r;
+                w = h * card.aspect;
+            }
+            const Vec3 towards = view.eye - at;
+            const float d = platform::length(towards);
+            const Vec3 centre = d > 0 ? at + towards * ((r + 0.02f) / d) : at;
+            const Vec3 dx = right * (w / 2), dy = up * (h / 2);
+            out.begin_part(layer_at(at), at, r + 0.05f, card.texture);
+            out.textured_quad(centre - dx + dy, centre - dx - dy, centre + dx - dy, centre + dx + dy,
+                              {35, 30, 70, 255}, false);
+            ++n.labels;
+        }
+    }
+
+    // Anything else solid, as its collider's shape.
+    for (const GameObject* o : s.solids) {
+        const auto& c = o->require_component<Collider>();
+        const Frame f{o->to_world(c.center()), o->world_rotation(), platform::world_scale(*o)};
+        if (underground(f.origin)) {
+            continue;
+        }
+        out.begin_part(layer_at(f.origin), f.origin);
+        if (c.shape() == platform::ColliderShape::Sphere) {
+            out.sphere({f.origin, f.rotation, f.scale}, c.radius(), {150, 150, 160, 255});
+        } else {
+            out.box(f, c.half_extents(), {150, 150, 160, 255});
+        }
+    }
+    return n;
+}
+
+} // namespace window

@@ -1,0 +1,100 @@
+#pragma once
+// The 3D world of a frame, read from the engine's objects by name, the way a player knows the
+// classroom by sight: the room itself (walls, floor, the window wall with its opening, the roof
+// and the yard the menu's camera sees it from), the blackboard and its 3D text, desks, the
+// teacher and the class posed from their animators, the ruler and its hit effect, the party
+// lights, the confetti, the ball and the four panes it knocks out, and the answer bubbles with
+// their 3D text. Anything else with a solid collider is drawn as its collider's shape.
+//
+// The scene is the truth for every placement; the room's size is the one the classroom scene
+// describes (floor x 0…12, z -4…8; board on x = 0; windows in z = 8), and the window opening is
+// taken from where the panes stand when a classroom is first seen.
+
+#include "app/window/draw_list.hpp"
+#include "app/window/view_math.hpp"
+#include "platform/engine.hpp"
+#include "platform/handle.hpp"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace window {
+
+/// A texture made for a line (or lines) of text, for 3D text: an id the drawing side knows and
+/// its width over its height.
+struct TextCard {
+    int texture = -1;
+    float aspect = 1.0f;
+};
+
+/// Makes text cards; the drawing side renders the text, tests make up the shape.
+using TextCards = std::function<TextCard(std::string_view text)>;
+
+/// Engine times at which particle effects were last played, by object name.
+using StartTimes = std::map<std::string, double, std::less<>>;
+
+/// The room the classroom scene lays out (scene units).
+inline constexpr Vec3 kRoomLow{0.0f, 0.0f, -4.0f};
+inline constexpr Vec3 kRoomHigh{12.0f, 4.2f, 8.0f};
+inline constexpr float kWallThickness = 0.25f; // scene units
+
+/// What a frame's build found, for tests and the frame statistics.
+struct ModelCounts {
+    int figures = 0;
+    int bubbles = 0;
+    int labels = 0; ///< 3D texts drawn
+    int panes = 0;
+    int confetti = 0;
+    bool room = false;
+    bool party_lights = false;
+    bool ruler = false;
+    bool hit_effect = false;
+};
+
+class ClassroomModel {
+public:
+    /// Fills `out` with the world as `view` sees it this frame.
+    ModelCounts build(const platform::Engine& engine, const View& view, const TextCards& cards,
+                      const StartTimes& particles, DrawList& out);
+
+    RoomBounds room() const { return {kRoomLow, kRoomHigh}; }
+
+private:
+    struct Opening {
+        float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        bool any = false;
+        friend bool operator==(const Opening&, const Opening&) = default;
+    };
+    void build_shell(const Opening& opening);
+
+    struct Scan {
+        const platform::GameObject* teacher = nullptr;
+        const platform::GameObject* teacher_body = nullptr;
+        const platform::GameObject* ruler = nullptr;
+        const platform::GameObject* hit_fx = nullptr;
+        const platform::GameObject* classmates = nullptr;
+        const platform::GameObject* lights = nullptr;
+        const platform::GameObject* ball = nullptr;
+        const platform::GameObject* board = nullptr;
+        std::vector<const platform::GameObject*> pupils;
+        std::vector<const platform::GameObject*> confetti;
+        std::vector<const platform::GameObject*> panes;
+        std::vector<const platform::GameObject*> bubbles;
+        std::vector<const platform::GameObject*> solids;
+        std::vector<const platform::GameObject*> texts;
+        void clear();
+    };
+    void scan(const platform::GameObject& object);
+
+    Scan scan_;
+
+    DrawList shell_;
+    bool shell_built_ = false;
+    Opening opening_;
+    platform::ObjectId opening_from_{}; // the pane the opening was measured from
+};
+
+} // namespace window

@@ -1,0 +1,173 @@
+#include "app/window/controls.hpp"
+
+#include "platform/physics.hpp"
+#include "platform/ui_visibility.hpp"
+
+#include <algorithm>
+
+namespace window {
+
+namespace {
+
+const UiItem* by_id(const std::vector<UiItem>& ui, platform::ObjectId id) {
+    if (id.generation == 0) {
+        return nullptr;
+    }
+    for (const UiItem& item : ui) {
+        if (item.kind == UiKind::Button && item.object->id() == id) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+/// The panel a button belongs to: the object it hangs from.
+const platform::GameObject* panel_of(const platform::GameObject& o) { return o.parent(); }
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+void find_groups(platform::GameObject& o, std::vector<platform::GameObject*>& out) {
+    if (!o.active_in_hierarchy() || o.destroy_pending()) {
+        return;
+    }
+    if (starts_with(o.name(), "Bubbles ") && platform::ui_visible(o)) {
+        for (platform::GameObject* b : o.children()) {
+            if (b->active_in_hierarchy() && b->get_component<platform::Collider>() != nullptr) {
+                out.push_back(b);
+            }
+        }
+        return;
+    }
+    for (platform::GameObject* child : o.children()) {
+        find_groups(*child, out);
+    }
+}
+
+} // namespace
+
+std::vector<platform::GameObject*> Controls::bubbles_on_show(const platform::Engine& engine) {
+    std::vector<platform::GameObject*> out;
+    for (platform::GameObject* root : engine.roots()) {
+        find_groups(*root, out);
+        if (!out.empty()) {
+            break;
+        }
+    }
+    return out;
+}
+
+void Controls::pointer_down(Point2 pixel, const std::vector<UiItem>& ui, const Viewport& viewport) {
+    pointer_ = pixel;
+    if (const UiItem* b = button_at(ui, pixel)) {
+        held_ = b->object->id();
+        return;
+    }
+    held_ = {};
+    engine_.tap_screen(pixel.x - viewport.x, pixel.y - viewport.y, viewport.width,
+                       viewport.height);
+}
+
+void Controls::pointer_up(Point2 pixel, const std::vector<UiItem>& ui) {
+    pointer_ = pixel;
+    const UiItem* b = button_at(ui, pixel);
+    if (b != nullptr && held_.generation != 0 && b->object->id() == held_) {
+        focus_ = held_;
+        press(*b);
+    }
+    held_ = {};
+}
+
+const UiItem* Controls::held(const std::vector<UiItem>& ui) const { return by_id(ui, held_); }
+
+const UiItem* Controls::focused(const std::vector<UiItem>& ui) const {
+    if (const UiItem* f = by_id(ui, focus_)) {
+        return f;
+    }
+    // Unchosen, the focus is on the first button of the panel drawn last (the one the player is
+    // looking at): the first of the last run of buttons that hang from one object.
+    const UiItem* first = nullptr;
+    const platform::GameObject* panel = nullptr;
+    for (const UiItem& item : ui) {
+        if (item.kind != UiKind::Button) {
+            continue;
+        }
+        const platform::GameObject* p = panel_of(*item.object);
+        if (first == nullptr || p != panel) {
+            first = &item;
+            panel = p;
+        }
+    }
+    return first;
+}
+
+void Controls::move_focus(const std::vector<UiItem>& ui, int step) {
+    std::vector<const UiItem*> buttons;
+    for (const UiItem& item : ui) {
+        if (item.kind == UiKind::Button) {
+            buttons.push_back(&item);
+        }
+    }
+    if (buttons.empty()) {
+        return;
+    }
+    const UiItem* now = focused(ui);
+    const auto at = std::find(buttons.begin(), buttons.end(), now);
+    const auto n = static_cast<int>(buttons.size());
+    const int index = at == buttons.end() ? 0 : static_cast<int>(at - buttons.begin());
+    focus_ = buttons[static_cast<std::size_t>(((index + step) % n + n) % n)]->object->id();
+}
+
+void Controls::key(Key key, const std::vector<UiItem>& ui) {
+    switch (key) {
+    case Key::Enter:
+        if (const UiItem* f = focused(ui)) {
+            press(*f);
+        }
+        return;
+    case Key::Tab:
+    case Key::Next:
+        move_focus(ui, 1);
+        return;
+    case Key::BackTab:
+    case Key::Previous:
+        move_focus(ui, -1);
+        return;
+    case Key::Escape:
+        for (const char* name : {kResumeButton, kPauseButton, "BackButton", "RewardsBackButton"}) {
+            if (const UiItem* b = button_named(ui, name)) {
+                press(*b);
+                return;
+            }
+        }
+        return;
+    }
+}
+
+void Controls::typed(char c, const std::vector<UiItem>& ui) {
+    if (c >= '1' && c <= '5') {
+        const std::vector<platform::GameObject*> bubbles = bubbles_on_show(engine_);
+        const auto k = static_cast<std::size_t>(c - '1');
+        if (k < bubbles.size()) {
+            engine_.tap(*bubbles[k]);
+            return;
+        }
+    }
+    for (auto it = ui.rbegin(); it != ui.rend(); ++it) {
+        if (it->kind == UiKind::Button && it->button->hotkey() == c) {
+            press(*it);
+            return;
+        }
+    }
+}
+
+void Controls::focus_lost(const std::vector<UiItem>& ui) {
+    if (const UiItem* pause = button_named(ui, kPauseButton)) {
+        press(*pause);
+        return;
+    }
+    time_stopped_ = true;
+}
+
+} // namespace window

@@ -1,0 +1,67 @@
+#pragma once
+// What the player's mouse, touch and keys do, worked out against the frame's UI and handed to
+// the engine as a phone's taps would be. A press on a UI button presses it when the pointer is
+// let go over the same button (engine.press); a press anywhere else is a tap on the scene at
+// that point, picked through the physics world by the top camera (engine.tap_screen). Keys 1–5
+// tap the bubbles on show, a button's own key presses it, Tab and the arrows move the keyboard
+// focus over the buttons on show and Enter presses the focused one; Escape resumes or pauses.
+//
+// Losing the window's focus pauses the game: with the game's own pause button on show it is
+// pressed, as a player would; otherwise the front end stops feeding time until the focus comes
+// back.
+
+#include "app/window/ui_layer.hpp"
+#include "app/window/view_math.hpp"
+#include "platform/engine.hpp"
+#include "platform/handle.hpp"
+
+#include <optional>
+#include <vector>
+
+namespace window {
+
+/// The game's pause button.
+inline constexpr const char* kPauseButton = "uiMenuBtn";
+inline constexpr const char* kResumeButton = "ResumeButton";
+
+enum class Key : std::uint8_t { Enter, Tab, BackTab, Previous, Next, Escape };
+
+class Controls {
+public:
+    explicit Controls(platform::Engine& engine) : engine_(engine) {}
+
+    void pointer_down(Point2 pixel, const std::vector<UiItem>& ui, const Viewport& viewport);
+    void pointer_up(Point2 pixel, const std::vector<UiItem>& ui);
+    void pointer_moved(Point2 pixel) { pointer_ = pixel; }
+    void key(Key key, const std::vector<UiItem>& ui);
+    /// A typed character: a bubble's number or a button's own key.
+    void typed(char c, const std::vector<UiItem>& ui);
+
+    void focus_lost(const std::vector<UiItem>& ui);
+    void focus_gained() { time_stopped_ = false; }
+    /// True while the front end must not feed the engine time.
+    bool time_stopped() const { return time_stopped_; }
+
+    /// The button that has the keyboard focus: the one chosen, else the first of the panel drawn
+    /// last.
+    const UiItem* focused(const std::vector<UiItem>& ui) const;
+    /// The button under the pointer.
+    const UiItem* hovered(const std::vector<UiItem>& ui) const { return button_at(ui, pointer_); }
+    /// The button held down by the pointer, if it is still on show.
+    const UiItem* held(const std::vector<UiItem>& ui) const;
+
+    /// The bubbles of the question on show, in their order (Bubble N.1 … N.5), or empty.
+    static std::vector<platform::GameObject*> bubbles_on_show(const platform::Engine& engine);
+
+private:
+    void press(const UiItem& item) { engine_.press(*item.button); }
+    void move_focus(const std::vector<UiItem>& ui, int step);
+
+    platform::Engine& engine_;
+    Point2 pointer_{-1, -1};
+    platform::ObjectId held_{};
+    platform::ObjectId focus_{};
+    bool time_stopped_ = false;
+};
+
+} // namespace window

@@ -1,0 +1,479 @@
+#include "app/window/sdl_draw.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace window {
+
+namespace {
+
+/// The sizes fonts are opened at: a text is drawn at the largest that fits.
+constexpr std::array<int, 19> kSizes{9,  10, 12, 14, 16, 18, 20, 24, 28, 32,
+                                     36, 40, 48, 56, 64, 72, 84, 96, 112};
+/// Size of the textures 3D text is drawn from.
+constexpr int kCardSize = 56; // pixels
+/// Frames a text texture is kept after its last use.
+constexpr std::uint64_t kKeepFrames = 120;
+
+
+SDL_FRect frect(const PixelRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+void fill(SDL_Renderer* r, const PixelRect& rect, Color c) {
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+    const SDL_FRect f = frect(rect);
+    SDL_RenderFillRectF(r, &f);
+}
+
+void outline(SDL_Renderer* r, const PixelRect& rect, Color c, float width) {
+    fill(r, {rect.x - width, rect.y - width, rect.width + 2 * width, width}, c);
+    fill(r, {rect.x - width, rect.y + rect.height, rect.width + 2 * width, width}, c);
+    fill(r, {rect.x - width, rect.y, width, rect.height}, c);
+    fill(r, {rect.x + rect.width, rect.y, width, rect.height}, c);
+}
+
+/// Draws `text` centred in `rect`, in `color`, with a shadow when `shadow` is on.
+void label(SDL_Renderer* r, TextCache& cache, std::string_view text, const PixelRect& rect,
+           Color color, bool shadow, float fill_share = 0.6f) {
+    if (text.empty() || rect.width < 2 || rect.height < 2) {
+        return;
+    }
+    const TextCache::Fit fit = cache.fit(text, rect.width, rect.height, fill_share);
+    const TextCache::Entry* e = cache.text(text, fit.size, fit.wrap);
+    if (e == nullptr) {
+        return;
+    }
+    const auto w = static_cast<float>(e->width), h = static_cast<float>(e->height);
+    const float k = std::min({1.0f, rect.width / w, rect.height / h});
+    SDL_FRect dst{rect.x + (rect.width - w * k) / 2, rect.y + (rect.height - h * k) / 2, w * k, h * k};
+    if (shadow) {
+        const float o = std::max(1.0f, static_cast<float>(fit.size) / 16.0f);
+        SDL_FRect s = dst;
+        s.x += o;
+        s.y += o;
+        SDL_SetTextureColorMod(e->texture, 0, 0, 0);
+        SDL_SetTextureAlphaMod(e->texture, 170);
+        SDL_RenderCopyF(r, e->texture, nullptr, &s);
+    }
+    SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(e->texture, color.a);
+    SDL_RenderCopyF(r, e->texture, nullptr, &dst);
+}
+
+/// Decodes one UTF-8 character at `i`, moving past it.
+char32_t next_char(const std::string& s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < n && i + k < s.size(); ++k) {
+        v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    i += n;
+    return v;
+}
+
+} // namespace
+
+// ---- text -----------------------------------------------------------------------------------------
+
+TextCache::TextCache(SDL_Renderer* renderer, const std::vector<std::string>& candidates)
+    : renderer_(renderer) {
+    for (const std::string& path : candidates) {
+        if (path.empty()) {
+            continue;
+        }
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::vector<char> data;
+            char block[1 << 16];
+            for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) {
+                data.insert(data.end(), block, block + n);
+            }
+            std::fclose(f);
+            if (!data.empty()) {
+                font_path_ = path;
+                font_data_ = std::move(data);
+                break;
+            }
+        }
+    }
+}
+
+TextCache::~TextCache() {
+    for (auto& [key, e] : entries_) {
+        SDL_DestroyTexture(e.texture);
+    }
+    for (auto& [size, f] : fonts_) {
+        TTF_CloseFont(f);
+    }
+}
+
+TTF_Font* TextCache::font(int size) {
+    if (font_path_.empty()) {
+        return nullptr;
+    }
+    auto it = fonts_.find(size);
+    if (it == fonts_.end()) {
+        SDL_RWops* rw = SDL_RWFromConstMem(font_data_.data(), static_cast<int>(font_data_.size()));
+        it = fonts_.emplace(size, TTF_OpenFontRW(rw, 1, size)).first;
+    }
+    return it->second;
+}
+
+const TextCache::Entry* TextCache::text(std::string_view text, int size, int wrap) {
+    return make(text, size, wrap);
+}
+
+TextCache::Entry* TextCache::make(std::string_view text, int size, int wrap) {
+    std::string key(text);
+    key += '\x1f';
+    key += std::to_string(size);
+    key += '/';
+    key += std::to_string(wrap);
+    if (auto it = entries_.find(key); it != entries_.end()) {
+        it->second.used = frame_;
+        return &it->second;
+    }
+    TTF_Font* f = font(size);
+    if (f == nullptr || text.empty()) {
+        return nullptr;
+    }
+    const std::string s(text);
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
+        f, s.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(std::max(wrap, 0)));
+    if (surface == nullptr) {
+        return nullptr;
+    }
+    Entry e;
+    e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    e.width = surface->w;
+    e.height = surface->h;
+    e.used = frame_;
+    SDL_FreeSurface(surface);
+    if (e.texture == nullptr) {
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    return &entries_.emplace(std::move(key), e).first->second;
+}
+
+void TextCache::warm_up() {
+    for (const int size : {12, 16, 20, 24, 32, 40, 48, kCardSize}) {
+        font(size);
+    }
+}
+
+TextCache::Fit TextCache::fit(std::string_view text, float width, float height, float fill) {
+    std::string key(text);
+    key += '\x1f';
+    key += std::to_string(static_cast<int>(width));
+    key += 'x';
+    key += std::to_string(static_cast<int>(height));
+    key += '/';
+    key += std::to_string(static_cast<int>(fill * 100));
+    if (auto it = fits_.find(key); it != fits_.end()) {
+        return it->second;
+    }
+    if (fits_.size() > 4096) {
+        fits_.clear();
+    }
+    const std::string s(text);
+    const bool can_wrap = s.find(' ') != std::string::npos;
+    const float room = width * 0.94f;
+    Fit best{kSizes.front(), can_wrap ? static_cast<int>(room) : 0};
+    const int lines_given = 1 + static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+    for (auto it = kSizes.rbegin(); it != kSizes.rend(); ++it) {
+        const int size = *it;
+        if (static_cast<float>(size) > height * fill / static_cast<float>(lines_given)) {
+            continue;
+        }
+        TTF_Font* f = font(size);
+        if (f == nullptr) {
+            break;
+        }
+        int widest = 0;
+        std::size_t start = 0;
+        while (start <= s.size()) {
+            const std::size_t end = std::min(s.find('\n', start), s.size());
+            int w = 0, h = 0;
+            const std::string line = s.substr(start, end - start);
+            if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0) {
+                widest = std::max(widest, w);
+            }
+            start = end + 1;
+        }
+        if (static_cast<float>(widest) <= room) {
+            best = {size, 0};
+            break;
+        }
+        const int lines = lines_given - 1 + static_cast<int>(std::ceil(static_cast<float>(widest) / room)) + 1;
+        if (can_wrap && static_cast<float>(lines * TTF_FontLineSkip(f)) <= height * 0.95f) {
+            best = {size, static_cast<int>(room)};
+            break;
+        }
+    }
+    fits_.emplace(std::move(key), best);
+    return best;
+}
+
+TextCard TextCache::card(std::string_view text) {
+    Entry* entry = make(text, kCardSize, 0);
+    if (entry == nullptr) {
+        return {};
+    }
+    if (entry->id < 0) {
+        if (!free_ids_.empty()) {
+            entry->id = free_ids_.back();
+            free_ids_.pop_back();
+            by_id_[static_cast<std::size_t>(entry->id)] = entry->texture;
+        } else {
+            entry->id = static_cast<int>(by_id_.size());
+            by_id_.push_back(entry->texture);
+        }
+    }
+    return {entry->id, static_cast<float>(entry->width) / static_cast<float>(std::max(entry->height, 1))};
+}
+
+SDL_Texture* TextCache::texture(int id) const {
+    return id >= 0 && static_cast<std::size_t>(id) < by_id_.size()
+               ? by_id_[static_cast<std::size_t>(id)]
+               : nullptr;
+}
+
+void TextCache::end_frame() {
+    ++frame_;
+    if (frame_ % 30 != 0) {
+        return;
+    }
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame_ - it->second.used > kKeepFrames) {
+            if (it->second.id >= 0) {
+                by_id_[static_cast<std::size_t>(it->second.id)] = nullptr;
+                free_ids_.push_back(it->second.id);
+            }
+            SDL_DestroyTexture(it->second.texture);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- sprites --------------------------------------------------------------------------------------
+
+SpriteCache::~SpriteCache() {
+    for (auto& [key, e] : entries_) {
+        SDL_DestroyTexture(e.texture);
+    }
+}
+
+const SpriteCache::Entry* SpriteCache::get(const std::shared_ptr<const platform::Sprite>& sprite) {
+    if (!sprite) {
+        return nullptr;
+    }
+    if (auto it = entries_.find(sprite.get()); it != entries_.end()) {
+        return &it->second;
+    }
+    // One pixel per character cell; a cell whose character has no colour stays clear.
+    std::vector<std::vector<char32_t>> rows;
+    int columns = 0;
+    for (const std::string& row : sprite->art) {
+        std::vector<char32_t> cells;
+        for (std::size_t i = 0; i < row.size();) {
+            cells.push_back(next_char(row, i));
+        }
+        columns = std::max(columns, static_cast<int>(cells.size()));
+        rows.push_back(std::move(cells));
+    }
+    if (columns == 0 || rows.empty()) {
+        return nullptr;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, columns, static_cast<int>(rows.size()), 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) {
+        return nullptr;
+    }
+    auto* pixels = static_cast<Uint32*>(s->pixels);
+    const int stride = s->pitch / 4;
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (int x = 0; x < columns; ++x) {
+            Color c{0, 0, 0, 0};
+            const auto cx = static_cast<std::size_t>(x);
+            if (cx < rows[y].size() && rows[y][cx] != U' ') {
+                c = {200, 200, 200, 255};
+                for (const auto& [ch, color] : sprite->palette) {
+                    if (static_cast<char32_t>(static_cast<unsigned char>(ch)) == rows[y][cx]) {
+                        c = color;
+                    }
+                }
+            }
+            pixels[static_cast<std::ptrdiff_t>(y) * stride + x] =
+                (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+        }
+    }
+    Entry e{sprite, SDL_CreateTextureFromSurface(renderer_, s), columns, static_cast<int>(rows.size())};
+    SDL_FreeSurface(s);
+    if (e.texture == nullptr) {
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeNearest);
+    return &entries_.emplace(sprite.get(), std::move(e)).first->second;
+}
+
+// ---- the picture ----------------------------------------------------------------------------------
+
+void draw_backdrop(SDL_Renderer* r, const Viewport& v, bool sky) {
+    // Bands of flat colour from the top down: a low-poly dusk. Flat fills are what software
+    // renderers draw fastest; a smooth gradient costs them more than the whole classroom.
+    const Color top = sky ? Color{58, 40, 96, 255} : Color{34, 22, 48, 255};
+    const Color bottom = sky ? Color{236, 150, 110, 255} : Color{70, 30, 60, 255};
+    constexpr int kBands = 12;
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    for (int i = 0; i < kBands; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(kBands - 1);
+        const auto mix = [t](std::uint8_t a, std::uint8_t b) {
+            return static_cast<std::uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t);
+        };
+        const float y0 = v.y + v.height * static_cast<float>(i) / kBands;
+        const float y1 = v.y + v.height * static_cast<float>(i + 1) / kBands;
+        fill(r, {v.x, std::floor(y0), v.width, std::ceil(y1) - std::floor(y0)},
+             {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255});
+    }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
+
+void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text,
+                  std::vector<SDL_Vertex>& scratch) {
+    for (std::size_t b = 0; b < painted.batch_count; ++b) {
+        const Batch& batch = painted.batches[b];
+        if (batch.vertices.empty()) {
+            continue;
+        }
+        SDL_Texture* texture = batch.texture >= 0 ? text.texture(batch.texture) : nullptr;
+        if (batch.texture >= 0 && texture == nullptr) {
+            continue;
+        }
+        scratch.resize(batch.vertices.size());
+        for (std::size_t i = 0; i < batch.vertices.size(); ++i) {
+            const ScreenVertex& v = batch.vertices[i];
+            scratch[i] = {{v.x, v.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, v.v}};
+        }
+        if (texture != nullptr) {
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, 255);
+        }
+        SDL_SetRenderDrawBlendMode(r, batch.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_RenderGeometry(r, texture, scratch.data(), static_cast<int>(scratch.size()), nullptr, 0);
+    }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
+
+void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights& marks,
+             TextCache& text, SpriteCache& sprites) {
+    for (const UiItem& item : ui) {
+        switch (item.kind) {
+        case UiKind::Fill:
+            fill(r, item.rect, item.color);
+            break;
+        case UiKind::Picture: {
+            const SpriteCache::Entry* e = sprites.get(item.sprite);
+            if (e == nullptr) {
+                break;
+            }
+            // Character cells are about twice as tall as they are wide.
+            const float aspect = static_cast<float>(e->columns) / (2.0f * static_cast<float>(e->rows));
+            float w = item.rect.width, h = w / aspect;
+            if (h > item.rect.height) {
+                h = item.rect.height;
+                w = h * aspect;
+            }
+            const SDL_FRect dst{item.rect.x + (item.rect.width - w) / 2,
+                                item.rect.y + (item.rect.height - h) / 2, w, h};
+            // A dark outline of about half a cell, so a picture reads on any background (a
+            // badge's mark is drawn in the badge's own colour).
+            const float o = std::max(1.5f, w / static_cast<float>(e->columns) * 0.45f);
+            SDL_SetTextureColorMod(e->texture, 25, 15, 20);
+            SDL_SetTextureAlphaMod(e->texture, static_cast<Uint8>(item.color.a * 3 / 4));
+            for (const auto& [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}}) {
+                const SDL_FRect shadow{dst.x + dx, dst.y + dy, dst.w, dst.h};
+                SDL_RenderCopyF(r, e->texture, nullptr, &shadow);
+            }
+            SDL_SetTextureColorMod(e->texture, item.color.r, item.color.g, item.color.b);
+            SDL_SetTextureAlphaMod(e->texture, item.color.a);
+            SDL_RenderCopyF(r, e->texture, nullptr, &dst);
+            break;
+        }
+        case UiKind::Text:
+            label(r, text, item.text, item.rect, {255, 255, 255, 255}, true);
+            break;
+        case UiKind::Button: {
+            const bool held = marks.held == &item;
+            const bool hovered = marks.hovered == &item;
+            const Color face = held      ? Color{214, 140, 40, 255}
+                               : hovered ? Color{255, 205, 100, 255}
+                                         : Color{246, 178, 64, 255};
+            fill(r, {item.rect.x + 3, item.rect.y + 4, item.rect.width, item.rect.height},
+                 {40, 20, 10, 140});
+            fill(r, item.rect, face);
+            outline(r, item.rect, {70, 35, 20, 255}, 2);
+            if (marks.focused == &item) {
+                outline(r, {item.rect.x - 3, item.rect.y - 3, item.rect.width + 6, item.rect.height + 6},
+                        {255, 255, 255, 255}, 3);
+            }
+            label(r, text, item.text, item.rect, {45, 25, 15, 255}, false, 0.5f);
+            break;
+        }
+        }
+    }
+}
+
+void draw_overlays(SDL_Renderer* r, const Viewport& v, const Overlays& overlays, double now,
+                   TextCache& text) {
+    const auto at = [&](float x, float y, float w, float h) {
+        const Point2 a = canvas_to_pixels(v, {x, y});
+        const Point2 b = canvas_to_pixels(v, {x + w, y + h});
+        return PixelRect{a.x, a.y, b.x - a.x, b.y - a.y};
+    };
+    if (overlays.share_showing(now)) {
+        const PixelRect panel = at(220, 640, 560, 300);
+        fill(r, {panel.x + 5, panel.y + 6, panel.width, panel.height}, {0, 0, 0, 120});
+        fill(r, panel, {250, 248, 240, 250});
+        outline(r, panel, {90, 90, 110, 255}, 2);
+        label(r, text, "Share: " + overlays.share_subject(), at(240, 650, 520, 60), {40, 40, 60, 255},
+              false);
+        label(r, text, overlays.share_text(), at(240, 715, 520, 150), {60, 60, 80, 255}, false, 0.3f);
+        label(r, text, "Copied to the clipboard - click to close", at(240, 870, 520, 50),
+              {110, 110, 130, 255}, false);
+    }
+    if (overlays.interstitial_showing(now)) {
+        fill(r, {v.x, v.y, v.width, v.height}, {18, 18, 28, 250});
+        fill(r, at(150, 250, 700, 420), {245, 215, 70, 255});
+        label(r, text, "TEST AD", at(180, 300, 640, 200), {30, 30, 40, 255}, false);
+        label(r, text, "An interstitial would show here", at(180, 500, 640, 70),
+              {60, 50, 30, 255}, false);
+        char left[48];
+        std::snprintf(left, sizeof left, "closes in %.1f s", overlays.interstitial_left(now));
+        label(r, text, left, at(180, 580, 640, 60), {60, 50, 30, 255}, false);
+    }
+}
+
+std::string save_screenshot(SDL_Renderer* r, const std::string& path) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(r, &w, &h) != 0) {
+        return SDL_GetError();
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) {
+        return SDL_GetError();
+    }
+    std::string error;
+    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0 ||
+        SDL_SaveBMP(s, path.c_str()) != 0) {
+        error = SDL_GetError();
+    }
+    SDL_FreeSurface(s);
+    return error;
+}
+
+} // namespace window

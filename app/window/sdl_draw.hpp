@@ -1,0 +1,114 @@
+#pragma once
+// Drawing a frame with SDL's 2D renderer: the painter's triangles through SDL_RenderGeometry
+// (flat colours, and text cards as textured quads), the UI's fills, pictures, labels and buttons,
+// and the overlays. Text is rendered once per string and size with SDL_ttf and kept as a
+// texture while it is in use; a sprite's character cells become one small texture, drawn with
+// nearest-pixel scaling so the picture keeps its blocky look.
+
+#include "app/window/classroom_model.hpp"
+#include "app/window/draw_list.hpp"
+#include "app/window/overlays.hpp"
+#include "app/window/ui_layer.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace window {
+
+class TextCache {
+public:
+    /// Opens the first font of `candidates` that exists; without one, text is not drawn.
+    TextCache(SDL_Renderer* renderer, const std::vector<std::string>& candidates);
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    bool has_font() const { return !font_path_.empty(); }
+    const std::string& font_path() const { return font_path_; }
+
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        int id = -1;
+        std::uint64_t used = 0;
+    };
+    /// White text at `pixel_size`, lines broken at '\n' (and at `wrap` pixels when not 0).
+    const Entry* text(std::string_view text, int pixel_size, int wrap = 0);
+    /// The size and wrap width at which `text` fits a box of `width` × `height` pixels.
+    struct Fit {
+        int size = 0;
+        int wrap = 0;
+    };
+    Fit fit(std::string_view text, float width, float height, float fill = 0.6f);
+
+    /// A card for 3D text (TextCards).
+    TextCard card(std::string_view text);
+    SDL_Texture* texture(int id) const;
+
+    /// Forgets textures unused for a while; call once a frame.
+    void end_frame();
+    /// Opens the font at the sizes the screens use most, ahead of the first frame.
+    void warm_up();
+
+private:
+    TTF_Font* font(int size);
+    Entry* make(std::string_view text, int pixel_size, int wrap);
+
+    SDL_Renderer* renderer_;
+    std::string font_path_;
+    std::vector<char> font_data_; // the font file, read once; every size is opened from it
+    std::map<int, TTF_Font*> fonts_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::unordered_map<std::string, Fit> fits_;
+    std::vector<SDL_Texture*> by_id_;
+    std::vector<int> free_ids_;
+    std::uint64_t frame_ = 0;
+};
+
+class SpriteCache {
+public:
+    explicit SpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~SpriteCache();
+    SpriteCache(const SpriteCache&) = delete;
+    SpriteCache& operator=(const SpriteCache&) = delete;
+
+    struct Entry {
+        std::shared_ptr<const platform::Sprite> sprite; // held, so its address stays its own
+        SDL_Texture* texture = nullptr;
+        int columns = 0, rows = 0;
+    };
+    const Entry* get(const std::shared_ptr<const platform::Sprite>& sprite);
+
+private:
+    SDL_Renderer* renderer_;
+    std::map<const platform::Sprite*, Entry> entries_;
+};
+
+/// The sky behind the 3D picture (or the plain backdrop of a screen without a camera).
+void draw_backdrop(SDL_Renderer* renderer, const Viewport& viewport, bool sky);
+/// The painter's batches.
+void draw_batches(SDL_Renderer* renderer, const Painted& painted, const TextCache& text,
+                  std::vector<SDL_Vertex>& scratch);
+
+struct UiHighlights {
+    const UiItem* hovered = nullptr;
+    const UiItem* focused = nullptr;
+    const UiItem* held = nullptr;
+};
+void draw_ui(SDL_Renderer* renderer, const std::vector<UiItem>& ui, const UiHighlights& marks,
+             TextCache& text, SpriteCache& sprites);
+void draw_overlays(SDL_Renderer* renderer, const Viewport& viewport, const Overlays& overlays,
+                   double now, TextCache& text);
+
+/// Writes what has been drawn so far this frame to `path` as a BMP; "" or the reason it failed.
+std::string save_screenshot(SDL_Renderer* renderer, const std::string& path);
+
+} // namespace window

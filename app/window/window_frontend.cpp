@@ -1,0 +1,687 @@
+#include "app/window/window_frontend.hpp"
+
+#include "app/window/classroom_model.hpp"
+#include "app/window/controls.hpp"
+#include "app/window/draw_list.hpp"
+#include "app/window/input_script.hpp"
+#include "app/window/mixer.hpp"
+#include "app/window/overlays.hpp"
+#include "app/window/sdl_draw.hpp"
+#include "app/window/ui_layer.hpp"
+#include "platform/camera.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace window {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrame = 1.0 / 60.0;                  // seconds
+constexpr std::chrono::nanoseconds kPeriod{16'666'667}; // one frame at 60 Hz
+constexpr const char* kTitle = "Gremble Quillon Scary School";
+/// What a desktop display has when it does not say.
+constexpr float kDesktopDpi = 96.0f;
+/// Marks the window events an input script sends, to tell them from the display's own.
+constexpr Sint32 kScriptMark = 0x5157;
+/// A --fast run draws one frame in this many (each engine frame still runs).
+constexpr std::uint64_t kFastDrawEvery = 4;
+/// Frames in a row whose present came back well within a frame before vsync is not trusted.
+constexpr int kQuickPresentsForNoVsync = 30;
+/// Frame times kept for the figures at the end.
+constexpr std::size_t kFrameSamples = 1 << 14;
+
+/// Processor time this thread has used, milliseconds: a frame's cost without its waits.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+std::vector<std::string> font_candidates() {
+    std::vector<std::string> out;
+    if (const char* f = std::getenv("QUILLON_FONT")) {
+        out.emplace_back(f);
+    }
+    out.emplace_back("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    out.emplace_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    out.emplace_back("/usr/share/fonts/TTF/DejaVuSans-Bold.ttf");
+    return out;
+}
+
+/// Feeds the engine the real time between frames and says when the next one is due; deadlines
+/// move by whole frames, and a run that fell more than a frame behind starts again from now.
+class Pacer {
+public:
+    explicit Pacer(Clock::time_point now) : last_(now), deadline_(now + kPeriod) {}
+    double delta(Clock::time_point now) {
+        const double dt = std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+        return dt;
+    }
+    void restart(Clock::time_point now) {
+        last_ = now;
+        deadline_ = now + kPeriod;
+    }
+    Clock::time_point next(Clock::time_point now) {
+        const Clock::time_point due = deadline_;
+        deadline_ += kPeriod;
+        if (now > deadline_) {
+            deadline_ = now + kPeriod;
+        }
+        return due;
+    }
+
+private:
+    Clock::time_point last_;
+    Clock::time_point deadline_;
+};
+
+struct FrameFigures {
+    std::vector<double> cpu_ms = std::vector<double>(kFrameSamples);
+    std::size_t frames = 0;
+    double cpu_total_ms = 0;
+    double cpu_max_ms = 0;
+    std::size_t triangles_max = 0;
+    std::optional<Clock::time_point> first_present; ///< the opening picture
+    std::optional<Clock::time_point> first_scene;   ///< the first picture of the game's scene
+
+    void add(double ms, std::size_t triangles) {
+        cpu_ms[frames % kFrameSamples] = ms;
+        ++frames;
+        cpu_total_ms += ms;
+        cpu_max_ms = std::max(cpu_max_ms, ms);
+        triangles_max = std::max(triangles_max, triangles);
+    }
+};
+
+class Session final : public ScriptHost {
+public:
+    Session(platform::Engine& engine, const WindowOptions& options)
+        : engine_(engine), options_(options), controls_(engine),
+          overlays_([](std::string_view text) { SDL_SetClipboardText(std::string(text).c_str()); }) {}
+    ~Session() override;
+
+    int run();
+
+    // ScriptHost
+    void click(Point2 pixel) override;
+    void key(std::string_view name) override;
+    void focus(bool gained) override;
+    void screenshot(const std::string& name) override { shots_.push_back(name); }
+    void quit() override { quit_after_frame_ = true; }
+
+private:
+    /// The engine's side: device, share sheet, journal, sound. Before the first frame.
+    void attach_services();
+    /// SDL's side: the window, the renderer, fonts. Touches nothing of the engine's.
+    bool open();
+    /// What the engine learns once the window is open.
+    void after_open();
+    /// A first picture, one colour, while the classroom is still being built.
+    void present_opening();
+    void open_audio();
+    void handle(const SDL_Event& e);
+    void frame_picture(bool draw);
+    void take_screenshots();
+    void write_figures() const;
+    Point2 to_output(int x, int y) const;
+    Point2 to_window(Point2 output) const;
+    double now() const { return engine_.time(); }
+
+    platform::Engine& engine_;
+    const WindowOptions& options_;
+    Controls controls_;
+    Overlays overlays_;
+    Mixer mixer_;
+    ClassroomModel model_;
+    DrawList list_;
+    Painted painted_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<UiItem> ui_;
+    std::optional<View> view_;
+    Viewport viewport_;
+    float aspect_ = 16.0f / 9.0f;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_AudioDeviceID audio_ = 0;
+    bool ttf_ = false;
+    bool vsync_ = false;
+    std::unique_ptr<TextCache> text_;
+    std::unique_ptr<SpriteCache> sprites_;
+    platform::Journal::ListenerId listener_ = 0;
+
+    std::optional<ScriptRunner> script_;
+    std::vector<std::string> shots_;
+    bool quit_ = false;
+    bool quit_after_frame_ = false;
+    bool screenshot_dir_warned_ = false;
+    int status_ = 0;
+    FrameFigures figures_;
+    Clock::time_point started_ = Clock::now();
+};
+
+Session::~Session() {
+    if (listener_ != 0) {
+        engine_.journal().unsubscribe(listener_);
+    }
+    engine_.set_audio_output(nullptr);
+    engine_.set_share_sheet(std::make_unique<platform::HeadlessShare>());
+    if (audio_ != 0) {
+        SDL_CloseAudioDevice(audio_);
+    }
+    text_.reset();
+    sprites_.reset();
+    if (ttf_) {
+        TTF_Quit();
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    SDL_Quit();
+}
+
+bool Session::open() {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "quillon: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    aspect_ = static_cast<float>(options_.width) / static_cast<float>(options_.height);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options_.width, options_.height, flags);
+    if (window_ == nullptr) {
+        std::fprintf(stderr, "quillon: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    const Uint32 sync = options_.fast ? 0 : SDL_RENDERER_PRESENTVSYNC;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | sync);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+        std::fprintf(stderr, "quillon: cannot draw in the window: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+    ttf_ = TTF_Init() == 0;
+    text_ = std::make_unique<TextCache>(renderer_, ttf_ ? font_candidates() : std::vector<std::string>{});
+    sprites_ = std::make_unique<SpriteCache>(renderer_);
+    return true;
+}
+
+void Session::attach_services() {
+    engine_.set_device({options_.width, options_.height, kDesktopDpi, platform::DevicePlatform::Desktop});
+    engine_.set_share_sheet(std::make_unique<WindowShareSheet>(overlays_, engine_));
+    listener_ = engine_.journal().subscribe([this](const platform::Effect& e) { overlays_.on_effect(e); });
+    mixer_.set_levels(options_.audio);
+    engine_.set_audio_output(&mixer_);
+}
+
+void Session::after_open() {
+    // The engine learns the screen it is really on.
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(std::max(SDL_GetWindowDisplayIndex(window_), 0), &dpi, nullptr, nullptr) != 0 ||
+        dpi <= 0) {
+        dpi = kDesktopDpi;
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    engine_.set_device({w, h, dpi, platform::DevicePlatform::Desktop});
+    if (!text_->has_font()) {
+        engine_.log("No font found for the window: text is not drawn (install fonts-dejavu-core)");
+    }
+}
+
+void Session::present_opening() {
+    // One flat colour: the quickest picture there is (a gradient costs a software renderer
+    // more than the rest of the window's opening).
+    SDL_SetRenderDrawColor(renderer_, 58, 40, 96, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    figures_.first_present = Clock::now();
+}
+
+void Session::open_audio() {
+    if (options_.audio.mute) {
+        return; // nothing to hear: no device needed
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        engine_.log(std::string("No audio device (") + SDL_GetError() + "): the game runs silent");
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.userdata = &mixer_;
+    want.callback = [](void* user, Uint8* stream, int bytes) {
+        auto* mixer = static_cast<Mixer*>(user);
+        mixer->mix({reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float)});
+    };
+    SDL_AudioSpec have{};
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (audio_ == 0) {
+        engine_.log(std::string("No audio device (") + SDL_GetError() + "): the game runs silent");
+        return;
+    }
+    mixer_.set_format(have.freq, have.channels);
+    SDL_PauseAudioDevice(audio_, 0);
+}
+
+Point2 Session::to_output(int x, int y) const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const float sx = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f;
+    const float sy = wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1.0f;
+    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+}
+
+Point2 Session::to_window(Point2 p) const {
+    const Point2 one = to_output(1000, 1000);
+    return {p.x * 1000.0f / one.x, p.y * 1000.0f / one.y};
+}
+
+void Session::click(Point2 pixel) {
+    const Point2 at = to_window(pixel);
+    SDL_Event e{};
+    e.button.windowID = SDL_GetWindowID(window_);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(std::lround(at.x));
+    e.button.y = static_cast<Sint32>(std::lround(at.y));
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+void Session::key(std::string_view name) {
+    const std::string n(name);
+    SDL_Event e{};
+    e.key.windowID = SDL_GetWindowID(window_);
+    e.key.keysym.sym = SDL_GetKeyFromName(n.c_str());
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+    if (n.size() == 1 && n[0] > ' ' && n[0] < 127) {
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        t.text.windowID = e.key.windowID;
+        t.text.text[0] = n[0];
+        SDL_PushEvent(&t);
+    }
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+void Session::focus(bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window_);
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    e.window.data1 = kScriptMark;
+    SDL_PushEvent(&e);
+}
+
+void Session::handle(const SDL_Event& e) {
+    const bool blocked = overlays_.blocks_input(now());
+    switch (e.type) {
+    case SDL_QUIT:
+        quit_ = true;
+        return;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+            e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            if (script_ && e.window.data1 != kScriptMark) {
+                return; // a scripted session ignores the test display's own focus changes
+            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                controls_.focus_lost(ui_);
+                if (controls_.time_stopped() && audio_ != 0) {
+                    SDL_PauseAudioDevice(audio_, 1);
+                }
+            } else {
+                controls_.focus_gained();
+                if (audio_ != 0) {
+                    SDL_PauseAudioDevice(audio_, 0);
+                }
+            }
+        }
+        return;
+    case SDL_MOUSEMOTION:
+        controls_.pointer_moved(to_output(e.motion.x, e.motion.y));
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button != SDL_BUTTON_LEFT) {
+            return;
+        }
+        if (overlays_.share_showing(now())) {
+            overlays_.dismiss_share();
+            return;
+        }
+        if (!blocked) {
+            controls_.pointer_down(to_output(e.button.x, e.button.y), ui_, viewport_);
+        }
+        return;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && !blocked) {
+            controls_.pointer_up(to_output(e.button.x, e.button.y), ui_);
+        }
+        return;
+    case SDL_TEXTINPUT:
+        if (!blocked) {
+            for (const char* c = e.text.text; *c != '\0'; ++c) {
+                if (static_cast<unsigned char>(*c) < 128) {
+                    controls_.typed(*c, ui_);
+                }
+            }
+        }
+        return;
+    case SDL_KEYDOWN: {
+        const SDL_Keycode k = e.key.keysym.sym;
+        const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        if (ctrl && k == SDLK_q) {
+            quit_ = true;
+        } else if (k == SDLK_F11) {
+            const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else if (k == SDLK_F12) {
+            shots_.push_back("shot-" + std::to_string(engine_.frame()));
+        } else if (overlays_.share_showing(now())) {
+            if (k == SDLK_ESCAPE || k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+                overlays_.dismiss_share();
+            }
+        } else if (!blocked) {
+            const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+            if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+                controls_.key(Key::Enter, ui_);
+            } else if (k == SDLK_TAB) {
+                controls_.key(shift ? Key::BackTab : Key::Tab, ui_);
+            } else if (k == SDLK_LEFT || k == SDLK_UP) {
+                controls_.key(Key::Previous, ui_);
+            } else if (k == SDLK_RIGHT || k == SDLK_DOWN) {
+                controls_.key(Key::Next, ui_);
+            } else if (k == SDLK_ESCAPE) {
+                controls_.key(Key::Escape, ui_);
+            }
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Session::frame_picture(bool draw) {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    viewport_ = letterbox(ow, oh, aspect_);
+    const Point2 shake = overlays_.shake(now());
+    Viewport shaken = viewport_;
+    shaken.x += shake.x * viewport_.height;
+    shaken.y += shake.y * viewport_.height;
+    const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
+    view_.reset();
+    if (!cameras.empty()) {
+        view_ = make_view(*cameras.back(), shaken);
+    }
+    read_ui(engine_, shaken, ui_); // what input is matched against, drawn or not
+    if (!draw) {
+        return;
+    }
+
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect clip{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y),
+                        static_cast<int>(viewport_.width), static_cast<int>(viewport_.height)};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    std::size_t triangles = 0;
+    if (view_) {
+        draw_backdrop(renderer_, shaken, true);
+        const TextCards cards = [this](std::string_view t) { return text_->card(t); };
+        model_.build(engine_, *view_, cards, overlays_.particle_starts(), list_);
+        paint(list_, *view_, model_.room(), painted_);
+        draw_batches(renderer_, painted_, *text_, vertices_);
+        triangles = painted_.triangles;
+    } else {
+        draw_backdrop(renderer_, shaken, false);
+    }
+    draw_ui(renderer_, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
+            *text_, *sprites_);
+    draw_overlays(renderer_, viewport_, overlays_, now(), *text_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    figures_.triangles_max = std::max(figures_.triangles_max, triangles);
+}
+
+void Session::take_screenshots() {
+    for (const std::string& name : shots_) {
+        if (options_.screenshot_dir.empty()) {
+            if (!screenshot_dir_warned_) {
+                engine_.log("Screenshots are not saved without --screenshot-dir");
+                screenshot_dir_warned_ = true;
+            }
+            continue;
+        }
+        const std::string path = options_.screenshot_dir + "/" + name + ".bmp";
+        const std::string error = save_screenshot(renderer_, path);
+        if (!error.empty()) {
+            engine_.log("Could not save the screenshot " + path + ": " + error);
+        }
+    }
+    shots_.clear();
+}
+
+void Session::write_figures() const {
+    if (options_.stats_file.empty()) {
+        return;
+    }
+    std::ofstream out(options_.stats_file);
+    const std::size_t kept = std::min(figures_.frames, kFrameSamples);
+    std::vector<double> ms(figures_.cpu_ms.begin(), figures_.cpu_ms.begin() + static_cast<std::ptrdiff_t>(kept));
+    std::sort(ms.begin(), ms.end());
+    const auto pick = [&](double q) {
+        return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+    };
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    out << "frames " << figures_.frames << "\n";
+    if (figures_.first_present) {
+        out << "first_present_monotonic_ns "
+            << std::chrono::duration_cast<std::chrono::nanoseconds>(figures_.first_present->time_since_epoch()).count()
+            << "\n";
+        out << "first_present_after_run_ms "
+            << std::chrono::duration<double, std::milli>(*figures_.first_present - started_).count() << "\n";
+    }
+    if (figures_.first_scene) {
+        out << "first_scene_monotonic_ns "
+            << std::chrono::duration_cast<std::chrono::nanoseconds>(figures_.first_scene->time_since_epoch()).count()
+            << "\n";
+        out << "first_scene_after_run_ms "
+            << std::chrono::duration<double, std::milli>(*figures_.first_scene - started_).count() << "\n";
+    }
+    out << "cpu_ms_mean " << (figures_.frames > 0 ? figures_.cpu_total_ms / static_cast<double>(figures_.frames) : 0.0)
+        << "\n";
+    out << "cpu_ms_p50 " << pick(0.5) << "\n";
+    out << "cpu_ms_p95 " << pick(0.95) << "\n";
+    out << "cpu_ms_max " << figures_.cpu_max_ms << "\n";
+    out << "triangles_max " << figures_.triangles_max << "\n";
+    const double process_ms = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+    out << "process_cpu_ms_per_frame "
+        << (figures_.frames > 0 ? process_ms / static_cast<double>(figures_.frames) : 0.0) << "\n";
+    out << "peak_rss_kb " << usage.ru_maxrss << "\n";
+    out << "vsync " << (vsync_ ? 1 : 0) << "\n"; // as it turned out, not as the renderer said
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    out << "renderer " << (info.name != nullptr ? info.name : "?") << "\n";
+    out << "video_driver " << (SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "?") << "\n";
+}
+
+int Session::run() {
+    if (!options_.input_script.empty()) {
+        std::ifstream in(options_.input_script);
+        if (!in) {
+            std::fprintf(stderr, "quillon: cannot read the input script %s\n", options_.input_script.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        ParsedScript parsed = parse_script(text.str());
+        if (!parsed.error.empty()) {
+            std::fprintf(stderr, "quillon: input script %s: %s\n", options_.input_script.c_str(),
+                         parsed.error.c_str());
+            return 2;
+        }
+        script_.emplace(std::move(parsed.steps));
+    }
+    // The first frame builds the classroom and synthesizes its sounds. It runs beside the
+    // opening of the window, which is mostly waiting on the display; nothing else touches the
+    // engine until it has ended.
+    attach_services();
+    std::thread first_frame([this] { engine_.tick(kFrame); });
+    const bool opened = open();
+    if (opened) {
+        present_opening();
+        text_->warm_up(); // while the classroom is still being built
+    }
+    first_frame.join();
+    if (!opened) {
+        return 2;
+    }
+    after_open();
+    Pacer pacer(Clock::now());
+    int quick_presents = 0;
+    bool stopped = false;
+    long long loops = 0;
+    const auto frame_limit_reached = [this](long long n) {
+        return options_.frames && n >= *options_.frames;
+    };
+    while (!quit_) {
+        ++loops;
+        const Clock::time_point frame_start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
+        if (script_) {
+            const ScriptView sv{engine_, ui_, view_ ? &*view_ : nullptr, viewport_,
+                                overlays_.blocks_input(now())};
+            script_->run(sv, *this);
+            if (script_->failed()) {
+                std::fprintf(stderr, "quillon: %s\n", script_->error().c_str());
+                status_ = 1;
+                break;
+            }
+            if (script_->finished()) {
+                quit_after_frame_ = true;
+            }
+        }
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) {
+            handle(e);
+        }
+        if (quit_) {
+            break;
+        }
+        const double dt = options_.fast ? kFrame : pacer.delta(frame_start);
+        if (controls_.time_stopped()) {
+            stopped = true;
+        } else {
+            if (stopped) {
+                pacer.restart(frame_start); // no catching up on the time spent away
+                stopped = false;
+            }
+            engine_.tick(options_.fast ? kFrame : std::min(dt, platform::kMaxFrameTime));
+        }
+        // A fast run draws one frame in kFastDrawEvery, and every frame a screenshot is taken of.
+        const bool draw = !options_.fast || engine_.frame() % kFastDrawEvery == 0 ||
+                          !shots_.empty() || quit_after_frame_ || !figures_.first_scene;
+        frame_picture(draw);
+        if (!draw) {
+            if (quit_after_frame_ || frame_limit_reached(loops)) {
+                break;
+            }
+            continue;
+        }
+        take_screenshots();
+        text_->end_frame();
+        SDL_RenderPresent(renderer_); // a batching renderer draws here, so it counts
+        figures_.add(thread_cpu_ms() - cpu_start, painted_.triangles);
+        if (!figures_.first_scene) {
+            figures_.first_scene = Clock::now();
+            open_audio(); // after the first picture: the device can take a while to answer
+        }
+        if (quit_after_frame_ || frame_limit_reached(loops)) {
+            break;
+        }
+        if (!options_.fast) {
+            // A renderer may say it waits for vsync and not do it (a virtual display): once
+            // presents keep coming back well inside a frame, the steady clock paces instead.
+            const Clock::time_point end = Clock::now();
+            quick_presents = end - frame_start < kPeriod * 3 / 4 ? quick_presents + 1 : 0;
+            if (vsync_ && quick_presents > kQuickPresentsForNoVsync) {
+                vsync_ = false;
+            }
+            const Clock::time_point due = pacer.next(end);
+            if (!vsync_) {
+                std::this_thread::sleep_until(due);
+            }
+        }
+    }
+    engine_.save_prefs(); // a normal quit writes what the game set
+    write_figures();
+    return status_;
+}
+
+} // namespace
+
+bool window_is_the_default() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
+
+int run(platform::Engine& engine, const WindowOptions& options) {
+    WindowOptions o = options;
+    if (const char* stats = std::getenv("QUILLON_FRAME_STATS"); o.stats_file.empty() && stats != nullptr) {
+        o.stats_file = stats;
+    }
+    Session session(engine, o);
+    return session.run();
+}
+
+} // namespace window

@@ -1,0 +1,62 @@
+#pragma once
+// What the window front end takes from the command line. The sound levels live here for the
+// session: the settings file has no place for them yet, so they come from --mute,
+// --music-volume and --effects-volume each run.
+
+#include <optional>
+#include <string>
+
+namespace window {
+
+/// The player's sound levels.
+struct AudioLevels {
+    bool mute = false;
+    float music = 1.0f;   ///< 0…1
+    float effects = 1.0f; ///< 0…1
+};
+
+struct WindowOptions {
+    bool fullscreen = false;
+    int width = 1280; ///< pixels; the picture keeps this shape when the window is resized
+    int height = 720; ///< pixels
+    AudioLevels audio;
+    std::string screenshot_dir; ///< where `screenshot` (script) and F12 write; "" for none
+    std::string input_script;   ///< a file of timed input (input_script.hpp); "" for none
+    /// Fixed steps of 1/60 s as fast as the machine draws them, without vsync or waiting:
+    /// for scripted runs.
+    bool fast = false;
+    std::optional<long long> frames; ///< stop after this many frames
+    std::string stats_file;          ///< frame figures written at the end; "" for none
+};
+
+} // namespace window
+
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+namespace window {
+
+/// Smallest and largest window side --geometry takes.
+inline constexpr int kMinWindowSide = 64;    // pixels
+inline constexpr int kMaxWindowSide = 16384; // pixels
+
+/// "1280x720" as a width and a height, or nullopt for anything else.
+inline std::optional<std::pair<int, int>> parse_geometry(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos) {
+        return std::nullopt;
+    }
+    int w = 0, h = 0;
+    const char* end = text.data() + text.size();
+    const auto a = std::from_chars(text.data(), text.data() + x, w);
+    const auto b = std::from_chars(text.data() + x + 1, end, h);
+    if (a.ec != std::errc() || a.ptr != text.data() + x || b.ec != std::errc() || b.ptr != end ||
+        x == 0 || w < kMinWindowSide || h < kMinWindowSide || w > kMaxWindowSide ||
+        h > kMaxWindowSide) {
+        return std::nullopt;
+    }
+    return std::pair{w, h};
+}
+
+} // namespace window

@@ -1,0 +1,121 @@
+// The phone's screens over the game, driven by the journal: an ad request covers the picture for
+// a moment while the game runs on under it, the share sheet shows the text it was given and puts
+// it on the clipboard, and every haptic pulse shakes the picture briefly, harder for harder
+// pulses. Engine time drives them all.
+
+#include "window_fixture.hpp"
+
+#include "app/window/overlays.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using window::Overlays;
+using window_test::Classroom;
+
+/// A classroom whose journal feeds the overlays and whose share sheet is the window's.
+struct Covered : Classroom {
+    Covered() {
+        listener = engine.journal().subscribe([this](const platform::Effect& e) { overlays.on_effect(e); });
+        engine.set_share_sheet(std::make_unique<window::WindowShareSheet>(overlays, engine));
+    }
+    ~Covered() {
+        engine.set_share_sheet(std::make_unique<platform::HeadlessShare>());
+        engine.journal().unsubscribe(listener);
+    }
+    std::vector<std::string> clipboard;
+    Overlays overlays{[this](std::string_view text) { clipboard.emplace_back(text); }};
+    platform::Journal::ListenerId listener = 0;
+    double now() const { return engine.time(); }
+};
+
+float size_of(window::Point2 p) { return std::hypot(p.x, p.y); }
+
+TEST(Overlays, AnAdRequestCoversTheScreenForAMomentWhileTheGameRunsOn) {
+    Covered room;
+    EXPECT_FALSE(room.overlays.interstitial_showing(room.now()));
+    room.click("StartButton"); // the start button asks for an interstitial
+    ASSERT_TRUE(room.journaled(platform::EffectKind::AdRequested, "ads interstitial"));
+    const double asked = room.now();
+    EXPECT_TRUE(room.overlays.interstitial_showing(room.now()));
+    EXPECT_TRUE(room.overlays.blocks_input(room.now()));
+    // Under it the game goes on: the quiz choice animates in meanwhile.
+    room.run_for(window::kInterstitialTime / 2);
+    EXPECT_TRUE(room.overlays.interstitial_showing(room.now()));
+    EXPECT_GT(platform::world_scale(room.object("SecondMenuPanel")), 0.99f);
+    room.run_until([&] { return !room.overlays.interstitial_showing(room.now()); }, "the ad to close");
+    EXPECT_NEAR(room.now() - asked, window::kInterstitialTime, 1.5 / 60.0);
+    EXPECT_FALSE(room.overlays.blocks_input(room.now()));
+    EXPECT_EQ(room.overlays.interstitials_shown(), 1);
+}
+
+TEST(Overlays, TheShareSheetShowsTheTextAndCopiesIt) {
+    Covered room;
+    room.click("ShareButton");
+    ASSERT_EQ(room.clipboard.size(), 1u);
+    const std::string& text = room.clipboard.front();
+    EXPECT_NE(text.find("https://"), std::string::npos) << text; // the store link goes along
+    EXPECT_TRUE(room.overlays.share_showing(room.now()));
+    EXPECT_EQ(room.overlays.share_text(), text);
+    EXPECT_FALSE(room.overlays.share_subject().empty());
+    // The journal has the same share, subject and text.
+    const auto shared = room.entries(platform::EffectKind::Shared);
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_NE(shared.front().find(text), std::string::npos);
+    // It goes when dismissed, or by itself after a while.
+    room.overlays.dismiss_share();
+    EXPECT_FALSE(room.overlays.share_showing(room.now()));
+    room.click("ShareButton");
+    room.run_for(window::kShareNoteTime + 0.05);
+    EXPECT_FALSE(room.overlays.share_showing(room.now()));
+}
+
+TEST(Overlays, AHapticPulseShakesThePictureBrieflyHarderForHarderPulses) {
+    struct Row {
+        platform::HapticKind kind;
+        float at_least; // of the picture's height, at the pulse
+    };
+    float previous = 0;
+    for (const Row row : {Row{platform::HapticKind::Selection, 0.001f},
+                          Row{platform::HapticKind::LightImpact, 0.005f},
+                          Row{platform::HapticKind::MediumImpact, 0.01f}}) {
+        Covered room;
+        EXPECT_EQ(size_of(room.overlays.shake(room.now())), 0.0f);
+        room.engine.haptic(row.kind);
+        const float now = size_of(room.overlays.shake(room.now()));
+        EXPECT_GE(now, row.at_least);
+        EXPECT_GT(now, previous);
+        previous = now;
+        room.run_for(window::kShakeTime + 1.0 / 60.0);
+        EXPECT_EQ(size_of(room.overlays.shake(room.now())), 0.0f);
+    }
+}
+
+TEST(Overlays, KeepTheStartOfEveryParticleEffectForThePicture) {
+    Covered room;
+    room.to_first_question();
+    for (platform::GameObject* b : window::Controls::bubbles_on_show(room.engine)) {
+        if (b->tag() == "FalseAnswer") {
+            room.engine.tap(*b);
+            break;
+        }
+    }
+    room.run_until([&] { return room.journaled(platform::EffectKind::ParticlesPlayed, "HitFX"); },
+                   "the ruler's hit");
+    const auto& starts = room.overlays.particle_starts();
+    ASSERT_EQ(starts.count("HitFX"), 1u);
+    double played = -1;
+    for (const auto& e : room.journal.effects()) {
+        if (e.kind == platform::EffectKind::ParticlesPlayed && e.subject == "HitFX") {
+            played = e.time;
+        }
+    }
+    EXPECT_DOUBLE_EQ(starts.at("HitFX"), played);
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+// The painter and the classroom's shapes: far parts are drawn before near ones, faces turned
+// away are dropped, the layers go in the order the camera's side of the wall needs, textures
+// split the batches; and the shapes read from the classroom follow the scene: every animator
+// state the figures are drawn from has a pose, the props appear when the round calls for them,
+// and the panes are drawn where the physics world has thrown them.
+
+#include "window_fixture.hpp"
+
+#include "app/window/classroom_model.hpp"
+#include "app/window/draw_list.hpp"
+#include "app/window/figures.hpp"
+#include "platform/animator.hpp"
+#include "platform/physics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Color;
+using platform::Vec3;
+using window::DrawList;
+using window::Layer;
+
+constexpr Color kRed{200, 0, 0, 255};
+constexpr Color kBlue{0, 0, 200, 255};
+
+/// The eye at `eye` looking down -z, a 1280 × 720 picture.
+window::View looking_down_minus_z(Vec3 eye) {
+    return window::make_view(eye, {}, 60.0f, 0.1f, 100.0f, {0, 0, 1280, 720});
+}
+
+/// The colours of the painted triangles, in drawing order, one entry per part drawn.
+std::vector<std::string> drawn(const window::Painted& p) {
+    std::vector<std::string> out;
+    for (std::size_t b = 0; b < p.batch_count; ++b) {
+        const auto& v = p.batches[b].vertices;
+        for (std::size_t i = 0; i < v.size(); i += 3) {
+            const std::string name = v[i].color.r > v[i].color.b ? "red" : "blue";
+            if (out.empty() || out.back() != name) {
+                out.push_back(name);
+            }
+        }
+    }
+    return out;
+}
+
+void unlit_box(DrawList& l, Layer layer, Vec3 at, Color c) {
+    l.begin_part(layer, at);
+    l.box({at}, {0.5f, 0.5f, 0.5f}, c, window::Lighting::Unlit);
+}
+
+const window::RoomBounds kRoom{{0, 0, 0}, {10, 5, 10}};
+
+TEST(Painter, DrawsFarPartsBeforeNearOnes) {
+    struct Row {
+        const char* what;
+        Vec3 eye;
+        std::vector<std::string> order;
+    };
+    // A red box at z 2 and a blue one at z 6, added red first; inside the room.
+    const Row rows[] = {
+        {"from z 9, the red box is further", {5, 1, 9}, {"red", "blue"}},
+        {"between them, looking at the red box only", {5, 1, 4}, {"red"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DrawList list;
+        unlit_box(list, Layer::Inside, {5, 1, 2}, kRed);
+        unlit_box(list, Layer::Inside, {5, 1, 6}, kBlue);
+        window::Painted painted;
+        window::paint(list, looking_down_minus_z(row.eye), kRoom, painted);
+        EXPECT_EQ(drawn(painted), row.order);
+    }
+}
+
+TEST(Painter, DropsFacesTurnedAwayUnlessTwoSided) {
+    struct Row {
+        const char* what;
+        bool facing_the_eye;
+        bool cull;
+        std::size_t triangles;
+    };
+    const Row rows[] = {{"facing", true, true, 2},
+                        {"turned away", false, true, 0},
+                        {"turned away, two-sided", false, false, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DrawList list;
+        list.begin_part(Layer::Inside, {0, 0, -5});
+        const Vec3 a{-1, -1, -5}, b{1, -1, -5}, c{1, 1, -5}, d{-1, 1, -5};
+        if (row.facing_the_eye) {
+            list.polygon({a, b, c, d}, kRed, window::Lighting::Unlit, row.cull);
+        } else {
+            list.polygon({d, c, b, a}, kRed, window::Lighting::Unlit, row.cull);
+        }
+        window::Painted painted;
+        window::paint(list, looking_down_minus_z({0, 0, 0}), {{-1, -1, -1}, {1, 1, 1}}, painted);
+        EXPECT_EQ(painted.triangles, row.triangles);
+    }
+}
+
+TEST(Painter, OrdersTheLayersByWhichSideOfTheWallTheCameraIs) {
+    // A wall face seen from outside (blue) and a box inside the room behind it (red), and a
+    // box outside in the yard (also blue, in front of the wall).
+    struct Row {
+        const char* what;
+        Vec3 eye;
+        std::vector<std::string> order;
+    };
+    const Row rows[] = {
+        // Outside, the inside is drawn first and the wall over it.
+        {"outside the building", {5, 1, 20}, {"red", "blue"}},
+        // Inside, the outer face is behind the eye; only the room's own part shows.
+        {"inside the room", {5, 1, 8}, {"red"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DrawList list;
+        unlit_box(list, Layer::Inside, {5, 1, 3}, kRed); // added first, drawn as its layer says
+        list.begin_part(Layer::ShellOuter, {5, 2.5f, 10});
+        list.polygon({{0, 0, 10}, {10, 0, 10}, {10, 5, 10}, {0, 5, 10}}, kBlue, window::Lighting::Unlit);
+        unlit_box(list, Layer::Outside, {5, 1, 14}, kBlue);
+        window::Painted painted;
+        window::paint(list, looking_down_minus_z(row.eye), kRoom, painted);
+        EXPECT_EQ(drawn(painted), row.order);
+    }
+    EXPECT_EQ(window::layer_order(true).back(), Layer::Inside);
+    EXPECT_EQ(window::layer_order(false).back(), Layer::Outside);
+}
+
+TEST(Painter, KeepsUntexturedPartsInOneBatchAndGivesEachTextureItsOwn) {
+    DrawList list;
+    unlit_box(list, Layer::Inside, {0, 0, -9}, kRed);
+    unlit_box(list, Layer::Inside, {1, 0, -8}, kRed);
+    list.begin_part(Layer::Inside, {0, 0, -7}, 0, 4);
+    list.textured_quad({-1, 1, -7}, {-1, -1, -7}, {1, -1, -7}, {1, 1, -7}, kBlue, true);
+    unlit_box(list, Layer::Inside, {0, 0, -6}, kRed);
+    window::Painted painted;
+    window::paint(list, looking_down_minus_z({0, 0, 0}), {{-20, -20, -20}, {20, 20, 20}}, painted);
+    ASSERT_EQ(painted.batch_count, 3u);
+    EXPECT_EQ(painted.batches[0].texture, -1);
+    EXPECT_EQ(painted.batches[1].texture, 4);
+    EXPECT_EQ(painted.batches[2].texture, -1);
+    // The card's corners carry the texture's corners.
+    const auto& card = painted.batches[1].vertices;
+    ASSERT_EQ(card.size(), 6u);
+    float min_u = 1, max_u = 0;
+    for (const auto& v : card) {
+        min_u = std::min(min_u, v.u);
+        max_u = std::max(max_u, v.u);
+    }
+    EXPECT_FLOAT_EQ(min_u, 0);
+    EXPECT_FLOAT_EQ(max_u, 1);
+}
+
+TEST(Painter, DrawsNothingOfWhatIsBehindTheEyeAndOnlyFinitePointsOfWhatCrossesIt) {
+    DrawList list;
+    unlit_box(list, Layer::Inside, {0, 0, 5}, kRed); // behind
+    list.begin_part(Layer::Background, {0, 0, 0});
+    list.polygon({{-100, -1, 100}, {100, -1, 100}, {100, -1, -100}, {-100, -1, -100}}, kBlue,
+                 window::Lighting::Unlit); // the ground, under the eye
+    window::Painted painted;
+    window::paint(list, looking_down_minus_z({0, 0, 0}), {{-200, -2, -200}, {200, 5, 200}}, painted);
+    EXPECT_EQ(drawn(painted), std::vector<std::string>{"blue"});
+    for (std::size_t b = 0; b < painted.batch_count; ++b) {
+        for (const auto& v : painted.batches[b].vertices) {
+            EXPECT_LT(std::fabs(v.x), 1280.0f * 3);
+            EXPECT_LT(std::fabs(v.y), 720.0f * 3);
+        }
+    }
+}
+
+// ---- the classroom's shapes ---------------------------------------------------------------
+
+std::vector<std::string> state_names(const platform::GameObject& o) {
+    std::vector<std::string> out;
+    if (const auto* a = o.get_component<platform::Animator>(); a != nullptr && a->controller() != nullptr) {
+        for (const auto& s : a->controller()->states) {
+            out.push_back(s.name);
+        }
+    }
+    return out;
+}
+
+TEST(ClassroomFigures, EveryStateTheirAnimatorsCanEnterHasAPose) {
+    window_test::Classroom room;
+    std::vector<std::string> own = state_names(room.object("Quillon"));
+    std::vector<std::string> body = state_names(room.object("QuillonBody"));
+    for (int p = 1; p <= 4; ++p) {
+        platform::GameObject& pupil = room.object("Pupil" + std::to_string(p));
+        for (const std::string& s : state_names(pupil)) {
+            own.push_back(s);
+        }
+        for (const std::string& s : state_names(*pupil.find_descendant("Body"))) {
+            body.push_back(s);
+        }
+    }
+    ASSERT_FALSE(own.empty());
+    ASSERT_FALSE(body.empty());
+    const window::Pose idle = window::pose_for({"Idle", 0.5, "Idle", 0.5});
+    const auto differs = [&](const window::Pose& p) {
+        return p.right.raise != idle.right.raise || p.left.raise != idle.left.raise ||
+               p.lean != idle.lean || p.nod != idle.nod || p.prop != idle.prop;
+    };
+    for (const std::string& s : own) {
+        SCOPED_TRACE("own state " + s);
+        EXPECT_TRUE(window::knows_state(s));
+        if (s != "Idle") {
+            EXPECT_TRUE(differs(window::pose_for({s, 0.5, "Idle", 0})));
+        }
+    }
+    for (const std::string& s : body) {
+        SCOPED_TRACE("body state " + s);
+        EXPECT_TRUE(window::knows_sub_state(s));
+        if (s != "Idle") {
+            EXPECT_TRUE(differs(window::pose_for({"Idle", 0.5, s, 0.5})));
+        }
+    }
+    // The class laughs in any of the classmates' laughing states.
+    for (const std::string& s : state_names(room.object("Classmates"))) {
+        SCOPED_TRACE("classmates state " + s);
+        EXPECT_TRUE(s == "Idle" || s.rfind("Laugh", 0) == 0);
+    }
+}
+
+/// Builds the frame's shapes as the window would, text cards made up.
+struct Shapes {
+    window::ClassroomModel model;
+    DrawList list;
+    window::StartTimes particles;
+    window::ModelCounts build(const window_test::Classroom& room) {
+        const window::TextCards cards = [](std::string_view t) {
+            return window::TextCard{static_cast<int>(t.size()), 3.0f};
+        };
+        return model.build(room.engine, room.view(), cards, particles, list);
+    }
+    bool has_part_at(Vec3 p) const {
+        for (const auto& part : list.parts()) {
+            if (platform::length(part.centre - p) < 1e-3f) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST(ClassroomShapes, FollowTheRoundFromTheMenuToTheRulerAndTheThrow) {
+    window_test::Classroom room;
+    Shapes shapes;
+    window::ModelCounts n = shapes.build(room);
+    EXPECT_TRUE(n.room);
+    EXPECT_EQ(n.figures, 9); // the teacher, four pupils, four classmates
+    EXPECT_EQ(n.panes, 4);
+    EXPECT_EQ(n.bubbles, 0);
+    EXPECT_FALSE(n.ruler);
+    EXPECT_EQ(n.labels, 1); // the blackboard
+
+    room.to_first_question();
+    n = shapes.build(room);
+    EXPECT_EQ(n.bubbles, 5);
+    EXPECT_EQ(n.labels, 6); // five answers and the board
+
+    // A wrong first answer: the ruler comes out, then its hit.
+    for (platform::GameObject* b : window::Controls::bubbles_on_show(room.engine)) {
+        if (b->tag() == "FalseAnswer") {
+            room.engine.tap(*b);
+            break;
+        }
+    }
+    room.run_until([&] { return room.object("Ruler").active_in_hierarchy(); }, "the ruler");
+    n = shapes.build(room);
+    EXPECT_TRUE(n.ruler);
+    EXPECT_EQ(n.bubbles, 0);
+    room.run_until([&] { return room.object("HitFX").active_in_hierarchy(); }, "the hit");
+    n = shapes.build(room);
+    EXPECT_TRUE(n.hit_effect);
+}
+
+TEST(ClassroomShapes, DrawThePanesAndTheBallWhereverTheyAreNow) {
+    window_test::Classroom room;
+    Shapes shapes;
+    // Knocked out: one pane out in the yard and turned, one still in the opening, the ball in
+    // flight outside; another pane fallen through the ground, where it is not seen.
+    platform::GameObject& out_pane = room.object("Window1");
+    out_pane.set_world_position({11.4f, 0.6f, 10.5f});
+    out_pane.set_local_rotation(platform::euler_degrees(40, 10, 25));
+    platform::GameObject& buried = room.object("Window4");
+    buried.set_world_position({10.0f, -3.0f, 12.0f});
+    platform::GameObject& ball = room.object("Ball");
+    ball.set_world_position({10.5f, 1.5f, 9.0f});
+    shapes.build(room);
+    const auto centre = [](const platform::GameObject& o) {
+        return o.to_world(o.require_component<platform::Collider>().center());
+    };
+    EXPECT_TRUE(shapes.has_part_at(centre(out_pane)));
+    EXPECT_TRUE(shapes.has_part_at(centre(room.object("Window2"))));
+    EXPECT_FALSE(shapes.has_part_at(centre(buried)));
+    EXPECT_TRUE(shapes.has_part_at(centre(ball)));
+    // Outside the building they are drawn with the yard, after the walls from the menu's side.
+    for (const auto& part : shapes.list.parts()) {
+        if (platform::length(part.centre - centre(out_pane)) < 1e-3f ||
+            platform::length(part.centre - centre(ball)) < 1e-3f) {
+            EXPECT_EQ(part.layer, Layer::Outside);
+        }
+    }
+}
+
+} // namespace
