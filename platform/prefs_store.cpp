@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,9 +286,41 @@ bool MemoryPrefsStore::save() {
 
 // ---- FilePrefsStore ------------------------------------------------------------------------
 
+namespace {
+
+/// Removes the temporary files that saves of killed programs left beside `file`
+/// (`<file>.tmp-<pid>` of a process that no longer runs); a live writer's file is left alone.
+void remove_stale_temp_files(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(digits));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code removed;
+            std::filesystem::remove(it->path(), removed); // best effort: a leftover is harmless
+        }
+    }
+}
+
+} // namespace
+
 FilePrefsStore::FilePrefsStore(std::filesystem::path file, LogLineFn log)
     : file_(std::move(file)), log_(std::move(log)) {
     load();
+    remove_stale_temp_files(file_);
 }
 
 bool FilePrefsStore::has_key(std::string_view key) const { return values_.find(key) != values_.end(); }

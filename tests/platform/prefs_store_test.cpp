@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -557,3 +558,29 @@ TEST_F(FilePrefsStoreTest, FailedSaveRemovesItsTemporaryFileAndALaterSaveSucceed
 }
 
 } // namespace
+
+// A saving program killed mid-save leaves its temporary file; the next store clears away those
+// of programs that no longer run, and keeps a running writer's and anything else.
+TEST_F(FilePrefsStoreTest, TemporaryFilesOfDeadSaversAreClearedAtTheNextStart) {
+    const pid_t dead = ::fork();
+    if (dead == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(dead, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+    const std::string dead_temp = "prefs.txt.tmp-" + std::to_string(dead);
+    const std::string live_temp = "prefs.txt.tmp-" + std::to_string(::getpid());
+    write_bytes(folder_ / dead_temp, "# quillon preferences 1\nCharacter=");
+    write_bytes(folder_ / live_temp, "# quillon preferences 1\n");
+    write_bytes(folder_ / "prefs.txt.tmp-notapid", "x");
+    write_bytes(folder_ / "other.txt.tmp-1", "x");
+    write_bytes(prefs_, "# quillon preferences 1\nCharacter=2\n");
+
+    platform::FilePrefsStore store(prefs_, logger());
+
+    EXPECT_EQ(store.get_int("Character"), 2);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(entries(), (std::vector<std::string>{"other.txt.tmp-1", "prefs.txt", live_temp,
+                                                   "prefs.txt.tmp-notapid"}));
+}
