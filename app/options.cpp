@@ -60,7 +60,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     auto* geometry_opt =
         cli.add_option("--geometry", geometry, "window size WxH in pixels (default 1280x720)")
             ->check(CLI::Validator(
-                [](std::string& g) { return window::parse_geometry(g) ? "" : "not WxH: " + g; }, "WxH"));
+                [](std::string& g) { return window::parse_geometry(g) ? "" : "not WxH of 64 to 16384 pixels: " + g; }, "WxH"));
     cli.add_flag("--mute", o.window.audio.mute, "window: no sound");
     cli.add_option("--music-volume", o.window.audio.music, "window: music volume, 0 to 1")
         ->check(CLI::Range(0.0f, 1.0f));

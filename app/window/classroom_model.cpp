@@ -328,6 +328,16 @@ void ClassroomModel::build_shell(const Opening& o) {
     }
 }
 
+bool ClassroomModel::opening(std::array<Vec3, 4>& c) const {
+    if (!opening_.any) {
+        return false;
+    }
+    const float z = kRoomHigh.z;
+    c = {Vec3{opening_.x1, opening_.y0, z}, Vec3{opening_.x0, opening_.y0, z},
+         Vec3{opening_.x0, opening_.y1, z}, Vec3{opening_.x1, opening_.y1, z}};
+    return true;
+}
+
 ModelCounts ClassroomModel::build(const platform::Engine& engine, const View& view,
                                   const TextCards& cards, const StartTimes& particles,
                                   DrawList& out) {

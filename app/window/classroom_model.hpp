@@ -15,6 +15,7 @@
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -61,6 +62,9 @@ public:
                       const StartTimes& particles, DrawList& out);
 
     RoomBounds room() const { return {kRoomLow, kRoomHigh}; }
+    /// The window opening's corners in the room's inner wall, counter-clockwise seen from
+    /// inside; false when the room has none (or no classroom was seen yet).
+    bool opening(std::array<Vec3, 4>& corners) const;
 
 private:
     struct Opening {

@@ -21,6 +21,11 @@ bool sorted_layer(Layer layer) { return layer == Layer::Inside || layer == Layer
 
 } // namespace
 
+bool beyond_the_walls(Layer layer) {
+    return layer == Layer::Background || layer == Layer::Outside || layer == Layer::ShellOuter ||
+           layer == Layer::OuterDecal;
+}
+
 Color shade(Color base, Vec3 normal) {
     const float sun = std::max(0.0f, platform::dot(normal, kSun));
     const float k = kAmbient + kSunShare * sun;
@@ -173,16 +178,19 @@ struct Painter {
     const View& view;
     Painted& out;
     Batch* batch = nullptr;
+    bool beyond = false; // the layer being drawn is only seen through the opening
 
     /// Makes the current batch one of this texture and blending, starting a new one if needed.
     /// Opaque triangles are kept apart from see-through ones: a renderer fills them faster.
     void use(int texture, bool blend) {
-        if (batch != nullptr && batch->texture == texture && batch->blend == blend) {
+        if (batch != nullptr && batch->texture == texture && batch->blend == blend &&
+            batch->beyond == beyond) {
             return;
         }
         if (batch != nullptr && batch->vertices.empty()) {
             batch->texture = texture; // nothing drawn in it yet: reuse it
             batch->blend = blend;
+            batch->beyond = beyond;
             return;
         }
         if (out.batch_count == out.batches.size()) {
@@ -191,6 +199,7 @@ struct Painter {
         batch = &out.batches[out.batch_count++];
         batch->texture = texture;
         batch->blend = blend;
+        batch->beyond = beyond;
         batch->vertices.clear();
     }
 
@@ -238,7 +247,9 @@ void paint(const DrawList& list, const View& view, const RoomBounds& room, Paint
     out.triangles = 0;
     Painter painter{list, view, out};
     auto& order = out.order;
-    for (const Layer layer : layer_order(view.eye_inside(room.low, room.high))) {
+    const bool inside = view.eye_inside(room.low, room.high);
+    for (const Layer layer : layer_order(inside)) {
+        painter.beyond = inside && beyond_the_walls(layer);
         order.clear();
         for (std::uint32_t i = 0; i < list.parts().size(); ++i) {
             const Part& part = list.parts()[i];

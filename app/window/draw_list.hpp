@@ -132,6 +132,8 @@ struct ScreenVertex {
 struct Batch {
     int texture = -1;
     bool blend = false; ///< some are see-through (or textured): drawn with alpha blending
+    /// Outside the room while the eye is in it: only seen through the window opening.
+    bool beyond = false;
     std::vector<ScreenVertex> vertices; ///< three per triangle
 };
 
@@ -148,6 +150,9 @@ struct RoomBounds {
     Vec3 low;
     Vec3 high;
 };
+
+/// Whether a layer holds what an eye inside the room sees only through its window opening.
+bool beyond_the_walls(Layer layer);
 
 /// The order the layers are drawn in for a camera inside or outside the room.
 const std::array<Layer, kLayerCount>& layer_order(bool camera_inside);

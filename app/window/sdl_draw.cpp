@@ -344,11 +344,23 @@ void draw_backdrop(SDL_Renderer* r, const Viewport& v, bool sky) {
 }
 
 void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text,
-                  std::vector<SDL_Vertex>& scratch) {
+                  std::vector<SDL_Vertex>& scratch, const SDL_Rect& picture, const Beyond& beyond) {
+    bool clipped = false;
     for (std::size_t b = 0; b < painted.batch_count; ++b) {
         const Batch& batch = painted.batches[b];
-        if (batch.vertices.empty()) {
+        if (batch.vertices.empty() || (batch.beyond && !beyond.drawn)) {
             continue;
+        }
+        // What lies beyond the walls is seen only through the window: drawing it there alone
+        // saves filling most of the picture twice.
+        const bool clip = batch.beyond && beyond.clip != nullptr;
+        if (clip != clipped) {
+            SDL_Rect area = picture;
+            if (clip) {
+                SDL_IntersectRect(&picture, beyond.clip, &area);
+            }
+            SDL_RenderSetClipRect(r, &area);
+            clipped = clip;
         }
         SDL_Texture* texture = batch.texture >= 0 ? text.texture(batch.texture) : nullptr;
         if (batch.texture >= 0 && texture == nullptr) {
@@ -367,6 +379,9 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
         SDL_RenderGeometry(r, texture, scratch.data(), static_cast<int>(scratch.size()), nullptr, 0);
     }
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    if (clipped) {
+        SDL_RenderSetClipRect(r, &picture);
+    }
 }
 
 void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights& marks,

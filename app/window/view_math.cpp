@@ -2,6 +2,7 @@
 
 #include "platform/game_object.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace window {
@@ -147,6 +148,34 @@ std::size_t clip_to_view(const View& view, ClipPolygon& poly, std::size_t count)
         }
     }
     return count;
+}
+
+std::optional<Viewport> screen_bounds(const View& view, const Vec3* corners, std::size_t count) {
+    ClipPolygon poly{};
+    for (std::size_t i = 0; i < count && i < 4; ++i) {
+        poly[i].p = view.to_view(corners[i]);
+    }
+    const std::size_t n = clip_to_view(view, poly, std::min<std::size_t>(count, 4));
+    if (n < 3) {
+        return std::nullopt;
+    }
+    const Viewport& v = view.viewport;
+    float x0 = v.x + v.width, y0 = v.y + v.height, x1 = v.x, y1 = v.y;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point2 p = view.project_view(poly[i].p);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    x0 = std::max(x0, v.x);
+    y0 = std::max(y0, v.y);
+    x1 = std::min(x1, v.x + v.width);
+    y1 = std::min(y1, v.y + v.height);
+    if (x1 <= x0 || y1 <= y0) {
+        return std::nullopt;
+    }
+    return Viewport{x0, y0, x1 - x0, y1 - y0};
 }
 
 } // namespace window

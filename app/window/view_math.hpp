@@ -88,4 +88,8 @@ inline constexpr float kGuardBand = 2.0f;
 /// of it is in view).
 std::size_t clip_to_view(const View& view, ClipPolygon& poly, std::size_t count);
 
+/// The bounding rectangle, in output pixels and within the viewport, of the part of a convex
+/// scene polygon (three or four corners) in view; nullopt when none of it is.
+std::optional<Viewport> screen_bounds(const View& view, const Vec3* corners, std::size_t count);
+
 } // namespace window

@@ -17,7 +17,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -478,11 +480,36 @@ void Session::frame_picture(bool draw) {
     SDL_RenderSetClipRect(renderer_, &clip);
     std::size_t triangles = 0;
     if (view_) {
-        draw_backdrop(renderer_, shaken, true);
         const TextCards cards = [this](std::string_view t) { return text_->card(t); };
-        model_.build(engine_, *view_, cards, overlays_.particle_starts(), list_);
+        const ModelCounts counts =
+            model_.build(engine_, *view_, cards, overlays_.particle_starts(), list_);
         paint(list_, *view_, model_.room(), painted_);
-        draw_batches(renderer_, painted_, *text_, vertices_);
+        // From inside the room the sky and the yard show only through the window.
+        Beyond beyond;
+        SDL_Rect portal{};
+        std::array<Vec3, 4> opening{};
+        if (counts.room && view_->eye_inside(model_.room().low, model_.room().high)) {
+            const auto bounds = model_.opening(opening)
+                                    ? screen_bounds(*view_, opening.data(), opening.size())
+                                    : std::nullopt;
+            beyond.drawn = bounds.has_value();
+            if (bounds) {
+                portal = {static_cast<int>(std::floor(bounds->x)), static_cast<int>(std::floor(bounds->y)),
+                          static_cast<int>(std::ceil(bounds->width)) + 2,
+                          static_cast<int>(std::ceil(bounds->height)) + 2};
+                beyond.clip = &portal;
+            }
+        }
+        if (beyond.drawn) {
+            SDL_Rect sky = clip;
+            if (beyond.clip != nullptr) {
+                SDL_IntersectRect(&clip, beyond.clip, &sky);
+            }
+            SDL_RenderSetClipRect(renderer_, &sky);
+            draw_backdrop(renderer_, shaken, true);
+            SDL_RenderSetClipRect(renderer_, &clip);
+        }
+        draw_batches(renderer_, painted_, *text_, vertices_, clip, beyond);
         triangles = painted_.triangles;
     } else {
         draw_backdrop(renderer_, shaken, false);

@@ -66,7 +66,7 @@ ClipPtr constant(std::string name, float value, double seconds, int rate) {
     return c;
 }
 
-TEST(MixerLength, EveryClipPlaysForTheLengthItsSourceReports) {
+TEST(WindowMixerLength, EveryClipPlaysForTheLengthItsSourceReports) {
     constexpr std::size_t kBlock = 32; // frames per mix call: the answer is good to a block
     for (const int rate : {48000, 44100}) {
         for (const ClipPtr& clip : every_clip()) {
@@ -88,7 +88,7 @@ TEST(MixerLength, EveryClipPlaysForTheLengthItsSourceReports) {
     }
 }
 
-TEST(MixerLength, AVoiceEndsInTheFrameItsSourceStopsPlaying) {
+TEST(WindowMixerLength, AVoiceEndsInTheFrameItsSourceStopsPlaying) {
     // The engine at 1/60 s a frame, the device taking 800 frames at 48 kHz each frame.
     const auto& sounds = scenes::classroom_sounds();
     for (const ClipPtr& clip : {sounds.ruler_slap, sounds.wrong_answer, scenes::characters().front().scream}) {
@@ -114,7 +114,7 @@ TEST(MixerLength, AVoiceEndsInTheFrameItsSourceStopsPlaying) {
     }
 }
 
-TEST(MixerLength, ALoopPlaysOnUntilItsSourceStops) {
+TEST(WindowMixerLength, ALoopPlaysOnUntilItsSourceStops) {
     Bench bench;
     auto& s = bench.engine.create_object("Loop").add_component<platform::AudioSource>(
         platform::AudioSourceDef{.clip = constant("short", 0.2f, 0.01, 48000), .loop = true});
@@ -130,7 +130,7 @@ TEST(MixerLength, ALoopPlaysOnUntilItsSourceStops) {
     EXPECT_EQ(bench.mixer.voice_count(), 1u);
 }
 
-TEST(Mixer, NeverGoesPastFullScaleHoweverManyLoudClipsPlay) {
+TEST(WindowMixer, NeverGoesPastFullScaleHoweverManyLoudClipsPlay) {
     Bench bench;
     std::vector<ClipPtr> clips = every_clip();
     for (int k = 0; k < 8; ++k) {
@@ -156,7 +156,7 @@ TEST(Mixer, NeverGoesPastFullScaleHoweverManyLoudClipsPlay) {
     EXPECT_GT(peak, window::kLimiterKnee) << "the test is loud enough to reach the limiter";
 }
 
-TEST(Mixer, PassesAQuietMixThroughUntouched) {
+TEST(WindowMixer, PassesAQuietMixThroughUntouched) {
     // A sine at the device's own rate, well under the limiter's knee, comes out as it went in.
     Bench bench(48000, 2);
     scenes::Samples sine = scenes::tone(scenes::Wave::Sine, 440.0, 0.2, 48000);
@@ -170,7 +170,7 @@ TEST(Mixer, PassesAQuietMixThroughUntouched) {
     }
 }
 
-TEST(Mixer, ResamplesToTheDeviceRate) {
+TEST(WindowMixer, ResamplesToTheDeviceRate) {
     // 441 Hz made at 22.05 kHz is still 441 Hz at 48 kHz: 882 crossings of zero a second.
     Bench bench(48000, 1);
     scenes::Samples sine = scenes::tone(scenes::Wave::Sine, 441.0, 1.5, 22050);
@@ -184,7 +184,7 @@ TEST(Mixer, ResamplesToTheDeviceRate) {
     EXPECT_NEAR(crossings, 882, 2);
 }
 
-TEST(Mixer, ScalesMusicAndEffectsByTheirOwnLevels) {
+TEST(WindowMixer, ScalesMusicAndEffectsByTheirOwnLevels) {
     struct Row {
         const char* what;
         window::AudioLevels levels;
@@ -222,7 +222,7 @@ TEST(Mixer, ScalesMusicAndEffectsByTheirOwnLevels) {
     }
 }
 
-TEST(SoftLimit, IsTheIdentityUpToTheKneeAndStaysUnderFullScaleBeyond) {
+TEST(WindowSoftLimit, IsTheIdentityUpToTheKneeAndStaysUnderFullScaleBeyond) {
     const float inputs[] = {0.0f, 0.5f, -0.79f, 0.8f, 0.9f, -1.0f, 1.5f, 8.0f, -1e6f};
     float previous = -1;
     for (const float x : inputs) {

@@ -36,7 +36,7 @@ struct Covered : Classroom {
 
 float size_of(window::Point2 p) { return std::hypot(p.x, p.y); }
 
-TEST(Overlays, AnAdRequestCoversTheScreenForAMomentWhileTheGameRunsOn) {
+TEST(WindowOverlays, AnAdRequestCoversTheScreenForAMomentWhileTheGameRunsOn) {
     Covered room;
     EXPECT_FALSE(room.overlays.interstitial_showing(room.now()));
     room.click("StartButton"); // the start button asks for an interstitial
@@ -54,7 +54,7 @@ TEST(Overlays, AnAdRequestCoversTheScreenForAMomentWhileTheGameRunsOn) {
     EXPECT_EQ(room.overlays.interstitials_shown(), 1);
 }
 
-TEST(Overlays, TheShareSheetShowsTheTextAndCopiesIt) {
+TEST(WindowOverlays, TheShareSheetShowsTheTextAndCopiesIt) {
     Covered room;
     room.click("ShareButton");
     ASSERT_EQ(room.clipboard.size(), 1u);
@@ -75,7 +75,7 @@ TEST(Overlays, TheShareSheetShowsTheTextAndCopiesIt) {
     EXPECT_FALSE(room.overlays.share_showing(room.now()));
 }
 
-TEST(Overlays, AHapticPulseShakesThePictureBrieflyHarderForHarderPulses) {
+TEST(WindowOverlays, AHapticPulseShakesThePictureBrieflyHarderForHarderPulses) {
     struct Row {
         platform::HapticKind kind;
         float at_least; // of the picture's height, at the pulse
@@ -96,7 +96,7 @@ TEST(Overlays, AHapticPulseShakesThePictureBrieflyHarderForHarderPulses) {
     }
 }
 
-TEST(Overlays, KeepTheStartOfEveryParticleEffectForThePicture) {
+TEST(WindowOverlays, KeepTheStartOfEveryParticleEffectForThePicture) {
     Covered room;
     room.to_first_question();
     for (platform::GameObject* b : window::Controls::bubbles_on_show(room.engine)) {

@@ -55,7 +55,7 @@ void unlit_box(DrawList& l, Layer layer, Vec3 at, Color c) {
 
 const window::RoomBounds kRoom{{0, 0, 0}, {10, 5, 10}};
 
-TEST(Painter, DrawsFarPartsBeforeNearOnes) {
+TEST(WindowPainter, DrawsFarPartsBeforeNearOnes) {
     struct Row {
         const char* what;
         Vec3 eye;
@@ -77,7 +77,7 @@ TEST(Painter, DrawsFarPartsBeforeNearOnes) {
     }
 }
 
-TEST(Painter, DropsFacesTurnedAwayUnlessTwoSided) {
+TEST(WindowPainter, DropsFacesTurnedAwayUnlessTwoSided) {
     struct Row {
         const char* what;
         bool facing_the_eye;
@@ -103,7 +103,7 @@ TEST(Painter, DropsFacesTurnedAwayUnlessTwoSided) {
     }
 }
 
-TEST(Painter, OrdersTheLayersByWhichSideOfTheWallTheCameraIs) {
+TEST(WindowPainter, OrdersTheLayersByWhichSideOfTheWallTheCameraIs) {
     // A wall face seen from outside (blue) and a box inside the room behind it (red), and a
     // box outside in the yard (also blue, in front of the wall).
     struct Row {
@@ -132,7 +132,37 @@ TEST(Painter, OrdersTheLayersByWhichSideOfTheWallTheCameraIs) {
     EXPECT_EQ(window::layer_order(false).back(), Layer::Outside);
 }
 
-TEST(Painter, KeepsUntexturedPartsInOneBatchAndGivesEachTextureItsOwn) {
+TEST(WindowPainter, MarksWhatLiesBeyondTheWallsOnlyWhenTheEyeIsInTheRoom) {
+    for (const bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "from inside" : "from outside");
+        DrawList list;
+        list.begin_part(Layer::Background, {5, 0, -20});
+        list.polygon({{-50, -1, -40}, {60, -1, -40}, {60, -1, 30}, {-50, -1, 30}}, kBlue,
+                     window::Lighting::Unlit, false); // the yard
+        unlit_box(list, Layer::Outside, {5, 1, -15}, kBlue);
+        unlit_box(list, Layer::Inside, {5, 1, 3}, kRed);
+        window::Painted painted;
+        window::paint(list, looking_down_minus_z(inside ? Vec3{5, 1, 8} : Vec3{5, 1, 20}), kRoom, painted);
+        ASSERT_GT(painted.batch_count, 0u);
+        for (std::size_t b = 0; b < painted.batch_count; ++b) {
+            const auto& batch = painted.batches[b];
+            const bool red = batch.vertices.front().color.r > batch.vertices.front().color.b;
+            EXPECT_EQ(batch.beyond, inside && !red) << "batch " << b;
+        }
+    }
+    // The window opening seen from inside, on screen: where those batches may draw.
+    const window::View view = looking_down_minus_z({5, 1, 8});
+    const Vec3 ahead[] = {{6, 0.5f, 0}, {4, 0.5f, 0}, {4, 2, 0}, {6, 2, 0}};
+    const auto bounds = window::screen_bounds(view, ahead, 4);
+    ASSERT_TRUE(bounds.has_value());
+    EXPECT_GT(bounds->x, 0);
+    EXPECT_LT(bounds->x + bounds->width, 1280);
+    EXPECT_LT(bounds->width, 1280 / 2);
+    const Vec3 behind[] = {{6, 0.5f, 12}, {4, 0.5f, 12}, {4, 2, 12}, {6, 2, 12}};
+    EXPECT_FALSE(window::screen_bounds(view, behind, 4).has_value());
+}
+
+TEST(WindowPainter, KeepsUntexturedPartsInOneBatchAndGivesEachTextureItsOwn) {
     DrawList list;
     unlit_box(list, Layer::Inside, {0, 0, -9}, kRed);
     unlit_box(list, Layer::Inside, {1, 0, -8}, kRed);
@@ -157,7 +187,7 @@ TEST(Painter, KeepsUntexturedPartsInOneBatchAndGivesEachTextureItsOwn) {
     EXPECT_FLOAT_EQ(max_u, 1);
 }
 
-TEST(Painter, DrawsNothingOfWhatIsBehindTheEyeAndOnlyFinitePointsOfWhatCrossesIt) {
+TEST(WindowPainter, DrawsNothingOfWhatIsBehindTheEyeAndOnlyFinitePointsOfWhatCrossesIt) {
     DrawList list;
     unlit_box(list, Layer::Inside, {0, 0, 5}, kRed); // behind
     list.begin_part(Layer::Background, {0, 0, 0});
@@ -186,7 +216,7 @@ std::vector<std::string> state_names(const platform::GameObject& o) {
     return out;
 }
 
-TEST(ClassroomFigures, EveryStateTheirAnimatorsCanEnterHasAPose) {
+TEST(WindowFigures, EveryStateTheirAnimatorsCanEnterHasAPose) {
     window_test::Classroom room;
     std::vector<std::string> own = state_names(room.object("Quillon"));
     std::vector<std::string> body = state_names(room.object("QuillonBody"));
@@ -248,7 +278,7 @@ struct Shapes {
     }
 };
 
-TEST(ClassroomShapes, FollowTheRoundFromTheMenuToTheRulerAndTheThrow) {
+TEST(WindowShapes, FollowTheRoundFromTheMenuToTheRulerAndTheThrow) {
     window_test::Classroom room;
     Shapes shapes;
     window::ModelCounts n = shapes.build(room);
@@ -280,7 +310,7 @@ TEST(ClassroomShapes, FollowTheRoundFromTheMenuToTheRulerAndTheThrow) {
     EXPECT_TRUE(n.hit_effect);
 }
 
-TEST(ClassroomShapes, DrawThePanesAndTheBallWhereverTheyAreNow) {
+TEST(WindowShapes, DrawThePanesAndTheBallWhereverTheyAreNow) {
     window_test::Classroom room;
     Shapes shapes;
     // Knocked out: one pane out in the yard and turned, one still in the opening, the ball in

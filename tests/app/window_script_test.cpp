@@ -17,7 +17,7 @@ using window::Command;
 using window::Point2;
 using window_test::Classroom;
 
-TEST(ParseScript, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
+TEST(WindowScriptParsing, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
     const window::ParsedScript p = window::parse_script(
         "# a round\n"
         "\n"
@@ -54,7 +54,7 @@ TEST(ParseScript, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(p.steps[7].name, "Return");
 }
 
-TEST(ParseScript, NamesTheLineOfAnythingItCannotRead) {
+TEST(WindowScriptParsing, NamesTheLineOfAnythingItCannotRead) {
     struct Row {
         const char* text;
         const char* error;
@@ -122,7 +122,7 @@ window::ScriptRunner play(Classroom& room, Host& host, const std::string& text, 
     return runner;
 }
 
-TEST(ScriptRunner, PlaysAQuestionThroughTheControls) {
+TEST(WindowScriptRunner, PlaysAQuestionThroughTheControls) {
     Classroom room;
     Host host(room);
     const window::ScriptRunner runner = play(room, host,
@@ -146,7 +146,7 @@ TEST(ScriptRunner, PlaysAQuestionThroughTheControls) {
     EXPECT_EQ(room.object(tapped.front()).tag(), "TrueAnswer");
 }
 
-TEST(ScriptRunner, WaitsTheSecondsItIsToldInEngineTime) {
+TEST(WindowScriptRunner, WaitsTheSecondsItIsToldInEngineTime) {
     Classroom room;
     Host host(room);
     const double start = room.engine.time();
@@ -157,7 +157,7 @@ TEST(ScriptRunner, WaitsTheSecondsItIsToldInEngineTime) {
                                       static_cast<std::uint64_t>(std::lround((start + 1.5) * 60))));
 }
 
-TEST(ScriptRunner, GivesUpOnWhatNeverComesNamingTheLine) {
+TEST(WindowScriptRunner, GivesUpOnWhatNeverComesNamingTheLine) {
     struct Row {
         const char* text;
         const char* error;
@@ -179,7 +179,7 @@ TEST(ScriptRunner, GivesUpOnWhatNeverComesNamingTheLine) {
     }
 }
 
-TEST(ScriptRunner, HoldsItsInputWhileTheScreenIsCovered) {
+TEST(WindowScriptRunner, HoldsItsInputWhileTheScreenIsCovered) {
     Classroom room;
     Host host(room);
     window::ParsedScript parsed = window::parse_script("press StartButton\n");

@@ -1,7 +1,7 @@
 // The UI layer and the controls in the classroom: what is on show is what can be clicked, a
 // press counts when it is let go over the same button, panels scale about the top middle as
 // they show, keys press the buttons on show and tap the bubbles, and losing the window's focus
-// pauses the game the way the issue asks (its own pause button when it shows, else no time).
+// pauses the game (with its own pause button when that shows, else by stopping time).
 
 #include "window_fixture.hpp"
 
@@ -32,7 +32,7 @@ std::vector<std::string> buttons(const std::vector<window::UiItem>& ui) {
     return out;
 }
 
-TEST(UiLayer, ShowsWhatIsActiveAndUnscaledAndPlacesItInTheLetterboxedPicture) {
+TEST(WindowUi, ShowsWhatIsActiveAndUnscaledAndPlacesItInTheLetterboxedPicture) {
     Classroom room;
     const auto ui = room.ui();
     // The main menu's buttons; the quiz choice is inactive, the end panels are scaled to nothing.
@@ -51,7 +51,7 @@ TEST(UiLayer, ShowsWhatIsActiveAndUnscaledAndPlacesItInTheLetterboxedPicture) {
     EXPECT_TRUE(title);
 }
 
-TEST(UiLayer, ScalesAShowingPanelAboutTheTopMiddle) {
+TEST(WindowUi, ScalesAShowingPanelAboutTheTopMiddle) {
     Classroom room;
     room.click("StartButton");
     // The quiz choice animates in: part way, its buttons are smaller and nearer the pivot.
@@ -74,7 +74,7 @@ TEST(UiLayer, ScalesAShowingPanelAboutTheTopMiddle) {
     EXPECT_NEAR(math.rect.y - pivot.y, (full.y - pivot.y) * s, 1e-2f);
 }
 
-TEST(Controls, PressAButtonWhenLetGoOverItAndTapTheSceneElsewhere) {
+TEST(WindowControls, PressAButtonWhenLetGoOverItAndTapTheSceneElsewhere) {
     Classroom room;
     auto ui = room.ui();
     const Point2 start = window::button_named(ui, "StartButton")->rect.centre();
@@ -103,7 +103,7 @@ TEST(Controls, PressAButtonWhenLetGoOverItAndTapTheSceneElsewhere) {
     EXPECT_TRUE(room.entries(EffectKind::ButtonPressed).empty());
 }
 
-TEST(Controls, KeysPressTheButtonsOnShowAndTapTheBubbles) {
+TEST(WindowControls, KeysPressTheButtonsOnShowAndTapTheBubbles) {
     Classroom room;
     auto ui = room.ui();
     // The focus starts on the first button of the panel on top; Tab moves it, Enter presses it.
@@ -139,7 +139,7 @@ TEST(Controls, KeysPressTheButtonsOnShowAndTapTheBubbles) {
     EXPECT_TRUE(room.entries(EffectKind::ButtonPressed).empty());
 }
 
-TEST(Controls, LosingTheFocusPressesPauseWhenItShowsElseStopsTime) {
+TEST(WindowControls, LosingTheFocusPressesPauseWhenItShowsElseStopsTime) {
     Classroom room;
     // In the menu there is no pause button: time stops until the focus comes back.
     room.controls.focus_lost(room.ui());

@@ -37,7 +37,7 @@ struct CameraPose {
     float fov = 60;           // degrees, vertical
 };
 
-class OneCamera : public ::testing::Test {
+class WindowProjection : public ::testing::Test {
 protected:
     platform::Camera& place(const CameraPose& pose) {
         platform::GameObject& o = engine.create_object("Eye");
@@ -48,7 +48,7 @@ protected:
     platform::Engine engine;
 };
 
-TEST_F(OneCamera, ProjectsEveryPointWhereTheEngineCameraDoes) {
+TEST_F(WindowProjection, ProjectsEveryPointWhereTheEngineCameraDoes) {
     struct Row {
         const char* what;
         CameraPose camera;
@@ -89,7 +89,7 @@ TEST_F(OneCamera, ProjectsEveryPointWhereTheEngineCameraDoes) {
     }
 }
 
-TEST_F(OneCamera, KnownPointsLandOnKnownPixels) {
+TEST_F(WindowProjection, KnownPointsLandOnKnownPixels) {
     // A 60° lens at the origin looking down -z: the top edge of the picture is at 30° up.
     const platform::Camera& camera = place({{0, 0, 0}});
     const window::View view = window::make_view(camera, {100, 20, 800, 400});
@@ -116,7 +116,7 @@ TEST_F(OneCamera, KnownPointsLandOnKnownPixels) {
     }
 }
 
-TEST_F(OneCamera, TheRayThroughAPixelPassesThroughThePointSeenThere) {
+TEST_F(WindowProjection, TheRayThroughAPixelPassesThroughThePointSeenThere) {
     const platform::Camera& camera = place({{3, 2, 5}, -12, 35, 55});
     const Viewport vp{40, 0, 1200, 675};
     const window::View view = window::make_view(camera, vp);
@@ -132,7 +132,7 @@ TEST_F(OneCamera, TheRayThroughAPixelPassesThroughThePointSeenThere) {
     }
 }
 
-TEST(ClipToView, CutsPolygonsToTheNearPlaneAndTheGuardBand) {
+TEST(WindowClipping, CutsPolygonsToTheNearPlaneAndTheGuardBand) {
     const window::View view =
         window::make_view({0, 0, 0}, {}, 60.0f, 0.1f, 100.0f, {0, 0, 1280, 720});
     struct Row {
@@ -192,7 +192,7 @@ TEST(ClipToView, CutsPolygonsToTheNearPlaneAndTheGuardBand) {
     }
 }
 
-TEST(Letterbox, KeepsThePictureShapeInAnyWindow) {
+TEST(WindowLetterbox, KeepsThePictureShapeInAnyWindow) {
     struct Row {
         int width, height;
         Viewport expected;
@@ -225,9 +225,9 @@ TEST(Letterbox, KeepsThePictureShapeInAnyWindow) {
 // ---- picking --------------------------------------------------------------------------------
 
 /// A camera and spheres in a physics world; clicks go through the window's controls.
-class Picking : public ::testing::Test {
+class WindowPicking : public ::testing::Test {
 protected:
-    Picking() {
+    WindowPicking() {
         engine.set_physics(std::make_unique<platform::BulletWorld>());
         platform::GameObject& eye = engine.create_object("Eye");
         eye.set_local_position({0, 1.5f, 6});
@@ -260,14 +260,14 @@ protected:
     const Viewport viewport = window::letterbox(1400, 720, 16.0f / 9.0f); // offset by the bars
 };
 
-TEST_F(Picking, AClickOnABubblesCentreTapsIt) {
+TEST_F(WindowPicking, AClickOnABubblesCentreTapsIt) {
     sphere("Left", {-1.5f, 1.2f, 0}, 0.4f);
     sphere("Right", {1.5f, 1.8f, 0}, 0.4f);
     EXPECT_EQ(click_at({1.5f, 1.8f, 0}), std::vector<std::string>{"Right"});
     EXPECT_EQ(click_at({-1.5f, 1.2f, 0}), std::vector<std::string>{"Left"});
 }
 
-TEST_F(Picking, OfTwoOnTheSameLineTheNearestIsTapped) {
+TEST_F(WindowPicking, OfTwoOnTheSameLineTheNearestIsTapped) {
     const Vec3 eye = camera->game_object().world_position();
     const Vec3 far{2, 1, -6};
     const Vec3 near = eye + (far - eye) * 0.5f; // half way, on the line of sight
@@ -276,12 +276,12 @@ TEST_F(Picking, OfTwoOnTheSameLineTheNearestIsTapped) {
     EXPECT_EQ(click_at(far), std::vector<std::string>{"Near"});
 }
 
-TEST_F(Picking, AClickBesideEveryColliderTapsNothing) {
+TEST_F(WindowPicking, AClickBesideEveryColliderTapsNothing) {
     sphere("Only", {0, 1, 0}, 0.4f);
     EXPECT_TRUE(click_at({3, 1, 0}).empty());
 }
 
-TEST(ClassroomPicking, TheRayThroughEachBubblesCentreHitsThatBubble) {
+TEST(WindowClassroomPicking, TheRayThroughEachBubblesCentreHitsThatBubble) {
     window_test::Classroom room;
     room.to_first_question();
     const window::View view = room.view();
