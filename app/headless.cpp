@@ -49,6 +49,8 @@ void set_up(platform::Engine& engine, const Options& options) {
     engine.set_prefs(std::make_unique<platform::FilePrefsStore>(
         prefs, [&engine](std::string_view line) { engine.log(line); }));
     if (options.trace) {
+        // A line at a time, so a run that dies still leaves its trace up to the end.
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
         engine.journal().subscribe([](const platform::Effect& e) {
             const std::string line = platform::format_effect(e);
             std::fwrite(line.data(), 1, line.size(), stdout);

@@ -30,6 +30,7 @@
 #include "scenes/side_services.hpp"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace scenes {
@@ -77,12 +78,14 @@ void add_move(platform::AnimationClip& c, Vec3 from, Quat from_rot, Vec3 to, Qua
 }
 
 /// A pose of the object: a little bob up and back, standing in for a character's animation.
-void add_pose(platform::AnimationClip& c, Vec3 rest, float lift, float lean_degrees) {
+/// The lean is about the figure's own sideways axis, so it keeps the way it faces (`facing`).
+void add_pose(platform::AnimationClip& c, Vec3 rest, float lift, float lean_degrees,
+              Quat facing = {}) {
     platform::TransformTrack t;
     const double half = c.length / 2;
-    t.keys = {{0.0, rest, {}},
-              {half, rest + Vec3{0, lift, 0}, platform::euler_degrees(lean_degrees, 0, 0)},
-              {c.length, rest, {}}};
+    t.keys = {{0.0, rest, facing},
+              {half, rest + Vec3{0, lift, 0}, facing * platform::euler_degrees(lean_degrees, 0, 0)},
+              {c.length, rest, facing}};
     c.transforms.push_back(std::move(t));
 }
 
@@ -350,13 +353,16 @@ void build_cameras(platform::Engine& e, Built& b) {
     // camera a shake would not be seen then, and its held clips would undo it every frame.)
     GameObject& rig = make(e, {.name = "ReactionCameraRig"});
     rig.add_component<game::CameraShake>();
-    static constexpr std::array<float, kQuestions> kYaw{60, 75, 90, 105, 120, 80, 100};
+    const Vec3 teacher_head{1.5f, 1.6f, 2.0f};
     for (int q = 0; q < kQuestions; ++q) {
-        const float yaw = kYaw[static_cast<std::size_t>(q)];
+        const Vec3 at{4.0f + 0.2f * static_cast<float>(q), 1.9f,
+                      2.0f + 0.3f * static_cast<float>(q - 3)};
+        // Each camera turns to the teacher: a camera looks down its -z axis.
+        const Vec3 to = teacher_head - at;
+        const float yaw = std::atan2(-to.x, -to.z) * 180.0f / 3.14159265f;
         GameObject& cam = make(e, {.name = "ReactionCamera" + std::to_string(q + 1),
                                    .parent = &rig,
-                                   .position = {4.0f + 0.2f * static_cast<float>(q), 1.9f,
-                                                2.0f + 0.3f * static_cast<float>(q - 3)},
+                                   .position = at,
                                    .rotation = look(-3, yaw)});
         cam.add_component<Camera>(
             platform::CameraDef{.field_of_view = 55, .depth = 2, .enabled = false});
@@ -416,7 +422,9 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
 
     // The teacher and the ruler in her hand.
     const Vec3 at_board{1.5f, 0, 2};
-    GameObject& teacher = make(e, {.name = "Quillon", .position = at_board, .rotation = look(0, -90)});
+    const Quat facing_class = look(0, -90);
+    GameObject& teacher =
+        make(e, {.name = "Quillon", .position = at_board, .rotation = facing_class});
     b.teacher = &teacher;
     GameObject& body = make(e, {.name = "QuillonBody", .parent = &teacher});
     b.teacher_sub = &body.add_component<Animator>(sub_controller("quillon"));
@@ -447,7 +455,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     // on for the slap and off again at its end.
     auto pose = [&](const char* name, double length, float lift, float lean) {
         auto c = mclip(std::string("quillon-") + name, length);
-        add_pose(*c, at_board, lift, lean);
+        add_pose(*c, at_board, lift, lean, facing_class);
         return c;
     };
     auto idle = pose("idle", 2.0, 0.03f, 2);
@@ -494,7 +502,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
         Animator& pupil_sub = pupil_body.add_component<Animator>(
             sub_controller("pupil" + std::to_string(p + 1)));
         auto sit = mclip("pupil-idle", 3.0, true);
-        add_pose(*sit, seat, 0.02f, 3);
+        add_pose(*sit, seat, 0.02f, 3, look(0, 90));
         pupil.add_component<Animator>(
             controller("pupil", {{"backtoidle", "Idle", AnimClipPtr(sit), ""}}));
         auto& r = pupil.add_component<game::character>();
@@ -579,6 +587,12 @@ void build_props(platform::Engine& e, Built& b) {
     // Deep enough along z that the ball, however fast, cannot step over it.
     landing.add_component<platform::Collider>(
         platform::ColliderDef{.half_extents = {3.0f, 3.0f, 2.0f}, .is_trigger = true});
+
+    // The ground, in the room and in the yard, where knocked-out panes come to rest. Taps pass
+    // through it to the bubbles.
+    GameObject& ground = make(e, {.name = "Ground", .position = {6.0f, -0.1f, 10.0f}});
+    ground.add_component<platform::Collider>(platform::ColliderDef{
+        .half_extents = {30.0f, 0.1f, 30.0f}, .raycast_target = false});
 }
 
 // ---------------------------------------------------------------------------------------------
