@@ -36,7 +36,7 @@ std::filesystem::path default_prefs_path() {
     return std::filesystem::path("quillon-preferences");
 }
 
-void set_up(platform::Engine& engine, const Options& options) {
+SettingsResult set_up(platform::Engine& engine, const Options& options) {
     // The physics world first: bodies and colliders join it when their scene starts.
     engine.set_physics(std::make_unique<platform::BulletWorld>());
     engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed
@@ -67,6 +67,7 @@ void set_up(platform::Engine& engine, const Options& options) {
         engine.set_web_client(std::make_unique<CurlWebClient>());
     }
     scenes::register_all(engine, settings.settings);
+    return settings;
 }
 
 int run(const Options& options) {
@@ -82,8 +83,9 @@ int run(const Options& options) {
     const std::uint64_t seed = options.seed ? *options.seed : fresh_seed();
     Options seeded = options;
     seeded.seed = seed;
+    SettingsResult settings;
     try {
-        set_up(engine, seeded);
+        settings = set_up(engine, seeded);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillon: %s\n", e.what());
         return 2;
@@ -92,6 +94,12 @@ int run(const Options& options) {
     if (frontend == Frontend::Window) {
         window::WindowOptions window_options = options.window;
         window_options.frames = options.frames;
+        // Sound levels: the command line's, else the settings file's, else full.
+        const auto& given = options.sound_given;
+        const SoundSettings& kept = settings.sound;
+        window_options.audio.mute = given.mute.value_or(kept.mute.value_or(false));
+        window_options.audio.music = given.music.value_or(kept.music_volume.value_or(1.0f));
+        window_options.audio.effects = given.effects.value_or(kept.effects_volume.value_or(1.0f));
         return window::run(engine, window_options);
     }
     if (frontend == Frontend::Terminal) {

@@ -3,6 +3,7 @@
 // end, which runs frames of 1/60 s with nobody watching: tests, demos and benchmarks.
 
 #include "app/options.hpp"
+#include "app/settings.hpp"
 #include "platform/engine.hpp"
 
 #include <filesystem>
@@ -15,7 +16,8 @@ std::filesystem::path default_prefs_path();
 
 /// Configures `engine` from the options: seed, log sink, preferences, trace printer, scenes.
 /// Throws std::runtime_error with a one-line message when a file cannot be used.
-void set_up(platform::Engine& engine, const Options& options);
+/// Returns the settings it registered the scenes with.
+SettingsResult set_up(platform::Engine& engine, const Options& options);
 
 /// Runs the program as the options say; returns the exit status.
 int run(const Options& options);

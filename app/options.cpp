@@ -61,10 +61,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         cli.add_option("--geometry", geometry, "window size WxH in pixels (default 1280x720)")
             ->check(CLI::Validator(
                 [](std::string& g) { return window::parse_geometry(g) ? "" : "not WxH of 64 to 16384 pixels: " + g; }, "WxH"));
-    cli.add_flag("--mute", o.window.audio.mute, "window: no sound");
-    cli.add_option("--music-volume", o.window.audio.music, "window: music volume, 0 to 1")
+    auto* mute_opt = cli.add_flag("--mute", o.window.audio.mute, "window: no sound");
+    auto* music_opt =
+        cli.add_option("--music-volume", o.window.audio.music, "window: music volume, 0 to 1")
         ->check(CLI::Range(0.0f, 1.0f));
-    cli.add_option("--effects-volume", o.window.audio.effects, "window: effects volume, 0 to 1")
+    auto* effects_opt =
+        cli.add_option("--effects-volume", o.window.audio.effects, "window: effects volume, 0 to 1")
         ->check(CLI::Range(0.0f, 1.0f));
     cli.add_option("--screenshot-dir", o.window.screenshot_dir, "window: folder for screenshots");
     cli.add_option("--input-script", o.window.input_script, "window: play the input script FILE")
@@ -101,6 +103,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     if (*autoplay_opt) {
         o.autoplay = rounds;
     }
+    o.sound_given = {*mute_opt ? std::optional<bool>(o.window.audio.mute) : std::nullopt,
+                     *music_opt ? std::optional<float>(o.window.audio.music) : std::nullopt,
+                     *effects_opt ? std::optional<float>(o.window.audio.effects) : std::nullopt};
     if (*geometry_opt) {
         std::tie(o.window.width, o.window.height) = *window::parse_geometry(geometry);
     }

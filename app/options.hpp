@@ -27,6 +27,12 @@ struct Options {
     QuizChoice quiz = QuizChoice::Cycle;
     AnswerChoice answers = AnswerChoice::Random;
     int rewards_every = 2; ///< autoplay visits the rewards screen after every N-th round
+    /// The sound levels the command line gave; they win over the settings file's.
+    struct {
+        std::optional<bool> mute;
+        std::optional<float> music;
+        std::optional<float> effects;
+    } sound_given;
     int start_scene = 0;   ///< build index of the first scene (0 classroom, 1 rewards, 2 jump scare)
     window::WindowOptions window; ///< --fullscreen, --geometry, sound levels, scripts
 };

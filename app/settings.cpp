@@ -282,10 +282,36 @@ SettingsResult parse_settings(std::string_view toml_text) {
         }
         result.settings.*key.field = *text;
     }
+    // The window's sound levels: a flag and two volumes.
+    if (const toml::node* mute = table.get("mute")) {
+        if (const std::optional<bool> b = mute->value_exact<bool>()) {
+            result.sound.mute = *b;
+        } else {
+            result.problems.push_back("mute must be true or false, not " +
+                                      std::string(kind_of(*mute)) + "; ignored");
+        }
+    }
+    for (const auto& [name, field] :
+         {std::pair{"music_volume", &SoundSettings::music_volume},
+          std::pair{"effects_volume", &SoundSettings::effects_volume}}) {
+        const toml::node* node = table.get(name);
+        if (node == nullptr) {
+            continue;
+        }
+        const std::optional<double> v = node->value<double>(); // integers 0 and 1 too
+        if (v && *v >= 0.0 && *v <= 1.0) {
+            result.sound.*field = static_cast<float>(*v);
+        } else {
+            result.problems.push_back(std::string(name) + " must be a number from 0 to 1; ignored");
+        }
+    }
+    constexpr std::array<std::string_view, 3> kSoundKeys{"mute", "music_volume", "effects_volume"};
     for (const auto& entry : table) {
         const std::string_view key_name = entry.first.str();
         const bool known = std::any_of(kKeys.begin(), kKeys.end(),
-                                       [&](const Key& k) { return k.name == key_name; });
+                                       [&](const Key& k) { return k.name == key_name; }) ||
+                           std::find(kSoundKeys.begin(), kSoundKeys.end(), key_name) !=
+                               kSoundKeys.end();
         if (!known) {
             result.problems.push_back("unknown key " + shown(key_name) + " ignored");
         }
@@ -359,7 +385,7 @@ SettingsResult load_settings(const std::string& config_file) {
         if (named) {
             throw SettingsFileError(line);
         }
-        return {{}, {line + "; using the defaults"}, true};
+        return {{}, {}, {line + "; using the defaults"}, true};
     }
     SettingsResult result = parse_settings(*text);
     if (!result.syntax_ok) {

@@ -12,6 +12,9 @@
 //   ad_game_id    = "0000000"                                  # exactly seven digits
 //   review_scheme = "https"                                    # "http" only with a loopback host
 //   review_host   = "status.example.com"                       # host name, optional :port
+//   mute           = false                                      # window: no sound
+//   music_volume   = 0.8                                        # window: 0 to 1
+//   effects_volume = 1.0                                        # window: 0 to 1
 //
 // The file is $XDG_CONFIG_HOME/quillon/settings.toml (or ~/.config/quillon/settings.toml), or
 // the one --config names. The default file may be missing; the named one must be there.
@@ -19,6 +22,7 @@
 #include "scenes/settings.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,8 +30,16 @@
 
 namespace app {
 
+/// The window's sound levels, when the file gives them (the command line overrides them).
+struct SoundSettings {
+    std::optional<bool> mute;            ///< key `mute`: true or false
+    std::optional<float> music_volume;   ///< key `music_volume`: 0 to 1
+    std::optional<float> effects_volume; ///< key `effects_volume`: 0 to 1
+};
+
 struct SettingsResult {
     scenes::GameSettings settings; ///< defaults wherever the text gave no good value
+    SoundSettings sound;
     std::vector<std::string> problems; ///< one log line each, naming the key
     bool syntax_ok = true; ///< false when the text is not TOML (then problems holds that one line)
 };

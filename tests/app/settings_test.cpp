@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -305,5 +307,32 @@ TEST(PlaceholderHost, ReservedExampleDomainsNeverGoOnTheNetwork) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.host);
         EXPECT_EQ(app::placeholder_host(row.host), row.placeholder);
+    }
+}
+
+TEST(SoundSettings, TheWindowsLevelsComeFromTheFileWhenGoodAndAreIgnoredWhenNot) {
+    struct Row {
+        const char* name;
+        const char* text;
+        std::optional<bool> mute;
+        std::optional<float> music;
+        std::optional<float> effects;
+        std::size_t problems;
+    };
+    const Row rows[] = {
+        {"all three", "mute = true\nmusic_volume = 0.25\neffects_volume = 1\n", true, 0.25f, 1.0f, 0},
+        {"none", "", std::nullopt, std::nullopt, std::nullopt, 0},
+        {"volume above one", "music_volume = 1.5\n", std::nullopt, std::nullopt, std::nullopt, 1},
+        {"negative volume", "effects_volume = -0.1\n", std::nullopt, std::nullopt, std::nullopt, 1},
+        {"mute as text", "mute = \"yes\"\n", std::nullopt, std::nullopt, std::nullopt, 1},
+        {"volume as text", "music_volume = \"loud\"\n", std::nullopt, std::nullopt, std::nullopt, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const app::SettingsResult r = app::parse_settings(row.text);
+        EXPECT_EQ(r.sound.mute, row.mute);
+        EXPECT_EQ(r.sound.music_volume, row.music);
+        EXPECT_EQ(r.sound.effects_volume, row.effects);
+        EXPECT_EQ(r.problems.size(), row.problems);
     }
 }
