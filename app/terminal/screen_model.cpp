@@ -200,6 +200,15 @@ std::vector<std::vector<std::string>> art_cells(const platform::Sprite& s) {
     return rows;
 }
 
+/// Width (the longest row) and height of a sprite's art, in cells.
+std::pair<int, int> art_size(const std::vector<std::vector<std::string>>& cells) {
+    int width = 0;
+    for (const auto& row : cells) {
+        width = std::max(width, static_cast<int>(row.size()));
+    }
+    return {width, static_cast<int>(cells.size())};
+}
+
 std::string symbol_of(const platform::Sprite& s) {
     if (s.name == "tick") {
         return "✓";
@@ -229,11 +238,7 @@ public:
     /// Draws `sprite` to fill the area, scaled up or down, centred.
     void picture(const platform::Sprite& sprite, Box area, bool keep_bg) {
         const auto cells = art_cells(sprite);
-        int art_w = 0;
-        for (const auto& row : cells) {
-            art_w = std::max(art_w, static_cast<int>(row.size()));
-        }
-        const int art_h = static_cast<int>(cells.size());
+        const auto [art_w, art_h] = art_size(cells);
         if (art_w == 0 || art_h == 0) {
             return;
         }
@@ -415,11 +420,7 @@ private:
 
     void draw_sprite(const platform::Sprite& sprite, Box b) {
         const auto cells = art_cells(sprite);
-        int art_w = 0;
-        for (const auto& row : cells) {
-            art_w = std::max(art_w, static_cast<int>(row.size()));
-        }
-        const int art_h = static_cast<int>(cells.size());
+        const auto [art_w, art_h] = art_size(cells);
         if (art_w == 0 || art_h == 0) {
             return;
         }
