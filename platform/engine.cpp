@@ -211,17 +211,15 @@ void Engine::set_parent(GameObject& child, GameObject* parent) {
 
 namespace {
 
-template <class F> GameObject* find_first(const std::vector<GameObject*>& roots, F&& matches) {
-    // Depth first, in scene order.
-    std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
+// Depth first, in scene order, without allocating: front ends look objects up every frame.
+template <class F> GameObject* find_first(const std::vector<GameObject*>& objects, F& matches) {
+    for (GameObject* o : objects) {
         if (o->active_in_hierarchy() && !o->destroy_pending() && matches(*o)) {
             return o;
         }
-        const auto& children = o->children();
-        stack.insert(stack.end(), children.rbegin(), children.rend());
+        if (GameObject* found = find_first(o->children(), matches)) {
+            return found;
+        }
     }
     return nullptr;
 }
@@ -229,11 +227,13 @@ template <class F> GameObject* find_first(const std::vector<GameObject*>& roots,
 } // namespace
 
 GameObject* Engine::find(std::string_view name) const {
-    return find_first(roots_, [name](const GameObject& o) { return o.name() == name; });
+    auto named = [name](const GameObject& o) { return o.name() == name; };
+    return find_first(roots_, named);
 }
 
 GameObject* Engine::find_with_tag(std::string_view tag) const {
-    return find_first(roots_, [tag](const GameObject& o) { return o.tag() == tag; });
+    auto tagged = [tag](const GameObject& o) { return o.tag() == tag; };
+    return find_first(roots_, tagged);
 }
 
 std::vector<GameObject*> Engine::roots() const { return roots_; }

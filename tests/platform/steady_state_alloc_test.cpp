@@ -274,3 +274,21 @@ TEST_F(SettledClassroom, FramesAllocateWhenARecorderKeepsTheJournal) {
 }
 
 } // namespace
+
+// Front ends look objects up by name every frame they draw: a look-up must not allocate, found
+// or not, deep in the tree or not there at all.
+TEST_F(SettledClassroom, LookingObjectsUpAllocatesNothing) {
+    std::size_t hits = 0;
+    AllocationWindow window;
+    for (int i = 0; i < 100; ++i) {
+        hits += engine_.find("no such object anywhere in this scene") == nullptr ? 0u : 1u;
+        hits += engine_.find_with_tag("MainCamera") == nullptr ? 0u : 1u;
+        hits += engine_.main_camera() == nullptr ? 0u : 1u;
+    }
+    const std::size_t allocations = window.close();
+    if (allocations != 0) {
+        print_first_allocation();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(hits, 0u); // the synthetic scene has no cameras: every look-up walks the whole tree
+}
