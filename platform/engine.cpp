@@ -236,7 +236,6 @@ GameObject* Engine::find_with_tag(std::string_view tag) const {
     return find_first(roots_, tagged);
 }
 
-std::vector<GameObject*> Engine::roots() const { return roots_; }
 
 void Engine::define_tag(std::string_view tag) {
     if (!tag_defined(tag)) {

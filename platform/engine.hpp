@@ -74,8 +74,9 @@ public:
     GameObject* find(std::string_view name) const;
     /// The first active object with this tag, in scene order, or nullptr.
     GameObject* find_with_tag(std::string_view tag) const;
-    /// Root objects in scene order (including inactive ones).
-    std::vector<GameObject*> roots() const;
+    /// Root objects in scene order (including inactive ones); the list changes as objects are
+    /// created, reparented or destroyed, so copy it before doing any of that while walking it.
+    const std::vector<GameObject*>& roots() const { return roots_; }
     /// Adds a tag to the tag list; tags must be defined before objects use them.
     void define_tag(std::string_view tag);
     bool tag_defined(std::string_view tag) const;
