@@ -58,6 +58,7 @@ void Animator::set_trigger(std::string_view trigger) {
                           std::string(trigger) + "\"");
     }
     triggers_[static_cast<std::size_t>(i)] = true;
+    leaving_ = parameter(controller_->leaving_triggers, trigger) >= 0;
 }
 
 void Animator::clear_trigger(std::string_view trigger) {

@@ -78,6 +78,9 @@ struct AnimatorController {
     std::vector<AnimatorTransition> transitions;
     std::vector<std::string> triggers; ///< every trigger the game may set or clear
     std::vector<std::string> flags;    ///< flag parameters, false by default
+    /// Triggers that send the object away (a panel's hide or reset): from the moment one is set
+    /// until another trigger is, the buttons the object carries take no press.
+    std::vector<std::string> leaving_triggers;
 };
 
 class Animator final : public Component {
@@ -96,6 +99,8 @@ public:
     bool flag(std::string_view flag) const;
     /// Name of the current state ("" without a controller).
     std::string_view state() const;
+    /// Whether the last trigger set was one of the controller's leaving triggers.
+    bool leaving() const { return leaving_; }
     /// Seconds since the current state was entered.
     double state_time() const { return state_time_; }
 
@@ -120,6 +125,7 @@ private:
     int state_ = 0;
     double state_time_ = 0;
     bool needs_entry_ = true;
+    bool leaving_ = false;
 };
 
 } // namespace platform

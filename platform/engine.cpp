@@ -4,6 +4,7 @@
 #include "platform/audio_source.hpp"
 #include "platform/camera.hpp"
 #include "platform/ui.hpp"
+#include "platform/ui_visibility.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -564,7 +565,70 @@ void Engine::physics_phase() {
     }
 }
 
-void Engine::tap(GameObject& object) { inputs_.push_back(Input{Handle<GameObject>(object), nullptr, {}}); }
+namespace {
+
+bool covers(const GameObject& o, float x, float y) {
+    if (!ui_visible(o)) {
+        return false;
+    }
+    const float s = world_scale(o);
+    for (const auto& c : o.components()) {
+        if (!c->live()) {
+            continue;
+        }
+        UiRect r;
+        if (const auto* image = dynamic_cast<const UIImage*>(c.get())) {
+            r = image->rect();
+        } else if (const auto* button = dynamic_cast<const Button*>(c.get())) {
+            r = button->rect();
+        } else {
+            continue;
+        }
+        const float x0 = kPanelPivotX + (r.x - kPanelPivotX) * s;
+        const float y0 = kPanelPivotY + (r.y - kPanelPivotY) * s;
+        if (x >= x0 && x < x0 + r.width * s && y >= y0 && y < y0 + r.height * s) {
+            return true;
+        }
+    }
+    for (const GameObject* child : o.children()) {
+        if (covers(*child, x, y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool Engine::ui_covers(float canvas_x, float canvas_y) const {
+    for (const GameObject* root : roots_) {
+        if (covers(*root, canvas_x, canvas_y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Engine::tap(GameObject& object) {
+    // A key's tap reaches the object only where a pointer on its centre could.
+    const std::vector<Camera*> order = cameras_in_render_order();
+    if (!order.empty()) {
+        constexpr float kHeight = 1000.0f;
+        const float width = kHeight * picture_aspect_;
+        if (auto p = order.back()->project(object.world_position(), width, kHeight)) {
+            const float cx = p->x / width * 1000.0f;
+            const float cy = p->y / kHeight * 1000.0f;
+            if (cx >= 0 && cx < 1000.0f && cy >= 0 && cy < 1000.0f && ui_covers(cx, cy)) {
+                return;
+            }
+        }
+    }
+    queue_tap(object);
+}
+
+void Engine::queue_tap(GameObject& object) {
+    inputs_.push_back(Input{Handle<GameObject>(object), nullptr, {}});
+}
 
 void Engine::press(Button& button) {
     inputs_.push_back(Input{{}, &button, Handle<GameObject>(button.game_object())});
@@ -572,6 +636,10 @@ void Engine::press(Button& button) {
 
 void Engine::tap_screen(float x, float y, float screen_width, float screen_height) {
     // The highest-depth enabled camera sees the tap.
+    if (screen_width <= 0 || screen_height <= 0 ||
+        ui_covers(x / screen_width * 1000.0f, y / screen_height * 1000.0f)) {
+        return; // the UI is in front of the scene
+    }
     const std::vector<Camera*> order = cameras_in_render_order();
     if (order.empty() || physics_ == nullptr) {
         return;
@@ -580,7 +648,7 @@ void Engine::tap_screen(float x, float y, float screen_width, float screen_heigh
     const Ray ray = camera.screen_ray(x, y, screen_width, screen_height);
     if (auto hit = physics_->raycast(ray.origin, ray.direction, camera.far_plane())) {
         if (GameObject* o = hit->object.get()) {
-            tap(*o);
+            queue_tap(*o);
         }
     }
 }
@@ -589,7 +657,8 @@ void Engine::input_phase() {
     inputs_now_.swap(inputs_);
     for (const Input& input : inputs_now_) {
         if (input.button != nullptr) {
-            if (input.button_object.exists() && input.button->live()) {
+            if (input.button_object.exists() && input.button->live() &&
+                input.button->takes_press()) {
                 guarded(input.button, [&] { input.button->press_now(); });
             }
             continue;

@@ -97,13 +97,19 @@ public:
     double delta_time() const { return in_physics_step_ ? kPhysicsStep : delta_; }
     std::uint64_t frame() const { return frame_; }
 
-    /// Queues a tap on `object`, delivered in the input phase of the next frame.
+    /// Queues a tap on `object`, delivered in the input phase of the next frame. The UI is in
+    /// front of the scene: the tap is dropped when a visible UI image or button covers the
+    /// object's centre as the top camera sees it.
     void tap(GameObject& object);
     /// Queues a press of `button`, delivered in the input phase of the next frame.
     void press(Button& button);
     /// Queues a pointer tap at a point of the screen, in pixels from the top left corner,
     /// resolved against the highest-depth enabled camera through the physics world.
     void tap_screen(float x, float y, float screen_width, float screen_height);
+    /// Whether a visible UI image or button covers a point of the 1000 × 1000 canvas.
+    bool ui_covers(float canvas_x, float canvas_y) const;
+    /// Width over height of the picture the player sees (16:9 unless a front end says).
+    void set_picture_aspect(float aspect) { picture_aspect_ = aspect; }
 
     // --- scenes -----------------------------------------------------------------------------
 
@@ -185,6 +191,7 @@ private:
         std::string name;
         SceneBuilder builder;
     };
+    float picture_aspect_ = 16.0f / 9.0f;
     struct Input {
         Handle<GameObject> tapped;
         Button* button = nullptr;
@@ -198,6 +205,7 @@ private:
     void deactivate_component(Component& c);
     void queue_first_frame(Component& c);
     void mark_destroy(GameObject& object);
+    void queue_tap(GameObject& object);
     void commit_destroys();
     void destroy_now(GameObject& object);
     void apply_scene_load();

@@ -1,5 +1,6 @@
 #include "platform/ui.hpp"
 
+#include "platform/animator.hpp"
 #include "platform/engine.hpp"
 
 #include <cstdio>
@@ -28,7 +29,23 @@ void UIImage::set_color(Color color) {
     engine().record(EffectKind::ColorSet, game_object().name(), text);
 }
 
+bool Button::takes_press() const {
+    if (pressed_in_frame_ != 0 && pressed_in_frame_ == engine().frame()) {
+        return false;
+    }
+    for (const GameObject* o = &game_object(); o != nullptr; o = o->parent()) {
+        for (const auto& c : o->components()) {
+            const auto* animator = dynamic_cast<const Animator*>(c.get());
+            if (animator != nullptr && animator->leaving()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void Button::press_now() {
+    pressed_in_frame_ = engine().frame();
     engine().record(EffectKind::ButtonPressed, game_object().name(), label_);
     // Bindings are copied: an operation may rebuild this button's object.
     const std::vector<ButtonBinding> bindings = bindings_;

@@ -7,6 +7,7 @@
 #include "platform/handle.hpp"
 #include "platform/math.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,11 +88,16 @@ public:
     /// Runs the bindings now. Front ends and tests queue presses with Engine::press instead.
     void press_now();
 
+    /// Whether a queued press is taken: not while a panel it sits in (or its own object) has
+    /// been asked to leave, nor a second time in one frame. One press, one action.
+    bool takes_press() const;
+
 private:
     std::string label_;
     UiRect rect_;
     char hotkey_;
     std::vector<ButtonBinding> bindings_;
+    std::uint64_t pressed_in_frame_ = 0; ///< engine frame of the last press taken, 0 for none
 };
 
 class ParticleEffect final : public Component {

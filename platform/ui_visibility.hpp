@@ -17,6 +17,11 @@ inline float world_scale(const GameObject& object) {
     return s;
 }
 
+/// The point panels scale about, in canvas units: the top middle of the 1000 × 1000 canvas, so
+/// a shrunken panel sits small at the top.
+inline constexpr float kPanelPivotX = 500.0f;
+inline constexpr float kPanelPivotY = 0.0f;
+
 inline bool ui_visible(const GameObject& object) {
     return object.active_in_hierarchy() && !object.destroy_pending() &&
            world_scale(object) >= kVisibleScale;

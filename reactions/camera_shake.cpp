@@ -82,19 +82,33 @@ void CameraShake::shake(float& remaining, float amount) {
     remaining -= static_cast<float>(engine().delta_time()) * decreaseFactor;
 }
 
+namespace {
+
+// Lowers a shake request when its sequence ends, however it ends: run out, or destroyed with the
+// scene that owned it (a restart mid-shake must not leave the next round's cameras jittering).
+struct LowerOnEnd {
+    bool& request;
+    ~LowerOnEnd() { request = false; }
+};
+
+} // namespace
+
 platform::TimedSequence CameraShake::_Small_Shake() {
+    const LowerOnEnd lower{_small_shake};
     _small_shake = true;
     co_await platform::wait_seconds(small_shakeDuration);
     _small_shake = false;
 }
 
 platform::TimedSequence CameraShake::_Big_Shake() {
+    const LowerOnEnd lower{_big_shake};
     _big_shake = true;
     co_await platform::wait_seconds(shakeDuration);
     _big_shake = false;
 }
 
 platform::TimedSequence CameraShake::_Explosion_Shake() {
+    const LowerOnEnd lower{_exp_shake};
     _exp_shake = true;
     co_await platform::wait_seconds(shakeDuration_exp);
     _exp_shake = false;

@@ -229,7 +229,11 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
                "SkipCinematic");
     g.SkipPanel = skip;
 
+    // The pause panel dims the whole screen: it holds the player's input while the round's
+    // sequences, animations and sounds go on behind it.
     GameObject& pause = make(e, {.name = "PausePanel", .parent = &canvas, .active = false});
+    pause.add_component<platform::UIImage>(nullptr, platform::Color{0, 0, 0, 170},
+                                           UiRect{0, 0, 1000, 1000});
     pause.add_component<platform::UIText>("Paused", UiRect{350, 300, 300, 90});
     add_button(e, pause, "ResumeButton", "Resume", {350, 450, 300, 90}, 'p', canvas, "_resume");
     g.PausePanel = pause;

@@ -1,5 +1,7 @@
 #include "scenes/scene_kit.hpp"
 
+#include "platform/ui_visibility.hpp"
+
 #include <algorithm>
 
 namespace scenes {
@@ -46,6 +48,9 @@ ControllerPtr panel_controller(std::string name, bool shown_at_start,
         c->states.push_back({state, scale_clip(state, from, scale, kPanelShowTime), ""});
         c->triggers.emplace_back(trigger);
         c->transitions.push_back({"", trigger, state});
+        if (scale < platform::kVisibleScale) {
+            c->leaving_triggers.emplace_back(trigger); // hide and reset send the panel away
+        }
     }
     return c;
 }

@@ -49,6 +49,9 @@ void JumpScareManager::on_first_frame() {
 }
 
 void JumpScareManager::JumpscareBtn() {
+    if (baki) {
+        return; // the scare is already sprung: one scare per visit
+    }
     JumpscarePanel->set_active(true);
     BgMusic->stop();
     JumpscareSound->play();

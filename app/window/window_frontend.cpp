@@ -246,6 +246,7 @@ bool Session::open() {
 }
 
 void Session::attach_services() {
+    engine_.set_picture_aspect(static_cast<float>(options_.width) / static_cast<float>(options_.height));
     engine_.set_device({options_.width, options_.height, kDesktopDpi, platform::DevicePlatform::Desktop});
     engine_.set_share_sheet(std::make_unique<WindowShareSheet>(overlays_, engine_));
     listener_ = engine_.journal().subscribe([this](const platform::Effect& e) { overlays_.on_effect(e); });

@@ -183,3 +183,24 @@ TEST(CameraShake, TheRulerSlapShakesTheViewThePlayerSees) {
 }
 
 } // namespace
+
+TEST(CameraShake, ARestartMidShakeLeavesNoRequestUpForTheNextRound) {
+    Classroom c;
+    c.load();
+    auto &starter = c.object("Quillon").add_component<Starter>();
+    c.engine.invoke(c.object("Quillon"), "ShakeCamera");
+    starter.start(CameraShake::_Small_Shake());
+    starter.start(CameraShake::_Explosion_Shake());
+    c.tick(3);
+    ASSERT_TRUE(CameraShake::big_requested());
+    c.engine.invoke(c.object("Canvas"), "Restart");
+    c.tick();
+    EXPECT_FALSE(CameraShake::big_requested()) << "the sequence that lowers it went with the scene";
+    EXPECT_FALSE(CameraShake::small_requested());
+    EXPECT_FALSE(CameraShake::explosion_requested());
+    // The new round's rig stands still.
+    platform::GameObject &rig = shaken();
+    const Vec3 rest = rig.local_position();
+    c.tick(30);
+    EXPECT_EQ(rig.local_position(), rest);
+}

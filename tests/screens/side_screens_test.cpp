@@ -311,7 +311,7 @@ TEST(JumpScareScreen, ReturnsToTheRewardsOnTheFirstFrameTheScreamHasStoppedWithO
     };
     const Row rows[] = {
         {"one tap", std::nullopt},
-        {"tapped again halfway through the scream", 0.5},
+        {"tapped again halfway through the scream", 0.5}, // the second tap changes nothing
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -321,11 +321,10 @@ TEST(JumpScareScreen, ReturnsToTheRewardsOnTheFirstFrameTheScreamHasStoppedWithO
         game.press("JumpscareButton");
         const auto& scream = game.component<platform::AudioSource>("JumpscareSound");
         ASSERT_TRUE(scream.is_playing());
-        double last_start = game.engine.time();
+        const double last_start = game.engine.time();
         if (row.second_tap_after) {
             game.run_for(*row.second_tap_after * scream.clip()->length);
-            game.press("JumpscareButton");
-            last_start = game.engine.time();
+            game.press("JumpscareButton"); // one scare per visit: the scream goes on
         }
         EXPECT_DOUBLE_EQ(scream.started_at(), last_start);
 
