@@ -20,6 +20,8 @@ class Gmanager;
 /// Badge colours of the verdict.
 inline constexpr platform::Color kRightColor{34, 250, 0, 255};
 inline constexpr platform::Color kWrongColor{255, 23, 0, 255};
+/// The tick and cross, drawn over either badge colour.
+inline constexpr platform::Color kMarkInk{15, 10, 10, 255};
 
 class MyCharacter final : public platform::Component {
 public:

@@ -567,42 +567,72 @@ void Engine::physics_phase() {
 
 namespace {
 
-bool covers(const GameObject& o, float x, float y) {
-    if (!ui_visible(o)) {
+// Walks the visible UI in drawing (scene) order looking for an image or button over a canvas
+// point; with `above` set, only what is drawn after that object counts.
+struct CoverSearch {
+    float x, y;
+    const GameObject* above = nullptr;
+    bool passed = false;
+
+    bool over(const GameObject& o) {
+        if (&o == above) {
+            passed = true; // its own children are drawn after it, but belong to it
+            return false;
+        }
+        if (!ui_visible(o)) {
+            return false;
+        }
+        if (above == nullptr || passed) {
+            const float s = world_scale(o);
+            for (const auto& c : o.components()) {
+                if (!c->live()) {
+                    continue;
+                }
+                UiRect r;
+                if (const auto* image = dynamic_cast<const UIImage*>(c.get())) {
+                    r = image->rect();
+                } else if (const auto* button = dynamic_cast<const Button*>(c.get())) {
+                    r = button->rect();
+                } else {
+                    continue;
+                }
+                const float x0 = kPanelPivotX + (r.x - kPanelPivotX) * s;
+                const float y0 = kPanelPivotY + (r.y - kPanelPivotY) * s;
+                if (x >= x0 && x < x0 + r.width * s && y >= y0 && y < y0 + r.height * s) {
+                    return true;
+                }
+            }
+        }
+        for (const GameObject* child : o.children()) {
+            if (over(*child)) {
+                return true;
+            }
+        }
         return false;
     }
-    const float s = world_scale(o);
-    for (const auto& c : o.components()) {
-        if (!c->live()) {
-            continue;
-        }
-        UiRect r;
-        if (const auto* image = dynamic_cast<const UIImage*>(c.get())) {
-            r = image->rect();
-        } else if (const auto* button = dynamic_cast<const Button*>(c.get())) {
-            r = button->rect();
-        } else {
-            continue;
-        }
-        const float x0 = kPanelPivotX + (r.x - kPanelPivotX) * s;
-        const float y0 = kPanelPivotY + (r.y - kPanelPivotY) * s;
-        if (x >= x0 && x < x0 + r.width * s && y >= y0 && y < y0 + r.height * s) {
-            return true;
-        }
-    }
-    for (const GameObject* child : o.children()) {
-        if (covers(*child, x, y)) {
+};
+
+} // namespace
+
+bool Engine::ui_covers(float canvas_x, float canvas_y) const {
+    CoverSearch search{canvas_x, canvas_y};
+    for (const GameObject* root : roots_) {
+        if (search.over(*root)) {
             return true;
         }
     }
     return false;
 }
 
-} // namespace
-
-bool Engine::ui_covers(float canvas_x, float canvas_y) const {
+bool Engine::ui_hides(const Button& button) const {
+    const GameObject& o = button.game_object();
+    const float s = world_scale(o);
+    const UiRect r = button.rect();
+    const float cx = kPanelPivotX + (r.x + r.width / 2 - kPanelPivotX) * s;
+    const float cy = kPanelPivotY + (r.y + r.height / 2 - kPanelPivotY) * s;
+    CoverSearch search{cx, cy, &o};
     for (const GameObject* root : roots_) {
-        if (covers(*root, canvas_x, canvas_y)) {
+        if (search.over(*root)) {
             return true;
         }
     }
@@ -658,7 +688,7 @@ void Engine::input_phase() {
     for (const Input& input : inputs_now_) {
         if (input.button != nullptr) {
             if (input.button_object.exists() && input.button->live() &&
-                input.button->takes_press()) {
+                input.button->takes_press() && !ui_hides(*input.button)) {
                 guarded(input.button, [&] { input.button->press_now(); });
             }
             continue;

@@ -108,6 +108,9 @@ public:
     void tap_screen(float x, float y, float screen_width, float screen_height);
     /// Whether a visible UI image or button covers a point of the 1000 × 1000 canvas.
     bool ui_covers(float canvas_x, float canvas_y) const;
+    /// Whether UI drawn after `button` (an image, a panel frame, another button) covers its
+    /// centre: a press of it is then dropped, as a pointer could not reach it.
+    bool ui_hides(const Button& button) const;
     /// Width over height of the picture the player sees (16:9 unless a front end says).
     void set_picture_aspect(float aspect) { picture_aspect_ = aspect; }
 

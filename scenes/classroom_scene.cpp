@@ -57,6 +57,8 @@ constexpr int kBubblesPerQuestion = 5;
 constexpr double kCinematicFlight = 2.4; // seconds
 /// Length of the close-up that follows a flight on the cameras that hand over.
 constexpr double kCloseUp = 1.6; // seconds
+/// Where the verdict badge sits on the canvas.
+constexpr platform::UiRect kBadgeRect{40, 90, 110, 110};
 
 Quat look(float pitch, float yaw) { return platform::euler_degrees(pitch, yaw, 0.0f); }
 
@@ -240,10 +242,14 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
 
     // The verdict badge: its colour says right or wrong, its first child shows tick or cross.
     GameObject& badge = make(e, {.name = "Question_Result", .parent = &canvas, .active = false});
+    // It sits at the left under the score, clear of the question panel in both its states, the
+    // bubbles and every button.
     badge.add_component<platform::UIImage>(nullptr, platform::Color{255, 255, 255, 255},
-                                           UiRect{440, 40, 120, 120});
+                                           kBadgeRect);
     GameObject& mark = make(e, {.name = "Mark", .parent = &badge});
-    mark.add_component<platform::UIImage>(nullptr, platform::Color{}, UiRect{460, 60, 80, 80});
+    mark.add_component<platform::UIImage>(
+        nullptr, platform::Color{},
+        UiRect{kBadgeRect.x + 10, kBadgeRect.y + 10, kBadgeRect.width - 20, kBadgeRect.height - 20});
     b.badge = &badge;
 
     // The two ends of a round.
@@ -605,10 +611,12 @@ void build_props(platform::Engine& e, Built& b) {
 
 void build_bubbles(platform::Engine& e, Built& b) {
     Gmanager& g = *b.gmanager;
-    const auto tick = badge_sprite("tick", {"      #", "     # ", "#   #  ", " # #   ", "  #    "},
-                                   game::kRightColor);
-    const auto cross = badge_sprite("cross", {"#   #", " # # ", "  #  ", " # # ", "#   #"},
-                                    game::kWrongColor);
+    // Bold strokes in dark ink: the mark reads by its shape on the badge, not by colour alone.
+    const auto tick = badge_sprite(
+        "tick", {"       ###", "      ### ", "###  ###  ", " ######   ", "  ####    "},
+        game::kMarkInk);
+    const auto cross = badge_sprite(
+        "cross", {"###   ###", " ### ### ", "  #####  ", " ### ### ", "###   ###"}, game::kMarkInk);
     platform::RefList<GameObject>* lists[kQuestions] = {&g.Bubbles1, &g.Bubbles2, &g.Bubbles3,
                                                         &g.Bubbles4, &g.Bubbles5, &g.Bubbles6,
                                                         &g.Bubbles7};
