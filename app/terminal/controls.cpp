@@ -104,7 +104,7 @@ void KeyboardPlayer::observe(const std::vector<Control>& controls) {
     }
 }
 
-Command KeyboardPlayer::handle(Key key, const std::vector<Control>& controls) {
+Command KeyboardPlayer::handle(Key key, const std::vector<Control>& controls, bool held) {
     using K = Key::Kind;
     if (key.kind == K::Resize) {
         return {Command::Kind::Redraw, {}};
@@ -116,6 +116,13 @@ Command KeyboardPlayer::handle(Key key, const std::vector<Control>& controls) {
         if (key.kind == K::Escape ||
             (key.kind == K::Char && (key.ch == 'n' || key.ch == 'N' || key.ch == 'q'))) {
             asking_to_quit_ = false;
+            return {Command::Kind::Redraw, {}};
+        }
+        return {};
+    }
+    if (held) {
+        if (key.kind == K::Char && (key.ch == 'q' || key.ch == 'Q')) {
+            asking_to_quit_ = true;
             return {Command::Kind::Redraw, {}};
         }
         return {};

@@ -56,8 +56,9 @@ struct Command {
 /// The keyboard state between frames: the focus and whether the quit question is open.
 class KeyboardPlayer {
 public:
-    /// Handles one key against the controls on show now.
-    Command handle(Key key, const std::vector<Control>& controls);
+    /// Handles one key against the controls on show now. While `held` (the terminal is too small
+    /// to show the game) no key but the quit question's reaches the game.
+    Command handle(Key key, const std::vector<Control>& controls, bool held = false);
     /// Looks at the controls on show after a frame: a control that has just appeared takes the
     /// focus (the Go button of a question, the bubbles, the next-question button), so a player
     /// can mostly just press Enter.

@@ -21,6 +21,9 @@ namespace terminal {
 /// The smallest terminal the layout fits; below it the screen says so.
 inline constexpr int kMinCols = 80;
 inline constexpr int kMinRows = 24;
+/// Whether a terminal of this size holds the game: it shows only that it is too small, no key
+/// but quit reaches the game and the game's clock stands still.
+inline bool too_small_for_the_game(int cols, int rows) { return cols < kMinCols || rows < kMinRows; }
 /// Rows of the classroom's stage, its rule included.
 inline constexpr int kStageRows = 6;
 

@@ -490,8 +490,12 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
                 const double dt = pacer.begin_frame(Clock::now());
                 const Clock::time_point work_start = Clock::now();
                 const std::vector<Control> controls = visible_controls(engine);
+                bool held = too_small_for_the_game(getmaxx(stdscr), getmaxy(stdscr));
                 while (const std::optional<Key> key = read_key()) {
-                    const Command command = player.handle(*key, controls);
+                    if (key->kind == Key::Kind::Resize) {
+                        held = too_small_for_the_game(getmaxx(stdscr), getmaxy(stdscr));
+                    }
+                    const Command command = player.handle(*key, controls, held);
                     switch (command.kind) {
                     case Command::Kind::Press:
                     case Command::Kind::Tap: perform(engine, command); break;
@@ -502,7 +506,9 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
                     case Command::Kind::None: break;
                     }
                 }
-                engine.tick(dt);
+                if (!held) {
+                    engine.tick(dt); // a terminal too small for the game holds it
+                }
                 if (captions.take_new_sounds() > 0 && options.bell) {
                     beep();
                 }

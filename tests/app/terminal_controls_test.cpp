@@ -4,6 +4,7 @@
 // queues, so the journal shows it exactly as a pointer's would.
 
 #include "app/terminal/controls.hpp"
+#include "app/terminal/screen_model.hpp"
 #include "tests/app/terminal_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,22 @@ TEST(TerminalKeys, QuitAsksFirst) {
     EXPECT_EQ(p.key(Key::of(K::Escape)).kind, Command::Kind::Redraw);
     p.key(Key::of(U'q'));
     EXPECT_EQ(p.key(Key::of(U'y')).kind, Command::Kind::Quit);
+}
+
+TEST(TerminalKeys, ATerminalTooSmallForTheGameLetsOnlyQuitThrough) {
+    ASSERT_TRUE(terminal::too_small_for_the_game(70, 20));
+    ASSERT_FALSE(terminal::too_small_for_the_game(80, 24));
+    Played p;
+    p.choose_math();
+    p.reveal(1);
+    const auto controls = terminal::visible_controls(p.engine);
+    for (Key k : {Key::of(U'3'), Key::of(U'p'), Key::of(K::Enter), Key::of(K::Escape),
+                  Key::of(K::Tab)}) {
+        EXPECT_EQ(p.keys.handle(k, controls, true).kind, Command::Kind::None);
+    }
+    EXPECT_EQ(p.keys.handle(Key::of(U'q'), controls, true).kind, Command::Kind::Redraw);
+    EXPECT_TRUE(p.keys.asking_to_quit());
+    EXPECT_EQ(p.keys.handle(Key::of(U'y'), controls, true).kind, Command::Kind::Quit);
 }
 
 } // namespace

@@ -124,8 +124,14 @@ wait_for intr "[ Start (s) ]"
 tm resize-window -t intr -x 70 -y 20
 wait_for intr "needs a terminal of at least 80×24"
 wait_for intr "This one is 70×20."
+# Too small, the game is held: the start key does not reach it.
+tm send-keys -t intr s
+sleep 0.3
 tm resize-window -t intr -x 100 -y 30
 wait_for intr "[ Start (s) ]"
+if screen intr | grep -q -F "[ Math (m) ]"; then
+    fail intr "a key reached the game while the terminal was too small for it"
+fi
 game=$(game_pid intr)
 tm send-keys -t intr C-c
 check_restored intr "$game" 130
