@@ -9,6 +9,47 @@
 
 namespace app {
 
+namespace {
+
+// Flags that each work alone but not together: the one line that says why, or "".
+std::string combination_problem(const CLI::App& cli, const Options& o) {
+    auto given = [&cli](const char* flag) { return cli.count(flag) > 0; };
+    if (given("--frames") && given("--autoplay")) {
+        return "--frames runs frames with nobody playing, --autoplay plays rounds: give one of them";
+    }
+    if (given("--input-script") && given("--autoplay")) {
+        return "--input-script and --autoplay both play the game: give one of them";
+    }
+    if (!given("--autoplay")) {
+        for (const char* flag : {"--quiz", "--answers", "--rewards-every"}) {
+            if (given(flag)) {
+                return std::string(flag) + " only says how --autoplay plays: give --autoplay N too";
+            }
+        }
+    }
+    if (o.frontend == Frontend::Terminal) {
+        if (o.trace) {
+            return "--trace writes to standard output, which the terminal front end draws on: "
+                   "use another front end, or --log FILE";
+        }
+        if (given("--frames")) {
+            return "--frames runs without a screen: it does not go with --frontend terminal";
+        }
+    }
+    if (o.frontend == Frontend::Headless || o.frontend == Frontend::Terminal) {
+        for (const char* flag : {"--window", "--fullscreen", "--geometry", "--screenshot-dir",
+                                 "--input-script", "--fast"}) {
+            if (given(flag)) {
+                return std::string(flag) + " is for the window: it does not go with --frontend " +
+                       (o.frontend == Frontend::Headless ? "headless" : "terminal");
+            }
+        }
+    }
+    return "";
+}
+
+} // namespace
+
 ParseResult parse_options(const std::vector<std::string>& args) {
     CLI::App cli{"Gremble Quillon Scary School: a comic-horror classroom quiz", "quillon"};
     cli.set_version_flag("--version", std::string("quillon ") + kVersion);
@@ -111,6 +152,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
     if ((windowed || o.window.fullscreen) && o.frontend == Frontend::Auto) {
         o.frontend = Frontend::Window;
+    }
+    if (const std::string problem = combination_problem(cli, o); !problem.empty()) {
+        result.exit_status = 2;
+        result.output = "quillon: " + problem + "\n";
+        result.output_is_error = true;
+        return result;
     }
     result.options = o;
     return result;

@@ -23,7 +23,6 @@ TEST(WindowOptions, GoodFlagsReachTheWindowsOptions) {
         {{"--window"}, app::Frontend::Window, false, 1280, 720},
         {{"--fullscreen"}, app::Frontend::Window, true, 1280, 720},
         {{"--geometry", "800x600"}, app::Frontend::Auto, false, 800, 600},
-        {{"--frontend", "headless", "--window"}, app::Frontend::Headless, false, 1280, 720},
         {{"--fullscreen", "--geometry", "64x16384"}, app::Frontend::Window, true, 64, 16384},
     };
     for (const Row& row : rows) {
