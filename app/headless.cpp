@@ -44,10 +44,17 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
     if (!options.log_file.empty()) {
         engine.set_log_sink(std::make_unique<platform::FileLogSink>(options.log_file));
     }
-    const std::filesystem::path prefs =
-        options.prefs_file.empty() ? default_prefs_path() : std::filesystem::path(options.prefs_file);
-    engine.set_prefs(std::make_unique<platform::FilePrefsStore>(
-        prefs, [&engine](std::string_view line) { engine.log(line); }));
+    if (options.autoplay && options.prefs_file.empty()) {
+        // Autoplay picks characters in turn: without --prefs it keeps them in a scratch store,
+        // so the player's own saved character stays as the player left it.
+        engine.set_prefs(std::make_unique<platform::MemoryPrefsStore>());
+    } else {
+        const std::filesystem::path prefs = options.prefs_file.empty()
+                                                ? default_prefs_path()
+                                                : std::filesystem::path(options.prefs_file);
+        engine.set_prefs(std::make_unique<platform::FilePrefsStore>(
+            prefs, [&engine](std::string_view line) { engine.log(line); }));
+    }
     if (options.trace) {
         // A line at a time, so a run that dies still leaves its trace up to the end.
         std::setvbuf(stdout, nullptr, _IOLBF, 0);

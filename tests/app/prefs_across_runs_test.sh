@@ -17,4 +17,11 @@ grep -qx 'Character=1' "$prefs" || { echo "first run did not store Character=1:"
     > "$dir/second.txt" 2> /dev/null
 grep -q '^[0-9.]* sprite-set "Character_Image" "mopwick"$' "$dir/second.txt" \
     || { echo "second run did not show the stored character:"; grep sprite-set "$dir/second.txt"; exit 1; }
+# Autoplay without --prefs leaves the player's own store alone: the character saved there stays.
+mkdir -p "$dir/data/quillon"
+printf 'Character=2\n' > "$dir/data/quillon/preferences"
+XDG_DATA_HOME="$dir/data" "$quillon" --frontend headless --seed 5 --autoplay 4 --rewards-every 2 \
+    > /dev/null 2>&1
+grep -qx 'Character=2' "$dir/data/quillon/preferences" \
+    || { echo "autoplay changed the player's saved character:"; cat "$dir/data/quillon/preferences"; exit 1; }
 echo "prefs across runs: ok"
