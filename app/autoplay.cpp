@@ -42,7 +42,26 @@ private:
             if (engine_.time() > deadline) {
                 throw AutoplayStuck("autoplay: gave up waiting for " + what);
             }
+            tick();
+        }
+    }
+
+    void tick() {
+        if (options_.frame) {
+            options_.frame();
+        } else {
             engine_.tick(kFrame);
+        }
+    }
+
+    void run_for(double seconds) {
+        if (!options_.frame) {
+            engine_.run_for(seconds, kFrame);
+            return;
+        }
+        const double until = engine_.time() + seconds;
+        while (engine_.time() + 1e-9 < until) {
+            options_.frame();
         }
     }
 
@@ -50,7 +69,7 @@ private:
         wait_until([&] { return shown(name); }, name);
         GameObject* o = find(name);
         engine_.press(o->require_component<platform::Button>());
-        engine_.tick(kFrame); // the press is delivered in the next frame's input phase
+        tick(); // the press is delivered in the next frame's input phase
     }
 
     GameObject& pick_bubble(GameObject& group);
@@ -105,11 +124,11 @@ RoundSummary Player::play_round(int round) {
         press("Go " + n);
         const std::string group_name = "Bubbles " + n;
         wait_until([&] { return shown(group_name); }, group_name);
-        engine_.run_for(kReadAnswers, kFrame);
+        run_for(kReadAnswers);
         GameObject& bubble = pick_bubble(*find(group_name));
         (bubble.tag() == "TrueAnswer" ? right : wrong) += 1;
         engine_.tap(bubble);
-        engine_.run_for(kWatchReaction, kFrame);
+        run_for(kWatchReaction);
         if (q < kQuestions) {
             press("SkipButton");
         }
@@ -134,7 +153,7 @@ void Player::visit_rewards() {
 
 void Player::restart() {
     press(shown("WinPanel") ? "WinRestart" : "GameOverRestart");
-    engine_.tick(kFrame); // the classroom loads at the start of this frame
+    tick(); // the classroom loads at the start of this frame
 }
 
 } // namespace

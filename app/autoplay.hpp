@@ -26,6 +26,16 @@ struct AutoplayOptions {
     /// next character in turn, spring its jump scare, wait for the way back to the rewards
     /// screen and return to the classroom by its back button. 0: never.
     int rewards_every = 2;
+    /// Runs one frame of the game; empty: a headless frame of 1/60 s. A front end that plays on
+    /// screen passes one that also reads input, draws and paces; it throws AutoplayStopped when
+    /// the player closes the game.
+    std::function<void()> frame = nullptr;
+};
+
+/// The player closed the game under the autoplayer.
+class AutoplayStopped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 struct RoundSummary {

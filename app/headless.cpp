@@ -98,6 +98,40 @@ int run(const Options& options) {
         return 2;
     }
     engine.load_scene(options.start_scene);
+    AutoplayOptions play;
+    play.rounds = options.autoplay.value_or(1);
+    play.quiz = options.quiz;
+    play.answers = options.answers;
+    play.rewards_every = options.rewards_every;
+    play.seed = seed;
+    // On screen, the autoplayer plays through the front end's frames; the round lines come out
+    // on standard output when the screen is given back.
+    std::vector<std::string> round_lines;
+    const auto driver = [&](const std::function<bool()>& frame) {
+        AutoplayOptions on_screen = play;
+        on_screen.frame = [&frame] {
+            if (!frame()) {
+                throw AutoplayStopped("the player closed the game");
+            }
+        };
+        try {
+            autoplay(engine, on_screen,
+                     [&](const RoundSummary& s) { round_lines.push_back(format_summary(s)); });
+        } catch (const AutoplayStopped&) {
+            return 0;
+        } catch (const AutoplayStuck& e) {
+            round_lines.push_back(std::string("quillon: ") + e.what());
+            return 1;
+        }
+        return 0;
+    };
+    const auto print_round_lines = [&round_lines] {
+        for (const std::string& line : round_lines) {
+            std::FILE* to = line.rfind("quillon: ", 0) == 0 ? stderr : stdout;
+            std::fprintf(to, "%s\n", line.c_str());
+        }
+        std::fflush(stdout);
+    };
     if (frontend == Frontend::Window) {
         window::WindowOptions window_options = options.window;
         window_options.frames = options.frames;
@@ -107,11 +141,22 @@ int run(const Options& options) {
         window_options.audio.mute = given.mute.value_or(kept.mute.value_or(false));
         window_options.audio.music = given.music.value_or(kept.music_volume.value_or(1.0f));
         window_options.audio.effects = given.effects.value_or(kept.effects_volume.value_or(1.0f));
-        return window::run(engine, window_options);
+        if (options.autoplay) {
+            window_options.driver = driver;
+        }
+        const int status = window::run(engine, window_options);
+        print_round_lines();
+        return status;
     }
     if (frontend == Frontend::Terminal) {
-        return terminal::run(engine, terminal::options_from_environment(options.no_color,
-                                                                         !options.log_file.empty()));
+        terminal::TerminalOptions terminal_options =
+            terminal::options_from_environment(options.no_color, !options.log_file.empty());
+        if (options.autoplay) {
+            terminal_options.driver = driver;
+        }
+        const int status = terminal::run(engine, terminal_options);
+        print_round_lines();
+        return status;
     }
     int status = 0;
     if (options.frames) {
@@ -119,12 +164,6 @@ int run(const Options& options) {
             engine.tick(kFrameTime);
         }
     } else {
-        AutoplayOptions play;
-        play.rounds = options.autoplay.value_or(1);
-        play.quiz = options.quiz;
-        play.answers = options.answers;
-        play.rewards_every = options.rewards_every;
-        play.seed = seed;
         try {
             autoplay(engine, play, [](const RoundSummary& s) {
                 std::printf("%s\n", format_summary(s).c_str());

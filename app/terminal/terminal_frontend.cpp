@@ -477,6 +477,7 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
     FramePacer pacer(start);
     Figures figures(start);
     int stop_signal = 0;
+    int driven_status = 0;
     std::string failure;
     g_stop_signal = 0;
     {
@@ -486,7 +487,11 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
             Screen screen(session);
             bool everything = true;
             bool quit = false;
-            while (!quit && g_stop_signal == 0) {
+            // One frame: keys, the engine's tick, the screen, pacing. False once the player quits.
+            const auto frame = [&]() -> bool {
+                if (quit || g_stop_signal != 0) {
+                    return false;
+                }
                 const double dt = pacer.begin_frame(Clock::now());
                 const Clock::time_point work_start = Clock::now();
                 const std::vector<Control> controls = visible_controls(engine);
@@ -521,6 +526,13 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
                 const Clock::time_point done = Clock::now();
                 figures.frame_done(done, std::chrono::duration<double>(done - work_start).count());
                 std::this_thread::sleep_until(pacer.next_deadline(done));
+                return !quit && g_stop_signal == 0;
+            };
+            if (options.driver) {
+                driven_status = options.driver(frame);
+            } else {
+                while (frame()) {
+                }
             }
         } catch (const std::exception& e) {
             failure = e.what();
@@ -539,7 +551,7 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
         std::signal(stop_signal, SIG_DFL);
         std::raise(stop_signal);
     }
-    return 0;
+    return driven_status;
 }
 
 } // namespace terminal

@@ -12,6 +12,7 @@
 
 #include "platform/engine.hpp"
 
+#include <functional>
 #include <string>
 
 namespace terminal {
@@ -21,6 +22,10 @@ struct TerminalOptions {
     bool bell = false;      ///< ring the terminal bell with each sound (QUILLON_BELL=1)
     bool quiet_log = true;  ///< keep log lines off the screen (they still reach the journal)
     std::string stats_file; ///< where to write frame figures at the end (QUILLON_FRAME_STATS)
+    /// A player that drives the session instead of the keyboard (autoplay): it calls `frame`
+    /// once per frame (keys, tick, screen, pacing; false once the player quits) and returns the
+    /// exit status.
+    std::function<int(const std::function<bool()>& frame)> driver = nullptr;
 };
 
 /// The options from the command line's `no_color` and `has_log_file` and the environment.

@@ -124,6 +124,8 @@ public:
     ~Session() override;
 
     int run();
+    /// One frame: input, the engine's tick, the picture, pacing. False when the session ends.
+    bool step();
 
     // ScriptHost
     void click(Point2 pixel) override;
@@ -179,6 +181,11 @@ private:
     bool quit_after_frame_ = false;
     bool screenshot_dir_warned_ = false;
     int status_ = 0;
+    std::optional<Pacer> pacer_;
+    int quick_presents_ = 0;
+    bool stopped_ = false;
+    long long loops_ = 0;
+    int driven_shots_ = 0;
     FrameFigures figures_;
     Clock::time_point started_ = Clock::now();
 };
@@ -249,7 +256,21 @@ void Session::attach_services() {
     engine_.set_picture_aspect(static_cast<float>(options_.width) / static_cast<float>(options_.height));
     engine_.set_device({options_.width, options_.height, kDesktopDpi, platform::DevicePlatform::Desktop});
     engine_.set_share_sheet(std::make_unique<WindowShareSheet>(overlays_, engine_));
-    listener_ = engine_.journal().subscribe([this](const platform::Effect& e) { overlays_.on_effect(e); });
+    listener_ = engine_.journal().subscribe([this](const platform::Effect& e) {
+        overlays_.on_effect(e);
+        // A driven run with a screenshot folder keeps a picture of every new view and scene.
+        if (options_.driver && !options_.screenshot_dir.empty() &&
+            (e.kind == platform::EffectKind::CameraEnabled ||
+             e.kind == platform::EffectKind::SceneLoaded)) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%04d", ++driven_shots_);
+            std::string name = std::string(number) +
+                               (e.kind == platform::EffectKind::SceneLoaded ? "-scene-" : "-camera-") +
+                               std::string(e.detail.empty() ? e.subject : e.detail);
+            std::replace(name.begin(), name.end(), ' ', '_');
+            shots_.push_back(std::move(name));
+        }
+    });
     mixer_.set_levels(options_.audio);
     engine_.set_audio_output(&mixer_);
 }
@@ -586,6 +607,80 @@ void Session::write_figures() const {
     out << "video_driver " << (SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "?") << "\n";
 }
 
+bool Session::step() {
+    const auto frame_limit_reached = [this](long long n) {
+        return options_.frames && n >= *options_.frames;
+    };
+    ++loops_;
+    const Clock::time_point frame_start = Clock::now();
+    const double cpu_start = thread_cpu_ms();
+    if (script_) {
+        const ScriptView sv{engine_, ui_, view_ ? &*view_ : nullptr, viewport_,
+                            overlays_.blocks_input(now())};
+        script_->run(sv, *this);
+        if (script_->failed()) {
+            std::fprintf(stderr, "quillon: %s\n", script_->error().c_str());
+            status_ = 1;
+            return false;
+        }
+        if (script_->finished()) {
+            quit_after_frame_ = true;
+        }
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        handle(e);
+    }
+    if (quit_) {
+        return false;
+    }
+    const double dt = options_.fast ? kFrame : pacer_->delta(frame_start);
+    if (controls_.time_stopped()) {
+        stopped_ = true;
+    } else {
+        if (stopped_) {
+            pacer_->restart(frame_start); // no catching up on the time spent away
+            stopped_ = false;
+        }
+        engine_.tick(options_.fast ? kFrame : std::min(dt, platform::kMaxFrameTime));
+    }
+    // A fast run draws one frame in kFastDrawEvery, and every frame a screenshot is taken of.
+    const bool draw = !options_.fast || engine_.frame() % kFastDrawEvery == 0 ||
+                      !shots_.empty() || quit_after_frame_ || !figures_.first_scene;
+    frame_picture(draw);
+    if (!draw) {
+        if (quit_after_frame_ || frame_limit_reached(loops_)) {
+            return false;
+        }
+        return true;
+    }
+    take_screenshots();
+    text_->end_frame();
+    SDL_RenderPresent(renderer_); // a batching renderer draws here, so it counts
+    figures_.add(thread_cpu_ms() - cpu_start, painted_.triangles);
+    if (!figures_.first_scene) {
+        figures_.first_scene = Clock::now();
+        open_audio(); // after the first picture: the device can take a while to answer
+    }
+    if (quit_after_frame_ || frame_limit_reached(loops_)) {
+        return false;
+    }
+    if (!options_.fast) {
+        // A renderer may say it waits for vsync and not do it (a virtual display): once
+        // presents keep coming back well inside a frame, the steady clock paces instead.
+        const Clock::time_point end = Clock::now();
+        quick_presents_ = end - frame_start < kPeriod * 3 / 4 ? quick_presents_ + 1 : 0;
+        if (vsync_ && quick_presents_ > kQuickPresentsForNoVsync) {
+            vsync_ = false;
+        }
+        const Clock::time_point due = pacer_->next(end);
+        if (!vsync_) {
+            std::this_thread::sleep_until(due);
+        }
+    }
+    return true;
+}
+
 int Session::run() {
     if (!options_.input_script.empty()) {
         std::ifstream in(options_.input_script);
@@ -618,80 +713,11 @@ int Session::run() {
         return 2;
     }
     after_open();
-    Pacer pacer(Clock::now());
-    int quick_presents = 0;
-    bool stopped = false;
-    long long loops = 0;
-    const auto frame_limit_reached = [this](long long n) {
-        return options_.frames && n >= *options_.frames;
-    };
-    while (!quit_) {
-        ++loops;
-        const Clock::time_point frame_start = Clock::now();
-        const double cpu_start = thread_cpu_ms();
-        if (script_) {
-            const ScriptView sv{engine_, ui_, view_ ? &*view_ : nullptr, viewport_,
-                                overlays_.blocks_input(now())};
-            script_->run(sv, *this);
-            if (script_->failed()) {
-                std::fprintf(stderr, "quillon: %s\n", script_->error().c_str());
-                status_ = 1;
-                break;
-            }
-            if (script_->finished()) {
-                quit_after_frame_ = true;
-            }
-        }
-        SDL_Event e;
-        while (SDL_PollEvent(&e) != 0) {
-            handle(e);
-        }
-        if (quit_) {
-            break;
-        }
-        const double dt = options_.fast ? kFrame : pacer.delta(frame_start);
-        if (controls_.time_stopped()) {
-            stopped = true;
-        } else {
-            if (stopped) {
-                pacer.restart(frame_start); // no catching up on the time spent away
-                stopped = false;
-            }
-            engine_.tick(options_.fast ? kFrame : std::min(dt, platform::kMaxFrameTime));
-        }
-        // A fast run draws one frame in kFastDrawEvery, and every frame a screenshot is taken of.
-        const bool draw = !options_.fast || engine_.frame() % kFastDrawEvery == 0 ||
-                          !shots_.empty() || quit_after_frame_ || !figures_.first_scene;
-        frame_picture(draw);
-        if (!draw) {
-            if (quit_after_frame_ || frame_limit_reached(loops)) {
-                break;
-            }
-            continue;
-        }
-        take_screenshots();
-        text_->end_frame();
-        SDL_RenderPresent(renderer_); // a batching renderer draws here, so it counts
-        figures_.add(thread_cpu_ms() - cpu_start, painted_.triangles);
-        if (!figures_.first_scene) {
-            figures_.first_scene = Clock::now();
-            open_audio(); // after the first picture: the device can take a while to answer
-        }
-        if (quit_after_frame_ || frame_limit_reached(loops)) {
-            break;
-        }
-        if (!options_.fast) {
-            // A renderer may say it waits for vsync and not do it (a virtual display): once
-            // presents keep coming back well inside a frame, the steady clock paces instead.
-            const Clock::time_point end = Clock::now();
-            quick_presents = end - frame_start < kPeriod * 3 / 4 ? quick_presents + 1 : 0;
-            if (vsync_ && quick_presents > kQuickPresentsForNoVsync) {
-                vsync_ = false;
-            }
-            const Clock::time_point due = pacer.next(end);
-            if (!vsync_) {
-                std::this_thread::sleep_until(due);
-            }
+    pacer_.emplace(Clock::now());
+    if (options_.driver) {
+        status_ = options_.driver([this] { return !quit_ && step(); });
+    } else {
+        while (!quit_ && step()) {
         }
     }
     engine_.save_prefs(); // a normal quit writes what the game set

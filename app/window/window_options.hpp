@@ -3,6 +3,7 @@
 // session: the settings file has no place for them yet, so they come from --mute,
 // --music-volume and --effects-volume each run.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,11 @@ struct WindowOptions {
     bool fast = false;
     std::optional<long long> frames; ///< stop after this many frames
     std::string stats_file;          ///< frame figures written at the end; "" for none
+    /// A player that drives the session instead of the person at the controls (autoplay): it
+    /// calls `frame` once per frame (which runs, draws and paces one frame of the window, and
+    /// says false once the window is closed) and returns the exit status. With a screenshot
+    /// folder, every camera change and scene load is saved there.
+    std::function<int(const std::function<bool()>& frame)> driver = nullptr;
 };
 
 } // namespace window
