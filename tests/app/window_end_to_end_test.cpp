@@ -359,6 +359,9 @@ TEST_F(WindowRun, AScriptedRoundUnderXvfbShowsEveryStepInItsOwnPicture) {
              {"button-pressed \"StartButton\""},
              {"ad-requested"},
              {"button-pressed \"MathButton\""},
+             {"button-pressed \"uiMenuBtn\""},
+             {"activated \"PausePanel\""},
+             {"button-pressed \"ResumeButton\""},
              {"tapped \"Bubble 1."},
              {"trigger-set \"Quillon\" \"ruler_slap\""},
              {"camera-enabled \"ReactionCamera1\""},
@@ -381,6 +384,25 @@ TEST_F(WindowRun, AScriptedRoundUnderXvfbShowsEveryStepInItsOwnPicture) {
         ASSERT_LT(found, trace.size()) << "no " << step[0] << " after line " << at;
         at = found + 1;
     }
+
+    // By the journal: the paused bubble click and key went nowhere, the second lesson and the
+    // second skip were dropped.
+    const auto count = [&trace](const std::string& part) {
+        return std::count_if(trace.begin(), trace.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    const std::size_t paused = line_of(trace, {"activated \"PausePanel\""});
+    const std::size_t resumed = line_of(trace, {"button-pressed \"ResumeButton\""});
+    ASSERT_LT(paused, resumed);
+    for (std::size_t i = paused; i < resumed; ++i) {
+        EXPECT_EQ(trace[i].find("tapped"), std::string::npos) << "while paused: " << trace[i];
+    }
+    EXPECT_EQ(count("tapped \"Bubble 1."), 1);
+    EXPECT_EQ(count("button-pressed \"CapitalsButton\""), 0);
+    EXPECT_EQ(count("button-pressed \"MathButton\""), 1);
+    EXPECT_EQ(count("trigger-set \"Question 1 Panel\" \"show\""), 1);
+    EXPECT_EQ(count("trigger-set \"Question 2 Panel\" \"show\""), 1);
+    EXPECT_EQ(count("button-pressed \"SkipButton\""), 6) << "one a question, none twice";
 }
 
 TEST_F(WindowRun, TheSameRoundRunsToItsEndOnTheDummyDrivers) {
