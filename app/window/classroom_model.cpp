@@ -643,6 +643,22 @@ ModelCounts ClassroomModel::build(const platform::Engine& engine, const View& vi
                               {35, 30, 70, 255}, false);
             ++n.labels;
         }
+        // The key that answers with this bubble, on its upper left rim, as the terminal shows it.
+        static constexpr std::array<const char*, 5> kKeys{"1", "2", "3", "4", "5"};
+        const TextCard key = cards(kKeys[static_cast<std::size_t>(std::clamp(k, 0, 4))]);
+        if (key.texture >= 0) {
+            const float h = 0.55f * r;
+            const float w = h * key.aspect;
+            const Vec3 towards = view.eye - at;
+            const float d = platform::length(towards);
+            const Vec3 rim = at + (up - right) * (0.78f * r);
+            const Vec3 centre = d > 0 ? rim + towards * ((r + 0.04f) / d) : rim;
+            const Vec3 dx = right * (w / 2), dy = up * (h / 2);
+            out.begin_part(layer_at(at), at, r + 0.07f, key.texture);
+            out.textured_quad(centre - dx + dy, centre - dx - dy, centre + dx - dy, centre + dx + dy,
+                              {255, 255, 255, 255}, false);
+            ++n.key_labels;
+        }
     }
 
     // Anything else solid, as its collider's shape.

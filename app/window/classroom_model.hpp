@@ -47,6 +47,7 @@ struct ModelCounts {
     int figures = 0;
     int bubbles = 0;
     int labels = 0; ///< 3D texts drawn
+    int key_labels = 0; ///< the key (1–5) shown on each bubble
     int panes = 0;
     int confetti = 0;
     bool room = false;

@@ -293,6 +293,7 @@ TEST(WindowShapes, FollowTheRoundFromTheMenuToTheRulerAndTheThrow) {
     n = shapes.build(room);
     EXPECT_EQ(n.bubbles, 5);
     EXPECT_EQ(n.labels, 6); // five answers and the board
+    EXPECT_EQ(n.key_labels, 5) << "each bubble shows the key that answers with it";
 
     // A wrong first answer: the ruler comes out, then its hit.
     for (platform::GameObject* b : window::Controls::bubbles_on_show(room.engine)) {
