@@ -2,6 +2,7 @@
 
 #include "platform/engine.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace window {
@@ -34,6 +35,14 @@ void Overlays::on_effect(const platform::Effect& e) {
     case platform::EffectKind::ParticlesPlayed:
         particles_.insert_or_assign(e.subject, e.time);
         break;
+    case platform::EffectKind::ObjectActivated:
+        if (e.subject == "JumpscarePanel") {
+            scare_from_ = e.time;
+        }
+        break;
+    case platform::EffectKind::SceneLoaded:
+        scare_from_ = -1;
+        break;
     default:
         break;
     }
@@ -60,6 +69,24 @@ Point2 Overlays::shake(double now) const {
     const float fade = 1.0f - static_cast<float>(t / kShakeTime);
     const auto phase = static_cast<float>(t * 2.0 * 3.14159265358979 * 28.0);
     return {shake_amount_ * fade * std::sin(phase), shake_amount_ * fade * std::cos(phase * 1.3f)};
+}
+
+ScareLook Overlays::scare(double now) const {
+    const double t = now - scare_from_;
+    if (scare_from_ < 0 || t < 0) {
+        return {};
+    }
+    ScareLook look;
+    look.on = true;
+    const auto k = static_cast<float>(std::min(1.0, t / kScareLunge));
+    look.scale = kScareSmall + (kScareBeyond - kScareSmall) * k * k; // it speeds up at the player
+    look.flash = t < kScareFlash ? 1.0f - static_cast<float>(t / kScareFlash) : 0.0f;
+    if (t < kScareShake) {
+        const float fade = 1.0f - static_cast<float>(t / kScareShake);
+        const auto phase = static_cast<float>(t * 2.0 * 3.14159265358979 * 23.0);
+        look.shake = {0.05f * fade * std::sin(phase), 0.04f * fade * std::cos(phase * 1.7f)};
+    }
+    return look;
 }
 
 void WindowShareSheet::share(std::string_view subject, std::string_view text) {

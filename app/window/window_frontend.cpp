@@ -482,15 +482,27 @@ void Session::frame_picture(bool draw) {
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     viewport_ = letterbox(ow, oh, aspect_);
     const Point2 shake = overlays_.shake(now());
+    const ScareLook scare = overlays_.scare(now());
     Viewport shaken = viewport_;
-    shaken.x += shake.x * viewport_.height;
-    shaken.y += shake.y * viewport_.height;
+    shaken.x += (shake.x + scare.shake.x) * viewport_.height;
+    shaken.y += (shake.y + scare.shake.y) * viewport_.height;
     const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
     view_.reset();
     if (!cameras.empty()) {
         view_ = make_view(*cameras.back(), shaken);
     }
     read_ui(engine_, shaken, ui_); // what input is matched against, drawn or not
+    if (scare.on) {
+        // The face lunges at the player about the middle of the picture.
+        for (UiItem& item : ui_) {
+            if (item.object->name() == kScareFace) {
+                const Point2 c{shaken.x + shaken.width / 2, shaken.y + shaken.height / 2};
+                item.rect = {c.x + (item.rect.x - c.x) * scare.scale,
+                             c.y + (item.rect.y - c.y) * scare.scale, item.rect.width * scare.scale,
+                             item.rect.height * scare.scale};
+            }
+        }
+    }
     if (!draw) {
         return;
     }
@@ -538,6 +550,12 @@ void Session::frame_picture(bool draw) {
     }
     draw_ui(renderer_, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
             *text_, *sprites_);
+    if (scare.flash > 0) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, 255, 250, 240, static_cast<Uint8>(scare.flash * 255));
+        const SDL_FRect all{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+        SDL_RenderFillRectF(renderer_, &all);
+    }
     draw_overlays(renderer_, viewport_, overlays_, now(), *text_);
     SDL_RenderSetClipRect(renderer_, nullptr);
     figures_.triangles_max = std::max(figures_.triangles_max, triangles);
