@@ -694,6 +694,17 @@ Colour nearest_colour(platform::Color c) {
 // [SECTION] render
 // ---------------------------------------------------------------------------------------------
 
+double scare_time(const platform::Engine& engine) {
+    const GameObject* scream = engine.find("JumpscareSound");
+    const auto* sound = scream != nullptr ? scream->get_component<platform::AudioSource>() : nullptr;
+    if (sound == nullptr || !sound->is_playing() || scream->parent() == nullptr) {
+        return -1;
+    }
+    const GameObject* panel = engine.find("JumpscarePanel");
+    return panel != nullptr && panel->active_in_hierarchy() ? engine.time() - sound->started_at()
+                                                            : -1;
+}
+
 Grid render(const platform::Engine& engine, const Captions& captions, const ScreenState& s) {
     const Styles st = styles_for(s.color);
     if (s.cols < kMinCols || s.rows < kMinRows) {
@@ -719,8 +730,23 @@ Grid render(const platform::Engine& engine, const Captions& captions, const Scre
         if (painter.backdrop()) {
             backdrop = st.colour(Colour::White, *painter.backdrop());
         }
+        // The jump scare, from its scream's start: the face grows from small to the whole
+        // screen, and the first moments flash in inverse.
+        Box face = all;
+        const double t = scare_time(engine);
+        if (t >= 0 && t < kScareLunge) {
+            const double k = t / kScareLunge;
+            const double share = 0.15 + 0.85 * k * k;
+            face.w = std::max(1, static_cast<int>(std::lround(all.w * share)));
+            face.h = std::max(1, static_cast<int>(std::lround(all.h * share)));
+            face.x = all.x + (all.w - face.w) / 2;
+            face.y = all.y + (all.h - face.h) / 2;
+        }
+        if (t >= 0 && t < kScareFlash) {
+            backdrop = st.colour(Colour::Black, Colour::White, st.color ? kBold : kReverse);
+        }
         g.fill(all.x, all.y, all.w, all.h, backdrop);
-        painter.picture(*painter.full_screen().back().sprite, all, true);
+        painter.picture(*painter.full_screen().back().sprite, face, true);
     }
     draw_captions(g, st, l.captions_row, captions, engine.time());
     draw_keys(g, st, l.keys_row, engine);

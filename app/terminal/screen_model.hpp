@@ -21,6 +21,12 @@ namespace terminal {
 /// The smallest terminal the layout fits; below it the screen says so.
 inline constexpr int kMinCols = 80;
 inline constexpr int kMinRows = 24;
+/// The jump scare on the terminal: seconds its face takes to grow to the whole screen, and how
+/// long the screen flashes in inverse from the scream's start.
+inline constexpr double kScareLunge = 0.15;
+inline constexpr double kScareFlash = 0.2;
+/// Seconds since the jump scare was sprung, or -1 while it is not on screen.
+double scare_time(const platform::Engine& engine);
 /// Whether a terminal of this size holds the game: it shows only that it is too small, no key
 /// but quit reaches the game and the game's clock stands still.
 inline bool too_small_for_the_game(int cols, int rows) { return cols < kMinCols || rows < kMinRows; }

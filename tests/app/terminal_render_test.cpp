@@ -313,7 +313,23 @@ TEST(TerminalScreen, TheJumpScareFillsTheScreen) {
     const Grid before = p.screen(80, 24);
     EXPECT_TRUE(shows(before, "[ Tap if you dare (j) ]"));
     p.press("JumpscareButton");
+    // Sprung: the screen flashes in inverse and the face is still small...
+    const Grid flash = p.screen(80, 24);
+    EXPECT_EQ(flash.at(0, 0).style.bg, Colour::White) << flash.text();
+    const auto face_cells = [](const Grid& grid) {
+        int n = 0;
+        for (int y = 0; y < 22; ++y) {
+            for (int x = 0; x < grid.cols(); ++x) {
+                n += grid.at(x, y) != grid.at(0, 0) ? 1 : 0; // not the backdrop
+            }
+        }
+        return n;
+    };
+    const int small = face_cells(flash);
+    p.run_for(0.25);
+    // ...then it has lunged to the whole screen.
     const Grid g = p.screen(80, 24);
+    EXPECT_GT(face_cells(g), 2 * small) << "the face grows at the player";
     // No title bar, no button: the picture and, below it, the scream's caption and the keys.
     EXPECT_FALSE(shows(g, "GREMBLE QUILLON SCARY SCHOOL"));
     EXPECT_FALSE(shows(g, "Tap if you dare"));
