@@ -57,6 +57,9 @@ constexpr int kBubblesPerQuestion = 5;
 constexpr double kCinematicFlight = 2.4; // seconds
 /// Length of the close-up that follows a flight on the cameras that hand over.
 constexpr double kCloseUp = 1.6; // seconds
+/// The throw gag's ball: heavy, so the throw's push carries it to the panes in over half a
+/// second, long enough to be seen flying at the throw camera (and it still smashes them).
+constexpr float kBallMass = 80.0f; // kg
 /// Where the verdict badge sits on the canvas.
 constexpr platform::UiRect kBadgeRect{40, 90, 110, 110};
 
@@ -583,7 +586,7 @@ void build_props(platform::Engine& e, Built& b) {
 
     GameObject& ball = make(e, {.name = "Ball", .position = game::kBallRestPosition});
     ball.add_component<platform::Rigidbody>(
-        platform::RigidbodyDef{.mass = 1.0f, .use_gravity = false});
+        platform::RigidbodyDef{.mass = kBallMass, .use_gravity = false});
     ball.add_component<platform::Collider>(platform::ColliderDef{.shape = platform::ColliderShape::Sphere, .radius = 0.15f});
     auto& wb = ball.add_component<game::WindowBall>();
     wb.Window1 = *panes[0];

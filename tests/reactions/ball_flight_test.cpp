@@ -63,6 +63,25 @@ TEST(BallFlight, LandsOnTheRespawnerAndIsBackAtItsSpotTheNextFrame) {
     EXPECT_TRUE(c.config_errors().empty()) << c.config_errors().front();
 }
 
+TEST(BallFlight, IsSeenFlyingForHalfASecondAtTheThrowCameraBeforeThePanesGo) {
+    Classroom c;
+    throw_at_question_three(c);
+    auto &ball = c.component<game::WindowBall>("Ball");
+    platform::GameObject &ball_object = c.object("Ball");
+    ASSERT_TRUE(c.run_until([&] { return ball.Go; }, "the throw", 2.0));
+    const double thrown = c.engine.time();
+    const platform::Vec3 pane_rest = c.object("Window1").world_position();
+    ASSERT_TRUE(c.run_until(
+        [&] { return ball_object.world_position().z + 0.15f >= pane_rest.z - 0.03f; },
+        "the ball at the panes", 5.0));
+    const double flight = c.engine.time() - thrown;
+    EXPECT_GE(flight, 0.5) << "the ball reached the panes " << flight << " s after the throw";
+    EXPECT_TRUE(c.camera_on("ThrowCamera")) << "and the throw camera watched it all the way";
+    // The panes are knocked out all the same.
+    c.run_for(0.5);
+    EXPECT_GT(platform::length(c.object("Window1").world_position() - pane_rest), 0.1f);
+}
+
 TEST(BallFlight, VolumesWhoseNamesOnlyLookAlikeLeaveItFlying) {
     Classroom c;
     throw_at_question_three(c);
