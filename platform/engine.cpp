@@ -551,9 +551,10 @@ void Engine::physics_phase() {
                 continue;
             }
             for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
+                GameObject* const met = other; // a lambda may not capture a binding (clang 14)
                 for (std::size_t k = 0; k < self->components_.size(); ++k) {
                     Component* c = self->components_[k].get();
-                    guarded(c, [&] { c->on_trigger_enter(*other); });
+                    guarded(c, [&] { c->on_trigger_enter(*met); });
                 }
             }
         }
