@@ -187,14 +187,20 @@ struct Handles {
     Handles(const Handles&) = delete;
     Handles& operator=(const Handles&) = delete;
     ~Handles() {
+        release_easy();
+        if (multi != nullptr) {
+            curl_multi_cleanup(multi);
+        }
+    }
+    /// Ends the transfer and closes its connection; the multi handle stays, to be woken.
+    void release_easy() {
         if (added) {
             curl_multi_remove_handle(multi, easy);
+            added = false;
         }
         if (easy != nullptr) {
             curl_easy_cleanup(easy);
-        }
-        if (multi != nullptr) {
-            curl_multi_cleanup(multi);
+            easy = nullptr;
         }
     }
 };
@@ -355,6 +361,7 @@ std::optional<std::string> url_refusal(std::string_view url) {
 /// One GET on its own thread. The handles belong to the worker and outlive the thread: the
 /// client wakes the multi handle from outside to stop a transfer, then joins, then frees them.
 struct CurlWebClient::Worker {
+    std::mutex mutex; // guards `request` between the worker's end and stop()
     std::shared_ptr<platform::WebRequest> request;
     Handles handles;
     std::atomic<bool> finished{false};
@@ -362,11 +369,19 @@ struct CurlWebClient::Worker {
 
     void run(const CheckedUrl& url, const std::shared_ptr<const CurlWebSettings>& settings) {
         platform::WebResponse response = fetch(handles, *request, url, *settings);
+        // The connection closes now, not when the client next looks, and the request is the
+        // game's alone again once it reads as done.
+        handles.release_easy();
+        const std::lock_guard<std::mutex> lock(mutex);
         request->finish(std::move(response));
+        request.reset();
         finished.store(true, std::memory_order_release);
     }
     void stop() {
-        request->cancel();
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (request) {
+            request->cancel();
+        }
         if (handles.multi != nullptr) {
             curl_multi_wakeup(handles.multi);
         }
