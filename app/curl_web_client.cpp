@@ -6,9 +6,9 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -122,13 +122,25 @@ std::variant<CheckedUrl, std::string> check_url(std::string_view text) {
     return checked;
 }
 
-/// Initialises libcurl once for the program, before its first worker starts. It is never
-/// cleaned up: workers may outlive every client.
-bool curl_initialised() {
-    static std::once_flag once;
-    static bool initialised = false;
-    std::call_once(once, [] { initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return initialised;
+/// libcurl's global state, taken by each client for its lifetime: the first one in sets it up,
+/// the last one out cleans it up, after its workers are gone.
+std::mutex g_curl_global_mutex;
+int g_curl_global_users = 0;
+
+bool acquire_curl_global() {
+    const std::lock_guard<std::mutex> lock(g_curl_global_mutex);
+    if (g_curl_global_users == 0 && curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        return false;
+    }
+    ++g_curl_global_users;
+    return true;
+}
+
+void release_curl_global() {
+    const std::lock_guard<std::mutex> lock(g_curl_global_mutex);
+    if (--g_curl_global_users == 0) {
+        curl_global_cleanup();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,14 +187,20 @@ struct Handles {
     Handles(const Handles&) = delete;
     Handles& operator=(const Handles&) = delete;
     ~Handles() {
+        release_easy();
+        if (multi != nullptr) {
+            curl_multi_cleanup(multi);
+        }
+    }
+    /// Ends the transfer and closes its connection; the multi handle stays, to be woken.
+    void release_easy() {
         if (added) {
             curl_multi_remove_handle(multi, easy);
+            added = false;
         }
         if (easy != nullptr) {
             curl_easy_cleanup(easy);
-        }
-        if (multi != nullptr) {
-            curl_multi_cleanup(multi);
+            easy = nullptr;
         }
     }
 };
@@ -236,6 +254,9 @@ void set_options(Options& o, const CheckedUrl& url, const CurlWebSettings& setti
     // libcurl's defaults, stated so that nobody turns them off here.
     o.set(CURLOPT_SSL_VERIFYPEER, 1L, "CURLOPT_SSL_VERIFYPEER");
     o.set(CURLOPT_SSL_VERIFYHOST, 2L, "CURLOPT_SSL_VERIFYHOST");
+    if (!settings.ca_file.empty()) {
+        o.set(CURLOPT_CAINFO, settings.ca_file.c_str(), "CURLOPT_CAINFO");
+    }
     if (!settings.extra_ca_pem.empty()) {
         curl_blob blob{const_cast<char*>(settings.extra_ca_pem.data()),
                        settings.extra_ca_pem.size(), CURL_BLOB_COPY};
@@ -272,12 +293,11 @@ std::string error_text(CURLcode result, const Transfer& transfer, const CheckedU
     return text;
 }
 
-platform::WebResponse fetch(const platform::WebRequest& request, const CheckedUrl& url,
-                            const CurlWebSettings& settings) {
+platform::WebResponse fetch(Handles& handles, const platform::WebRequest& request,
+                            const CheckedUrl& url, const CurlWebSettings& settings) {
     if (request.cancelled()) {
         return failure(kCancelled);
     }
-    Handles handles;
     if (handles.multi == nullptr || handles.easy == nullptr) {
         return failure("could not start a transfer");
     }
@@ -294,7 +314,8 @@ platform::WebResponse fetch(const platform::WebRequest& request, const CheckedUr
     handles.added = true;
 
     // Our own loop rather than curl_easy_perform, whose waits last up to a second: the cancel
-    // flag is looked at every kCancelPollMs while nothing moves.
+    // flag is looked at every kCancelPollMs while nothing moves, and at once when the client
+    // wakes the multi handle on its way out.
     int running = 0;
     CURLMcode code = curl_multi_perform(handles.multi, &running);
     while (code == CURLM_OK && running > 0) {
@@ -327,13 +348,6 @@ platform::WebResponse fetch(const platform::WebRequest& request, const CheckedUr
     return {true, status, std::move(transfer.body), {}};
 }
 
-void run(std::shared_ptr<platform::WebRequest> request,
-         std::shared_ptr<const CurlWebSettings> settings, CheckedUrl url) {
-    platform::WebResponse response = fetch(*request, url, *settings);
-    // Last: once the request reads as done, this worker holds no libcurl state any more.
-    request->finish(std::move(response));
-}
-
 } // namespace
 
 std::optional<std::string> url_refusal(std::string_view url) {
@@ -344,25 +358,91 @@ std::optional<std::string> url_refusal(std::string_view url) {
     return std::nullopt;
 }
 
+/// One GET on its own thread. The handles belong to the worker and outlive the thread: the
+/// client wakes the multi handle from outside to stop a transfer, then joins, then frees them.
+struct CurlWebClient::Worker {
+    std::mutex mutex; // guards `request` between the worker's end and stop()
+    std::shared_ptr<platform::WebRequest> request;
+    Handles handles;
+    std::atomic<bool> finished{false};
+    std::thread thread;
+
+    void run(const CheckedUrl& url, const std::shared_ptr<const CurlWebSettings>& settings) {
+        platform::WebResponse response = fetch(handles, *request, url, *settings);
+        // The connection closes now, not when the client next looks, and the request is the
+        // game's alone again once it reads as done.
+        handles.release_easy();
+        const std::lock_guard<std::mutex> lock(mutex);
+        request->finish(std::move(response));
+        request.reset();
+        finished.store(true, std::memory_order_release);
+    }
+    void stop() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (request) {
+            request->cancel();
+        }
+        if (handles.multi != nullptr) {
+            curl_multi_wakeup(handles.multi);
+        }
+    }
+};
+
 CurlWebClient::CurlWebClient(CurlWebSettings settings)
-    : settings_(std::make_shared<const CurlWebSettings>(std::move(settings))) {}
+    : settings_(std::make_shared<const CurlWebSettings>(std::move(settings))),
+      curl_ready_(acquire_curl_global()) {}
+
+CurlWebClient::~CurlWebClient() {
+    // Every request still out is cancelled and its worker joined before libcurl's global state
+    // goes: nothing of libcurl (or of its TLS library) runs once the client is gone.
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+        worker->stop();
+    }
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+        if (worker->thread.joinable()) {
+            worker->thread.join();
+        }
+    }
+    workers_.clear();
+    if (curl_ready_) {
+        release_curl_global();
+    }
+}
+
+void CurlWebClient::reap_finished() {
+    std::erase_if(workers_, [](const std::unique_ptr<Worker>& worker) {
+        if (!worker->finished.load(std::memory_order_acquire)) {
+            return false;
+        }
+        worker->thread.join();
+        return true;
+    });
+}
 
 std::shared_ptr<platform::WebRequest> CurlWebClient::get(const std::string& url) {
+    reap_finished();
     auto request = std::make_shared<platform::WebRequest>(url);
     auto checked = check_url(url);
     if (auto* reason = std::get_if<std::string>(&checked)) {
         request->finish(failure(std::move(*reason)));
         return request;
     }
-    if (!curl_initialised()) {
+    if (!curl_ready_) {
         request->finish(failure("libcurl could not be initialised"));
         return request;
     }
+    auto worker = std::make_unique<Worker>();
+    worker->request = request;
     try {
-        std::thread(run, request, settings_, std::get<CheckedUrl>(std::move(checked))).detach();
-    } catch (const std::system_error&) {
+        workers_.reserve(workers_.size() + 1); // so that pushing the started worker cannot throw
+        Worker* w = worker.get();
+        w->thread = std::thread([w, url = std::get<CheckedUrl>(std::move(checked)),
+                                 settings = settings_] { w->run(url, settings); });
+    } catch (const std::exception&) {
         request->finish(failure("could not start a worker thread"));
+        return request;
     }
+    workers_.push_back(std::move(worker));
     return request;
 }
 

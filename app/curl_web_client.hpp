@@ -1,7 +1,8 @@
 #pragma once
-// The real web client, on libcurl. Every GET runs on its own detached worker thread that holds
-// shared references to the request and copies of everything else it needs, so the client can
-// go (and the program end) while a request is still out: nothing ever waits for a worker.
+// The real web client, on libcurl. Every GET runs on its own worker thread, owned by the client.
+// The client goes in order: it cancels every request still out, wakes its transfer, joins its
+// worker (within a few hundredths of a second, however silent the server), and only then
+// lets go of libcurl's global state, so nothing of libcurl runs while the program ends.
 //
 // The client is strict on purpose, because what it fetches decides how the game behaves:
 // https only, with certificate and host-name checks always on; plain http only to this machine
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -34,6 +36,9 @@ struct CurlWebSettings {
     /// Certificate authorities (PEM) trusted besides the system's, for tests against a local TLS
     /// server. Empty: the system's store only. Verification itself is never turned off.
     std::string extra_ca_pem;
+    /// A PEM file of certificate authorities to trust in place of the system's bundle; empty:
+    /// the bundle. The game takes it from SSL_CERT_FILE, as other programs on OpenSSL do.
+    std::string ca_file;
 };
 
 /// Why `url` may not be fetched at all, as the error text of the request; nullopt when it may:
@@ -43,15 +48,23 @@ std::optional<std::string> url_refusal(std::string_view url);
 class CurlWebClient final : public platform::WebClient {
 public:
     explicit CurlWebClient(CurlWebSettings settings = {});
-    /// Returns at once; requests still running finish (or are cancelled) on their own.
-    ~CurlWebClient() override = default;
+    /// Cancels every request still out (each finishes as "cancelled") and joins its worker.
+    ~CurlWebClient() override;
+    CurlWebClient(const CurlWebClient&) = delete;
+    CurlWebClient& operator=(const CurlWebClient&) = delete;
 
     /// Checks `url`, then starts its GET on a worker thread. A refused URL, or a worker that
     /// cannot be started, gives a request that is already finished with the reason.
     std::shared_ptr<platform::WebRequest> get(const std::string& url) override;
 
 private:
+    struct Worker;
+    /// Joins the workers whose request has finished.
+    void reap_finished();
+
     std::shared_ptr<const CurlWebSettings> settings_;
+    bool curl_ready_; ///< libcurl's global state is set up, and this client holds it
+    std::vector<std::unique_ptr<Worker>> workers_;
 };
 
 } // namespace app

@@ -71,7 +71,11 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
     // The compiled-in review host is a placeholder in a reserved domain: asking it would only
     // send a lookup off the machine that can never succeed, so such a run stays offline.
     if (!placeholder_host(settings.settings.review_host)) {
-        engine.set_web_client(std::make_unique<CurlWebClient>());
+        CurlWebSettings web;
+        if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file != nullptr) {
+            web.ca_file = ca_file;
+        }
+        engine.set_web_client(std::make_unique<CurlWebClient>(std::move(web)));
     }
     scenes::register_all(engine, settings.settings);
     return settings;

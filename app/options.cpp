@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <tuple>
 
 namespace app {
@@ -48,6 +50,111 @@ std::string combination_problem(const CLI::App& cli, const Options& o) {
     return "";
 }
 
+/// The value as a range error shows it: quoted when empty, cut short when long.
+std::string shown(std::string_view text) {
+    constexpr std::size_t kShown = 24; // characters of a bad value repeated back
+    if (text.empty()) {
+        return "\"\"";
+    }
+    if (text.size() > kShown) {
+        return std::string(text.substr(0, kShown)) + "…";
+    }
+    return std::string(text);
+}
+
+/// `text` as a whole number when it is nothing but decimal digits that fit.
+std::optional<std::uint64_t> whole_number(std::string_view text) {
+    std::uint64_t value = 0;
+    if (text.empty() || !std::all_of(text.begin(), text.end(),
+                                     [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+/// `text` as a plain decimal number: digits, a point, a leading '-'; never "nan", "inf" or an
+/// exponent, so it is always finite.
+std::optional<double> decimal_number(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                           std::chars_format::fixed);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+/// A whole number from `low` to `high`; anything else reads "X is not in LOW…HIGH".
+CLI::Validator whole_in(std::uint64_t low, std::uint64_t high) {
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            const std::optional<std::uint64_t> n = whole_number(text);
+            if (n && *n >= low && *n <= high) {
+                return {};
+            }
+            return shown(text) + " is not in " + std::to_string(low) + "…" + std::to_string(high);
+        },
+        "");
+}
+
+/// A volume: a decimal number from 0 to 1.
+CLI::Validator volume() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const std::optional<double> v = decimal_number(text);
+            return v && *v >= 0.0 && *v <= 1.0 ? std::string() : shown(text) + " is not in 0…1";
+        },
+        "");
+}
+
+/// A file or folder name: anything but nothing (an empty one would quietly mean the default).
+CLI::Validator a_name() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return text.empty() ? std::string("needs a name, not \"\"") : std::string();
+        },
+        "");
+}
+
+/// One of the names of `choices`, in any case; the names, joined with '|', are its type in help.
+template <class T> struct Choice {
+    const std::map<std::string, T>& choices;
+    std::string names() const {
+        std::string out;
+        for (const auto& [name, value] : choices) {
+            out += (out.empty() ? "" : "|") + name;
+        }
+        return out;
+    }
+    CLI::Validator validator() const {
+        return CLI::Validator(
+            [this](std::string& text) -> std::string {
+                std::string key = text;
+                std::transform(key.begin(), key.end(), key.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                return choices.count(key) != 0 ? std::string()
+                                               : shown(text) + " is not one of " + names();
+            },
+            "");
+    }
+    T value(std::string text) const {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return choices.at(text);
+    }
+};
+
+/// Adds `--name` taking one of the names of `choice`, kept as `text` until it converts.
+template <class T>
+CLI::Option* add_choice(CLI::App& cli, const std::string& name, std::string& text,
+                        const Choice<T>& choice, const std::string& help) {
+    return cli.add_option(name, text, help)->type_name(choice.names())->check(choice.validator());
+}
+
 } // namespace
 
 ParseResult parse_options(const std::vector<std::string>& args) {
@@ -58,41 +165,63 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     const std::map<std::string, Frontend> frontends{{"headless", Frontend::Headless},
                                                     {"terminal", Frontend::Terminal},
                                                     {"window", Frontend::Window}};
-    cli.add_option("--frontend", o.frontend, "headless, terminal or window")
-        ->transform(CLI::CheckedTransformer(frontends, CLI::ignore_case));
-    std::uint64_t seed = 0;
-    auto* seed_opt = cli.add_option("--seed", seed, "seed of the shared random source");
-    long long frames = 0;
-    auto* frames_opt = cli.add_option("--frames", frames, "run N frames of 1/60 s from scene 0, then exit")
-                           ->check(CLI::NonNegativeNumber);
+    const Choice<Frontend> frontend_choice{frontends};
+    std::string frontend_text;
+    auto* frontend_opt = add_choice(cli, "--frontend", frontend_text, frontend_choice,
+                                    "play headless, in the terminal or in a window");
+    std::string seed_text;
+    auto* seed_opt = cli.add_option("--seed", seed_text, "seed of the shared random source, 0 to 2^64-1")
+                         ->type_name("N")
+                         ->check(whole_in(0, UINT64_MAX));
+    std::string frames_text;
+    auto* frames_opt =
+        cli.add_option("--frames", frames_text,
+                       "run N frames of 1/60 s from scene 0, then exit (N at most " +
+                           std::to_string(kMaxFrames) + ")")
+            ->type_name("N")
+            ->check(whole_in(0, kMaxFrames));
     cli.add_flag("--trace", o.trace, "print the journal of effects to standard output");
     cli.add_flag("--no-color", o.no_color, "a monochrome terminal screen (as NO_COLOR gives)");
-    cli.add_option("--log", o.log_file, "write log lines to FILE instead of standard error");
-    cli.add_option("--prefs", o.prefs_file, "preferences file (default: the user's data folder)");
+    cli.add_option("--log", o.log_file, "write log lines to FILE instead of standard error")
+        ->type_name("FILE");
+    cli.add_option("--prefs", o.prefs_file, "preferences file (default: the user's data folder)")
+        ->type_name("FILE")
+        ->check(a_name());
     cli.add_option("--config", o.config_file,
-                   "settings file (default: settings.toml in the user's config folder)");
-    int rounds = 0;
+                   "settings file (default: settings.toml in the user's config folder)")
+        ->type_name("FILE")
+        ->check(a_name());
+    std::string rounds_text;
     auto* autoplay_opt =
-        cli.add_option("--autoplay", rounds, "play N rounds headless, then exit")
-            ->check(CLI::PositiveNumber);
+        cli.add_option("--autoplay", rounds_text,
+                       "play N rounds headless, then exit (N from 1 to " +
+                           std::to_string(kMaxAutoplay) + ")")
+            ->type_name("N")
+            ->check(whole_in(1, kMaxAutoplay));
     const std::map<std::string, QuizChoice> quizzes{{"math", QuizChoice::Math},
                                                     {"capitals", QuizChoice::Capitals},
                                                     {"countries", QuizChoice::Countries},
                                                     {"cycle", QuizChoice::Cycle}};
-    cli.add_option("--quiz", o.quiz, "quiz of the autoplayed rounds: math, capitals, countries or cycle")
-        ->transform(CLI::CheckedTransformer(quizzes, CLI::ignore_case));
+    const Choice<QuizChoice> quiz_choice{quizzes};
+    std::string quiz_text;
+    auto* quiz_opt = add_choice(cli, "--quiz", quiz_text, quiz_choice,
+                                "quiz of the autoplayed rounds (cycle: each in turn)");
     const std::map<std::string, AnswerChoice> answers{{"right", AnswerChoice::Right},
                                                       {"wrong", AnswerChoice::Wrong},
                                                       {"random", AnswerChoice::Random}};
     cli.add_option("--scene", o.start_scene,
                    "start in scene N: 0 classroom (default), 1 rewards, 2 jump scare")
-        ->check(CLI::Range(0, 2));
+        ->type_name("N")
+        ->check(whole_in(0, 2));
     cli.add_option("--rewards-every", o.rewards_every,
                    "autoplay: after every N-th round visit the rewards screen and its jump scare "
                    "instead of restarting (default 2; 0 never)")
-        ->check(CLI::NonNegativeNumber);
-    cli.add_option("--answers", o.answers, "answers of the autoplayed rounds: right, wrong or random")
-        ->transform(CLI::CheckedTransformer(answers, CLI::ignore_case));
+        ->type_name("N")
+        ->check(whole_in(0, kMaxAutoplay));
+    const Choice<AnswerChoice> answer_choice{answers};
+    std::string answers_text;
+    auto* answers_opt = add_choice(cli, "--answers", answers_text, answer_choice,
+                                   "answers of the autoplayed rounds");
     // The window front end; --window or --fullscreen chooses it when --frontend does not.
     bool windowed = false;
     auto* window_opt = cli.add_flag("--window", windowed, "play in a window");
@@ -101,17 +230,23 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     auto* geometry_opt =
         cli.add_option("--geometry", geometry, "window size WxH in pixels (default 1280x720)")
             ->check(CLI::Validator(
-                [](std::string& g) { return window::parse_geometry(g) ? "" : "not WxH of 64 to 16384 pixels: " + g; }, "WxH"));
+                [](std::string& g) { return window::parse_geometry(g) ? "" : shown(g) + " is not WxH of 64 to 16384 pixels"; }, ""))
+            ->type_name("WxH");
     auto* mute_opt = cli.add_flag("--mute", o.window.audio.mute, "window: no sound");
     auto* music_opt =
         cli.add_option("--music-volume", o.window.audio.music, "window: music volume, 0 to 1")
-        ->check(CLI::Range(0.0f, 1.0f));
+        ->type_name("V")
+        ->check(volume());
     auto* effects_opt =
         cli.add_option("--effects-volume", o.window.audio.effects, "window: effects volume, 0 to 1")
-        ->check(CLI::Range(0.0f, 1.0f));
-    cli.add_option("--screenshot-dir", o.window.screenshot_dir, "window: folder for screenshots");
+        ->type_name("V")
+        ->check(volume());
+    cli.add_option("--screenshot-dir", o.window.screenshot_dir, "window: folder for screenshots")
+        ->type_name("DIR")
+        ->check(a_name());
     cli.add_option("--input-script", o.window.input_script, "window: play the input script FILE")
-        ->check(CLI::ExistingFile);
+        ->type_name("FILE")
+        ->check(CLI::Validator(CLI::ExistingFile).description(""));
     cli.add_flag("--fast", o.window.fast, "window: fixed 1/60 s frames as fast as they draw");
 
     // CLI11 takes the arguments, without the program name, in reverse order.
@@ -135,14 +270,24 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         result.output_is_error = true;
         return result;
     }
+    // Every value below passed its check, so it converts.
+    if (*frontend_opt) {
+        o.frontend = frontend_choice.value(frontend_text);
+    }
+    if (*quiz_opt) {
+        o.quiz = quiz_choice.value(quiz_text);
+    }
+    if (*answers_opt) {
+        o.answers = answer_choice.value(answers_text);
+    }
     if (*seed_opt) {
-        o.seed = seed;
+        o.seed = whole_number(seed_text);
     }
     if (*frames_opt) {
-        o.frames = frames;
+        o.frames = static_cast<long long>(*whole_number(frames_text));
     }
     if (*autoplay_opt) {
-        o.autoplay = rounds;
+        o.autoplay = static_cast<int>(*whole_number(rounds_text));
     }
     o.sound_given = {*mute_opt ? std::optional<bool>(o.window.audio.mute) : std::nullopt,
                      *music_opt ? std::optional<float>(o.window.audio.music) : std::nullopt,

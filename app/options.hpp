@@ -49,5 +49,9 @@ struct ParseResult {
 ParseResult parse_options(const std::vector<std::string>& args);
 
 inline constexpr const char* kVersion = "0.1.0";
+/// Most frames --frames runs: about 46 hours of play at 60 frames a second.
+inline constexpr std::uint64_t kMaxFrames = 10'000'000;
+/// Most rounds --autoplay plays.
+inline constexpr std::uint64_t kMaxAutoplay = 1'000'000;
 
 } // namespace app

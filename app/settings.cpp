@@ -2,6 +2,10 @@
 
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <array>
@@ -331,34 +335,51 @@ std::filesystem::path default_settings_path() {
 
 namespace {
 
-/// The file's bytes, or why they could not be had.
+/// The file's bytes, or why they could not be had. Only a regular file is read, and without
+/// blocking: a FIFO, a device or a folder in its place is refused at once.
 std::optional<std::string> read_file(const std::filesystem::path& file, std::string& why) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == EISDIR ? "it is a folder" : std::strerror(errno);
+        return std::nullopt;
+    }
+    struct Closing {
+        int fd;
+        ~Closing() { ::close(fd); }
+    } const closing{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
         why = "it is a folder";
         return std::nullopt;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"),
-                                                       &std::fclose);
-    if (!in) {
-        why = std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) {
+        why = "it is not a regular file";
         return std::nullopt;
     }
     std::string text;
     std::array<char, 4096> chunk{};
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0) {
-        text.append(chunk.data(), got);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            why = "a read failed";
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return text;
+        }
+        text.append(chunk.data(), static_cast<std::size_t>(got));
         if (text.size() > kMaxSettingsBytes) {
             why = "it is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB";
             return std::nullopt;
         }
     }
-    if (std::ferror(in.get()) != 0) {
-        why = "a read failed";
-        return std::nullopt;
-    }
-    return text;
 }
 
 } // namespace

@@ -43,20 +43,31 @@ std::string_view to_string(EffectKind kind) {
 
 namespace {
 
+/// A control byte other than tab as the trace writes it: \n, \r or \xNN.
+void append_control(std::string& out, char c) {
+    switch (c) {
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    default: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        out += buf;
+    }
+    }
+}
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
+
 void append_quoted(std::string& out, std::string_view s) {
     out += '"';
     for (const char c : s) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
-                out += buf;
+            if (is_control(c)) {
+                append_control(out, c);
             } else {
                 out += c; // UTF-8 passes through untouched
             }
@@ -66,6 +77,19 @@ void append_quoted(std::string& out, std::string_view s) {
 }
 
 } // namespace
+
+std::string escape_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (is_control(c)) {
+            append_control(out, c);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 std::string format_effect(const Effect& effect) {
     char time[32];

@@ -60,6 +60,10 @@ struct Effect {
 /// One line of --trace: `time kind "subject" "detail"` with C escapes in the strings.
 std::string format_effect(const Effect& effect);
 
+/// `text` with every control byte other than tab written as the trace writes it (\n, \r,
+/// \x1b, ...): what log sinks write, so that bytes from outside never reach a terminal raw.
+std::string escape_controls(std::string_view text);
+
 class Journal {
 public:
     using Listener = std::function<void(const Effect&)>;

@@ -124,7 +124,7 @@ private:
     int fd_;
 };
 
-enum class ReadStatus { Read, Missing, TooLarge, Failed };
+enum class ReadStatus { Read, Missing, TooLarge, Failed, NotAFile };
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Failed;
@@ -134,11 +134,22 @@ struct ReadResult {
 
 ReadResult read_file(const std::filesystem::path& file) {
     ReadResult result;
-    Descriptor fd(retry_on_eintr([&] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); }));
+    // Without blocking: a FIFO put in its place must not hold up the start.
+    Descriptor fd(retry_on_eintr(
+        [&] { return ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
     if (!fd.is_open()) {
         result.error = errno;
         // ENOTDIR: some folder on the way is a plain file, so this file cannot exist either.
         result.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) < 0) {
+        result.error = errno;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.status = ReadStatus::NotAFile;
         return result;
     }
     char buffer[4096];
@@ -290,6 +301,25 @@ namespace {
 
 /// Removes the temporary files that saves of killed programs left beside `file`
 /// (`<file>.tmp-<pid>` of a process that no longer runs); a live writer's file is left alone.
+/// Where a save must land: `file` itself, or the file its chain of symbolic links ends at, so
+/// that saving through a link keeps the link. Stops after a sane number of links.
+std::filesystem::path save_target(const std::filesystem::path& file) {
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path at = file;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) {
+            return at;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) {
+            return at;
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at;
+}
+
 void remove_stale_temp_files(const std::filesystem::path& file) {
     const std::string prefix = file.filename().string() + ".tmp-";
     std::filesystem::path folder = file.parent_path();
@@ -320,7 +350,7 @@ void remove_stale_temp_files(const std::filesystem::path& file) {
 FilePrefsStore::FilePrefsStore(std::filesystem::path file, LogLineFn log)
     : file_(std::move(file)), log_(std::move(log)) {
     load();
-    remove_stale_temp_files(file_);
+    remove_stale_temp_files(save_target(file_));
 }
 
 bool FilePrefsStore::has_key(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -346,6 +376,11 @@ void FilePrefsStore::load() {
         keep_reason_ = "the file there could not be read, so it is kept as it is";
         log("Could not read preferences file " + file_.string() + ": " + error_text(read.error) +
             "; starting empty and keeping the file as it is");
+        return;
+    case ReadStatus::NotAFile:
+        keep_reason_ = "what is there is not a regular file, so it is kept as it is";
+        log("Preferences file " + file_.string() +
+            " is not a regular file; starting empty and keeping it as it is");
         return;
     case ReadStatus::Read:
         if (auto parsed = parse_prefs(read.bytes)) {
@@ -381,15 +416,22 @@ void FilePrefsStore::move_corrupt_aside() {
 }
 
 bool FilePrefsStore::fail_save(std::string_view reason) {
-    log("Could not save preferences to " + file_.string() + ": " + std::string(reason));
+    // Once per failure: the same failure again, save after save, adds nothing.
+    if (reason != last_failure_) {
+        log("Could not save preferences to " + file_.string() + ": " + std::string(reason));
+        last_failure_ = reason;
+    }
     return false;
 }
+
+
 
 bool FilePrefsStore::save() {
     if (!keep_reason_.empty()) {
         return fail_save(keep_reason_);
     }
-    std::filesystem::path folder = file_.parent_path();
+    const std::filesystem::path target = save_target(file_);
+    std::filesystem::path folder = target.parent_path();
     if (folder.empty()) {
         folder = ".";
     }
@@ -398,22 +440,34 @@ bool FilePrefsStore::save() {
     if (made) {
         return fail_save(made.message());
     }
+    // The file keeps its permissions (a private 0600 stays private); a new one is 0644.
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        return fail_save("what is there is not a regular file");
+    }
 
     const std::filesystem::path temp =
-        file_.string() + ".tmp-" + std::to_string(static_cast<long long>(::getpid()));
+        target.string() + ".tmp-" + std::to_string(static_cast<long long>(::getpid()));
     Descriptor fd(retry_on_eintr(
         [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
     if (!fd.is_open()) {
         return fail_save(error_text(errno));
     }
-    int error = write_all(fd.get(), format_prefs(values_));
+    int error = 0;
+    if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) < 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = write_all(fd.get(), format_prefs(values_));
+    }
     if (error == 0 && retry_on_eintr([&] { return ::fsync(fd.get()); }) < 0) {
         error = errno;
     }
     if (const int closed = fd.close(); error == 0) {
         error = closed;
     }
-    if (error == 0 && ::rename(temp.c_str(), file_.c_str()) < 0) {
+    if (error == 0 && ::rename(temp.c_str(), target.c_str()) < 0) {
         error = errno;
     }
     if (error != 0) {
@@ -423,6 +477,10 @@ bool FilePrefsStore::save() {
     // The new contents are in place; only the folder entry may still be in flight.
     if (const int synced = sync_folder(folder); synced != 0) {
         return fail_save(error_text(synced));
+    }
+    if (!last_failure_.empty()) {
+        log("Saved preferences to " + file_.string() + " again");
+        last_failure_.clear();
     }
     return true;
 }

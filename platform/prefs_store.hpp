@@ -113,6 +113,8 @@ private:
     PrefsMap values_;
     /// Why saves must not replace the file; empty when they may.
     std::string keep_reason_;
+    /// Why the last save failed, logged once; empty after a save that worked.
+    std::string last_failure_;
 };
 
 /// Pure: parse the file's bytes; nullopt when they are not a valid preferences file.

@@ -1,5 +1,7 @@
 #include "platform/services.hpp"
 
+#include "platform/journal.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +19,8 @@ std::string_view to_string(HapticKind kind) {
 }
 
 void StderrLogSink::write(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    const std::string escaped = escape_controls(line);
+    std::fwrite(escaped.data(), 1, escaped.size(), stderr);
     std::fputc('\n', stderr);
 }
 
@@ -30,7 +33,8 @@ FileLogSink::FileLogSink(const std::string& path) : file_(std::fopen(path.c_str(
 FileLogSink::~FileLogSink() { std::fclose(file_); }
 
 void FileLogSink::write(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), file_);
+    const std::string escaped = escape_controls(line);
+    std::fwrite(escaped.data(), 1, escaped.size(), file_);
     std::fputc('\n', file_);
     std::fflush(file_);
 }

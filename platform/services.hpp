@@ -29,13 +29,14 @@ public:
     virtual void write(std::string_view line) = 0;
 };
 
-/// Log lines to standard error, one per line, nothing added.
+/// Log lines to standard error, one per line, nothing added; control bytes other than tab
+/// escaped as the trace writes them.
 class StderrLogSink final : public LogSink {
 public:
     void write(std::string_view line) override;
 };
 
-/// Log lines appended to a file, flushed after each line.
+/// Log lines appended to a file, flushed after each line, control bytes escaped as on stderr.
 class FileLogSink final : public LogSink {
 public:
     /// Opens `path` for appending; throws std::runtime_error naming the path when it cannot.

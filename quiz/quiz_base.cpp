@@ -31,6 +31,20 @@ void QuizBase::Fill_lists() {
     refill_pools();
 }
 
+namespace {
+
+using GiveAnswers = void (QuizBase::*)(const std::string&, const std::string&, const std::string&,
+                                       const std::string&, const std::string&);
+/// GiveMe_The_Answers_Q1 … Q7, in question order.
+constexpr std::array<GiveAnswers, kQuestionsPerRound> kGiveAnswers = {
+    &QuizBase::GiveMe_The_Answers_Q1, &QuizBase::GiveMe_The_Answers_Q2,
+    &QuizBase::GiveMe_The_Answers_Q3, &QuizBase::GiveMe_The_Answers_Q4,
+    &QuizBase::GiveMe_The_Answers_Q5, &QuizBase::GiveMe_The_Answers_Q6,
+    &QuizBase::GiveMe_The_Answers_Q7,
+};
+
+} // namespace
+
 TextList QuizBase::GiveMe_7_Random_Questions() {
     Fill_lists();
     std::vector<std::string> questions;
@@ -42,9 +56,9 @@ TextList QuizBase::GiveMe_7_Random_Questions() {
         const auto at = pool.begin() + i;
         const QuizQuestion& record = **at;
         questions.push_back(record.Question);
-        // What GiveMe_The_Answers_Qn does for question n.
-        give_answers(n, record.RightAnswer, record.FalseAnswer1, record.FalseAnswer2,
-                     record.FalseAnswer3, record.FalseAnswer4);
+        // Question n's answers go out through GiveMe_The_Answers_Qn.
+        (this->*kGiveAnswers[n - 1])(record.RightAnswer, record.FalseAnswer1, record.FalseAnswer2,
+                                     record.FalseAnswer3, record.FalseAnswer4);
         if (pick.leaves_pool) {
             pool.erase(at);
         }

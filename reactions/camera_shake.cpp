@@ -27,6 +27,20 @@ bool CameraShake::_big_shake = false;
 bool CameraShake::_exp_shake = false;
 platform::Vec3 CameraShake::originalPos{};
 
+void CameraShake::restore_start_values() {
+    camTransform = {};
+    shakeDuration = 0.5f;
+    shakeAmount = 0.5f;
+    shakeDuration_exp = 0.8f;
+    decreaseFactor = 1.0f;
+    small_shakeDuration = 0.2f;
+    small_shakeAmount = 0.2f;
+    shakeAmount_exp = 0.8f;
+    small_shake = big_shake = exp_shake = false;
+    _small_shake = _big_shake = _exp_shake = false;
+    originalPos = {};
+}
+
 CameraShake::~CameraShake() {
     // The placement is class-wide and outlives the scene, but a handle must not outlive the
     // engine it points into (a program may run one engine after another). Forgetting it with its

@@ -34,6 +34,10 @@ public:
     static platform::TimedSequence _Big_Shake();
     static platform::TimedSequence _Explosion_Shake();
 
+    /// Puts every class-wide value back as the program starts with it, for runs of many games
+    /// (tests) in one process.
+    static void restore_start_values();
+
     /// Request flags, for tests and front ends.
     static bool small_requested() { return _small_shake; }
     static bool big_requested() { return _big_shake; }

@@ -4,6 +4,7 @@
 #include "app/terminal/controls.hpp"
 #include "app/terminal/frame_pacer.hpp"
 #include "app/terminal/screen_model.hpp"
+#include "platform/journal.hpp"
 #include "platform/services.hpp"
 
 #include <csignal>
@@ -217,7 +218,8 @@ public:
     OffScreenLogSink() : to_stderr_(::isatty(STDERR_FILENO) == 0) {}
     void write(std::string_view line) override {
         if (to_stderr_) {
-            std::fwrite(line.data(), 1, line.size(), stderr);
+            const std::string escaped = platform::escape_controls(line);
+            std::fwrite(escaped.data(), 1, escaped.size(), stderr);
             std::fputc('\n', stderr);
         }
     }

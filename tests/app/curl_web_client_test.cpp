@@ -365,20 +365,26 @@ TEST(CurlWebClient, CancellingMidRequestEndsItPromptly) {
     EXPECT_EQ(request->response().error, "cancelled");
 }
 
-TEST(CurlWebClient, TheClientGoesWithoutWaitingAndItsRequestLivesOn) {
+TEST(CurlWebClient, TheClientGoesByCancellingEveryRequestAndJoiningItsWorkers) {
     TestServer silent(never_answer);
-    auto client = std::make_unique<CurlWebClient>();
-    const std::shared_ptr<WebRequest> request = client->get(silent.url("/slow"));
-    ASSERT_TRUE(wait_until([&] { return !silent.targets().empty(); }));
+    TestAuthority authority;
+    const TlsContext tls = authority.server_for("IP:127.0.0.1");
+    TestServer silent_tls(never_answer, tls.get());
+    CurlWebSettings settings;
+    settings.extra_ca_pem = authority.pem();
+    auto client = std::make_unique<CurlWebClient>(settings);
+    const std::shared_ptr<WebRequest> plain = client->get(silent.url("/slow"));
+    const std::shared_ptr<WebRequest> secure = client->get(silent_tls.url("/slow"));
+    ASSERT_TRUE(wait_until([&] { return silent.targets().size() + silent_tls.targets().size() == 2; }))
+        << "both requests reach their hung servers";
 
     const auto start = Clock::now();
     client.reset();
-    EXPECT_LT(seconds_since(start), 0.1) << "the destructor does not wait for workers";
-    EXPECT_FALSE(request->ready()) << "the worker is still on it";
-
-    request->cancel();
-    ASSERT_TRUE(wait_ready(*request, 1s));
-    EXPECT_EQ(request->response().error, "cancelled");
+    EXPECT_LT(seconds_since(start), 0.5) << "a hung server does not hold up the way out";
+    for (const auto& request : {plain, secure}) {
+        ASSERT_TRUE(request->ready()) << "finished before the client is gone";
+        EXPECT_EQ(request->response().error, "cancelled");
+    }
 }
 
 } // namespace

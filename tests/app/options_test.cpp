@@ -116,4 +116,86 @@ TEST(Options, FlagsThatCannotWorkTogetherAreOneLineAndStatusTwo) {
     }
 }
 
+// Every number and name on the command line is checked whole: nothing wraps, saturates,
+// falls back to a default or reaches the game as NaN. Each bad value is this one short line.
+TEST(Options, BadNumbersAndEmptyNamesAreRefusedWithTheirRange) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* line; // on standard error, status 2
+    };
+    const Row rows[] = {
+        {{"--seed", "-1"}, "quillon: --seed: -1 is not in 0…18446744073709551615\n"},
+        {{"--seed", "18446744073709551616"},
+         "quillon: --seed: 18446744073709551616 is not in 0…18446744073709551615\n"},
+        {{"--seed", ""}, "quillon: --seed: \"\" is not in 0…18446744073709551615\n"},
+        {{"--seed", "+5"}, "quillon: --seed: +5 is not in 0…18446744073709551615\n"},
+        {{"--seed", "0x10"}, "quillon: --seed: 0x10 is not in 0…18446744073709551615\n"},
+        {{"--frames", "9223372036854775808"},
+         "quillon: --frames: 9223372036854775808 is not in 0…10000000\n"},
+        {{"--frames", "10000001"}, "quillon: --frames: 10000001 is not in 0…10000000\n"},
+        {{"--frames", "1.5"}, "quillon: --frames: 1.5 is not in 0…10000000\n"},
+        {{"--autoplay", "0"}, "quillon: --autoplay: 0 is not in 1…1000000\n"},
+        {{"--autoplay", "1000001"}, "quillon: --autoplay: 1000001 is not in 1…1000000\n"},
+        {{"--autoplay", "1e308"}, "quillon: --autoplay: 1e308 is not in 1…1000000\n"},
+        {{"--music-volume", "nan"}, "quillon: --music-volume: nan is not in 0…1\n"},
+        {{"--effects-volume", "inf"}, "quillon: --effects-volume: inf is not in 0…1\n"},
+        {{"--music-volume", "1.5"}, "quillon: --music-volume: 1.5 is not in 0…1\n"},
+        {{"--music-volume", ""}, "quillon: --music-volume: \"\" is not in 0…1\n"},
+        {{"--prefs", ""}, "quillon: --prefs: needs a name, not \"\"\n"},
+        {{"--config", ""}, "quillon: --config: needs a name, not \"\"\n"},
+        {{"--scene", "3"}, "quillon: --scene: 3 is not in 0…2\n"},
+        {{"--rewards-every", "-1"}, "quillon: --rewards-every: -1 is not in 0…1000000\n"},
+        {{"--frontend", "2"}, "quillon: --frontend: 2 is not one of headless|terminal|window\n"},
+        {{"--quiz", "history"}, "quillon: --quiz: history is not one of capitals|countries|cycle|math\n"},
+        {{"--answers", "maybe"}, "quillon: --answers: maybe is not one of random|right|wrong\n"},
+        {{"--seed", std::string(300, '9')},
+         "quillon: --seed: 999999999999999999999999… is not in 0…18446744073709551615\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.front() + " " + row.args.back());
+        const app::ParseResult r = app::parse_options(row.args);
+        EXPECT_FALSE(r.options);
+        EXPECT_EQ(r.exit_status, 2);
+        EXPECT_TRUE(r.output_is_error);
+        EXPECT_EQ(r.output, row.line);
+    }
+}
+
+TEST(Options, NumbersAtTheEndsOfTheirRangesAreTaken) {
+    const app::ParseResult top = app::parse_options(
+        {"--seed", "18446744073709551615", "--autoplay", "1000000", "--music-volume", "1",
+         "--effects-volume", "0", "--frontend", "Window"});
+    ASSERT_TRUE(top.options) << top.output;
+    EXPECT_EQ(top.options->seed, UINT64_MAX);
+    const app::ParseResult most_frames = app::parse_options({"--frames", "10000000"});
+    ASSERT_TRUE(most_frames.options) << most_frames.output;
+    EXPECT_EQ(most_frames.options->frames, 10'000'000);
+    EXPECT_EQ(top.options->autoplay, 1'000'000);
+    EXPECT_EQ(top.options->sound_given.music, 1.0f);
+    EXPECT_EQ(top.options->sound_given.effects, 0.0f);
+    EXPECT_EQ(top.options->frontend, app::Frontend::Window);
+    const app::ParseResult bottom =
+        app::parse_options({"--seed", "0", "--autoplay", "1", "--quiz", "MATH"});
+    ASSERT_TRUE(bottom.options) << bottom.output;
+    EXPECT_EQ(bottom.options->seed, 0u);
+    const app::ParseResult no_frames = app::parse_options({"--frames", "0"});
+    ASSERT_TRUE(no_frames.options) << no_frames.output;
+    EXPECT_EQ(no_frames.options->frames, 0);
+    EXPECT_EQ(bottom.options->autoplay, 1);
+    EXPECT_EQ(bottom.options->quiz, app::QuizChoice::Math);
+}
+
+TEST(Options, HelpNamesTheChoicesAndTheFiles) {
+    const std::string help = app::parse_options({"--help"}).output;
+    for (const char* shown : {"--frontend headless|terminal|window", "--log FILE", "--prefs FILE",
+                              "--config FILE", "--quiz capitals|countries|cycle|math",
+                              "--answers random|right|wrong", "at most 10000000", "1 to 1000000",
+                              "--input-script FILE "}) {
+        EXPECT_NE(help.find(shown), std::string::npos) << shown << " in\n" << help;
+    }
+    for (const char* hidden : {"->", "ENUM", "TEXT", "INT", "FLOAT", "{1,2,3}"}) {
+        EXPECT_EQ(help.find(hidden), std::string::npos) << hidden << " in\n" << help;
+    }
+}
+
 } // namespace

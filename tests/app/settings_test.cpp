@@ -12,7 +12,11 @@
 
 #include <optional>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,6 +30,7 @@ using app::parse_settings;
 using app::SettingsFileError;
 using app::SettingsResult;
 using scenes::GameSettings;
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -280,6 +285,39 @@ TEST_F(SettingsFile, ANamedFileThatIsMissingOrBrokenIsAnErrorNamingIt) {
     }
     const std::filesystem::path good = write(folder_ / "good.toml", "ad_game_id = \"1357913\"\n");
     EXPECT_EQ(load_settings(good.string()).settings.ad_game_id, "1357913");
+}
+
+// A FIFO, a device or a folder is never read as settings, and never waited on: at the default
+// place it is one line and the defaults; named on the command line it is an error.
+TEST_F(SettingsFile, OnlyARegularFileIsReadAndNothingElseBlocksTheStart) {
+    std::filesystem::create_directories(default_file().parent_path());
+    ASSERT_EQ(::mkfifo(default_file().c_str(), 0600), 0);
+    const auto load_within_a_second = [](const std::string& named) {
+        auto loading = std::async(std::launch::async, [named] { return load_settings(named); });
+        if (loading.wait_for(std::chrono::seconds(1)) == std::future_status::timeout) {
+            // Blocked opening the FIFO: a writer lets it go, so that the test can end.
+            const int writer = ::open(
+                (named.empty() ? app::default_settings_path().string() : named).c_str(), O_WRONLY);
+            ::close(writer);
+            ADD_FAILURE() << "blocked on " << named;
+        }
+        return loading.get();
+    };
+    const SettingsResult at_default = load_within_a_second("");
+    EXPECT_THAT(at_default.problems,
+                ElementsAre("cannot read settings file " + default_file().string() +
+                            ": it is not a regular file; using the defaults"));
+    for (const std::string& named : {default_file().string(), std::string("/dev/zero"),
+                                     folder_.string()}) {
+        SCOPED_TRACE(named);
+        try {
+            load_within_a_second(named);
+            ADD_FAILURE() << "no error";
+        } catch (const SettingsFileError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(named));
+            EXPECT_THAT(e.what(), AnyOf(HasSubstr("not a regular file"), HasSubstr("folder")));
+        }
+    }
 }
 
 TEST_F(SettingsFile, TheCommandLineNamesTheFileAndAMissingOneEndsTheRunWithStatusTwo) {

@@ -3,6 +3,7 @@
 // interstitials, the seventh answer and the two round ends. Each step is checked for the order
 // of its effects, since that order is what the player sees and hears.
 
+#include "tests/quiz/quiz_banks.hpp"
 #include "tests/scenes/classroom_fixture.hpp"
 
 #include <gmock/gmock.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ using classroom_test::kTimeSlack;
 using game::Gmanager;
 using platform::Effect;
 using platform::EffectKind;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -82,11 +85,12 @@ TEST(QuizChoice, EachQuizStartsTheMusicShowsThePanelAndDrawsAtOnce) {
         const char *button;
         const char *label;
         bool math;
+        std::span<const quiz_test::BankEntry> bank; // where every drawn question must come from
     };
     const Row rows[] = {
-        {"math", "MathButton", "Math", true},
-        {"capitals", "CapitalsButton", "Capitals", false},
-        {"countries", "CountriesButton", "Countries", false},
+        {"math", "MathButton", "Math", true, quiz_test::kMathBank},
+        {"capitals", "CapitalsButton", "Capitals", false, quiz_test::kCapitalsBank},
+        {"countries", "CountriesButton", "Countries", false, quiz_test::kCountriesBank},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -105,7 +109,20 @@ TEST(QuizChoice, EachQuizStartsTheMusicShowsThePanelAndDrawsAtOnce) {
         EXPECT_EQ(Gmanager::math, row.math);
         ASSERT_TRUE(c.g().drawn_questions());
         EXPECT_EQ(c.g().drawn_questions()->size(), 7u);
+        for (const std::string &question : *c.g().drawn_questions()) {
+            EXPECT_TRUE(std::any_of(row.bank.begin(), row.bank.end(),
+                                    [&](const quiz_test::BankEntry &e) { return e.question == question; }))
+                << "\"" << question << "\" is not from the " << row.name << " quiz";
+        }
     }
+}
+
+TEST(MainMenuRate, TheRateButtonOpensTheStorePageOfTheGamesId) {
+    Classroom c;
+    c.load();
+    const auto m = c.mark();
+    c.press("RateButton");
+    EXPECT_THAT(c.since(m), Contains("link-opened links market://details?id=com.example.quillon"));
 }
 
 TEST(QuizChoice, QuestionOnesPanelOpensTwoSecondsLaterWithTheFill) {
@@ -158,7 +175,7 @@ TEST(Cinematic, QuestionOneHandsOverFromCamera2ToCamera3ToTheMainCamera) {
                             "haptic haptics light impact"));
     EXPECT_NEAR(c.time_of("activated Bubbles 1", m) -
                     c.time_of("trigger-set MathCinematicPanel hide", m),
-                game::kRevealDelay, kTimeSlack);
+                0.8, kTimeSlack);
     EXPECT_TRUE(c.camera_on("ClassroomBackCamera"));
     EXPECT_FALSE(c.camera_on("CloseUp1Camera"));
 }

@@ -10,6 +10,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,33 @@ TEST(Journal, FormatEffectEscapesWhatWouldBreakTheLine) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(platform::format_effect(row.effect), row.line);
     }
+}
+
+// What a server sends can end up in a log line; the sinks write it so that it can neither drive
+// the player's terminal nor split the line, while the journal keeps it as it was.
+TEST(LogSinks, WriteControlBytesOtherThanTabEscapedAndTheJournalKeepsTheText) {
+    const std::string raw = std::string("Found \x1b[2J==>a\0b\tc\r\nd\x7f<==", 25);
+    const std::string escaped = "Found \\x1b[2J==>a\\x00b\tc\\r\\nd\x7f<==";
+    EXPECT_EQ(platform::escape_controls(raw), escaped);
+
+    const std::string path = ::testing::TempDir() + "quillon-log-sink-test.log";
+    std::remove(path.c_str());
+    {
+        platform::Engine engine;
+        JournalRecorder recorder(engine.journal());
+        engine.set_log_sink(std::make_unique<platform::FileLogSink>(path));
+        engine.log(raw);
+        ASSERT_EQ(recorder.effects().size(), 1u);
+        EXPECT_EQ(recorder.effects()[0].detail, raw) << "the journal keeps the text";
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, escaped + "\n");
+    std::remove(path.c_str());
+
+    ::testing::internal::CaptureStderr();
+    platform::StderrLogSink().write(raw);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), escaped + "\n");
 }
 
 TEST(Journal, TranscriptIsOneLinePerEffect) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -469,10 +472,9 @@ TEST_F(FilePrefsStoreTest, CorruptFileThatCannotBeMovedAsideIsNeverOverwritten) 
     store.set_int("Character", 2);
     EXPECT_FALSE(store.save());
     EXPECT_FALSE(store.save());
-    ASSERT_EQ(log_.size(), 3u);  // one line per refused save
+    ASSERT_EQ(log_.size(), 2u);  // the refusal once, however many saves
     EXPECT_EQ(log_[1], "Could not save preferences to " + prefs_.string() +
                            ": the corrupt file there could not be moved aside, so it is kept as it is");
-    EXPECT_EQ(log_[2], log_[1]);
     EXPECT_EQ(read_bytes(prefs_), "player's corrupt file");
     EXPECT_EQ(store.get_int("Character"), 2);
     EXPECT_EQ(entries().size(), files);
@@ -486,13 +488,14 @@ TEST_F(FilePrefsStoreTest, UnreadableFileIsNeverOverwritten) {
     FilePrefsStore store(prefs_, logger());
     EXPECT_TRUE(store.values().empty());
     ASSERT_EQ(log_.size(), 1u);
-    EXPECT_TRUE(starts_with(log_[0], "Could not read preferences file " + prefs_.string() + ": ")) << log_[0];
+    EXPECT_EQ(log_[0], "Preferences file " + prefs_.string() +
+                           " is not a regular file; starting empty and keeping it as it is");
 
     store.set_int("Character", 2);
     EXPECT_FALSE(store.save());
     ASSERT_EQ(log_.size(), 2u);
     EXPECT_EQ(log_[1], "Could not save preferences to " + prefs_.string() +
-                           ": the file there could not be read, so it is kept as it is");
+                           ": what is there is not a regular file, so it is kept as it is");
     EXPECT_EQ(read_bytes(prefs_ / "keep"), "mine");
     EXPECT_EQ(entries(), std::vector<std::string>{"prefs.txt"});
 }
@@ -554,7 +557,82 @@ TEST_F(FilePrefsStoreTest, FailedSaveRemovesItsTemporaryFileAndALaterSaveSucceed
     fs::remove_all(prefs_);
     EXPECT_TRUE(store.save());
     EXPECT_EQ(FilePrefsStore(prefs_, logger()).values(), (PrefsMap{{"Character", 2}}));
-    EXPECT_EQ(log_.size(), 1u);
+    ASSERT_EQ(log_.size(), 2u);
+    EXPECT_EQ(log_[1], "Saved preferences to " + prefs_.string() + " again");
+}
+
+TEST_F(FilePrefsStoreTest, AFailingSaveIsLoggedOnceAndAgainOnlyWhenItChangesOrClears) {
+    const fs::path sub = folder_ / "sub";
+    const fs::path file = sub / "prefs.txt";
+    write_bytes(sub, "a plain file where the folder goes");
+    FilePrefsStore store(file, logger());
+    store.set_int("Character", 2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(store.save());
+    }
+    ASSERT_EQ(log_.size(), 1u) << "three saves, one failure";
+
+    ASSERT_TRUE(fs::remove(sub));
+    fs::create_directories(file); // now a folder where the file goes: another failure
+    EXPECT_FALSE(store.save());
+    EXPECT_FALSE(store.save());
+    ASSERT_EQ(log_.size(), 2u);
+    EXPECT_EQ(log_[1], "Could not save preferences to " + file.string() +
+                           ": what is there is not a regular file");
+
+    fs::remove(file);
+    EXPECT_TRUE(store.save());
+    EXPECT_TRUE(store.save());
+    ASSERT_EQ(log_.size(), 3u);
+    EXPECT_EQ(log_[2], "Saved preferences to " + file.string() + " again");
+
+    fs::remove(file);
+    fs::create_directories(file);
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(log_.size(), 4u) << "the same failure as before is news after a good save";
+}
+
+TEST_F(FilePrefsStoreTest, OnlyARegularFileIsReadAndAFifoNeverBlocks) {
+    ASSERT_EQ(::mkfifo(prefs_.c_str(), 0600), 0);
+    auto loading = std::async(std::launch::async, [&] { return std::make_unique<FilePrefsStore>(prefs_, logger()); });
+    if (loading.wait_for(std::chrono::seconds(1)) == std::future_status::timeout) {
+        ::close(::open(prefs_.c_str(), O_WRONLY)); // a writer lets the blocked open go
+        ADD_FAILURE() << "blocked on the FIFO";
+    }
+    const std::unique_ptr<FilePrefsStore> owned = loading.get();
+    FilePrefsStore& store = *owned;
+    EXPECT_EQ(log_, std::vector<std::string>{"Preferences file " + prefs_.string() +
+                                             " is not a regular file; starting empty and keeping "
+                                             "it as it is"});
+    store.set_int("Character", 2);
+    EXPECT_FALSE(store.save());
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(prefs_))) << "what was there stays";
+    EXPECT_EQ(entries(), std::vector<std::string>{"prefs.txt"});
+}
+
+TEST_F(FilePrefsStoreTest, SavingThroughASymbolicLinkKeepsTheLinkAndTheFilesMode) {
+    const fs::path real = folder_ / "real" / "prefs.txt";
+    fs::create_directories(real.parent_path());
+    {
+        FilePrefsStore first(real, logger());
+        first.set_int("Character", 1);
+        ASSERT_TRUE(first.save());
+    }
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    fs::create_symlink(fs::path("real") / "prefs.txt", prefs_); // a relative link
+
+    FilePrefsStore store(prefs_, logger());
+    EXPECT_EQ(store.get_int("Character"), 1);
+    store.set_int("Character", 3);
+    ASSERT_TRUE(store.save());
+
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(prefs_))) << "the link is still a link";
+    EXPECT_EQ(FilePrefsStore(real, logger()).values(), (PrefsMap{{"Character", 3}}));
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"prefs.txt", "real"}));
+    EXPECT_TRUE(log_.empty());
 }
 
 } // namespace

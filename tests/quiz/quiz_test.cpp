@@ -323,6 +323,39 @@ TEST_P(QuizDraw, ADrawHasNoEffectOnTheWorld) {
     EXPECT_EQ(journal.transcript(), "");
 }
 
+// Each of the seven operations replaces its own question's list, with the five answers in the
+// order given, and leaves the other six lists as they were.
+TEST_P(QuizDraw, EachGiveMeTheAnswersOperationFillsItsOwnQuestion) {
+    using Give = void (game::QuizBase::*)(const std::string&, const std::string&,
+                                          const std::string&, const std::string&,
+                                          const std::string&);
+    const std::array<Give, game::kQuestionsPerRound> operations = {
+        &game::QuizBase::GiveMe_The_Answers_Q1, &game::QuizBase::GiveMe_The_Answers_Q2,
+        &game::QuizBase::GiveMe_The_Answers_Q3, &game::QuizBase::GiveMe_The_Answers_Q4,
+        &game::QuizBase::GiveMe_The_Answers_Q5, &game::QuizBase::GiveMe_The_Answers_Q6,
+        &game::QuizBase::GiveMe_The_Answers_Q7,
+    };
+    Classroom classroom = classroom_with(platform::ScriptedRandom::lower_bound());
+    game::QuizBase& quiz = *classroom.quiz;
+    draw(quiz);
+    for (std::size_t n = 0; n < operations.size(); ++n) {
+        SCOPED_TRACE("GiveMe_The_Answers_Q" + std::to_string(n + 1));
+        std::array<game::TextList, game::kQuestionsPerRound> before;
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            before[k] = quiz.*kAnswerFields[k];
+        }
+        const std::string q = "q" + std::to_string(n + 1);
+        (quiz.*operations[n])(q + " right", q + " a", q + " b", q + " c", q + " d");
+        EXPECT_EQ(texts_of(quiz.*kAnswerFields[n]),
+                  (Texts{q + " right", q + " a", q + " b", q + " c", q + " d"}));
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            if (k != n) {
+                EXPECT_EQ(quiz.*kAnswerFields[k], before[k]) << "list of question " << k + 1;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Quizzes, QuizDraw, testing::ValuesIn(kQuizCases),
                          [](const testing::TestParamInfo<QuizCase>& param) {
                              return std::string(param.param.name);

@@ -2,7 +2,7 @@
 // what each shaken frame does to the placement, which strength a frame shows, and that the
 // shake a ruler slap asks for is seen by the player.
 //
-// The shake's state is class-wide and starts at its program-start values in each test's process.
+// The shake's state is class-wide; each test starts it from its program-start values.
 
 #include "reactions/camera_shake.hpp"
 #include "reactions/character.hpp"
@@ -33,6 +33,12 @@ platform::GameObject &shaken() {
     return *o;
 }
 
+/// Every test starts from the values the program starts with, whatever the one before left.
+class CameraShakeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { CameraShake::restore_start_values(); }
+};
+
 /// Runs frames of `dt` until the big shake's request is down; returns how long it was up.
 double hold_of_big_shake(Classroom &c, double dt) {
     const double started = c.engine.time();
@@ -46,7 +52,7 @@ double hold_of_big_shake(Classroom &c, double dt) {
     return c.engine.time() - started;
 }
 
-TEST(CameraShake, TheFirstBigShakeHoldsHalfASecondALaterOneLessTheLastFrame) {
+TEST_F(CameraShakeTest, TheFirstBigShakeHoldsHalfASecondALaterOneLessTheLastFrame) {
     constexpr double kDt = 0.05; // long frames make "0.4 s less the last frame" stand apart
     Classroom c;
     c.load();
@@ -64,7 +70,7 @@ TEST(CameraShake, TheFirstBigShakeHoldsHalfASecondALaterOneLessTheLastFrame) {
     EXPECT_NEAR(hold_of_big_shake(c, kDt), 0.4 - kDt, 1e-6);
 }
 
-TEST(CameraShake, EveryRequestedFrameJittersSidewaysAndUpAroundTheRestPosition) {
+TEST_F(CameraShakeTest, EveryRequestedFrameJittersSidewaysAndUpAroundTheRestPosition) {
     Classroom c;
     c.load();
     platform::GameObject &cam = shaken();
@@ -91,7 +97,7 @@ TEST(CameraShake, EveryRequestedFrameJittersSidewaysAndUpAroundTheRestPosition) 
     EXPECT_EQ(cam.local_position(), last);
 }
 
-TEST(CameraShake, WithSmallAndExplosionRequestedEachFrameShowsTheExplosion) {
+TEST_F(CameraShakeTest, WithSmallAndExplosionRequestedEachFrameShowsTheExplosion) {
     Classroom c;
     c.load();
     platform::GameObject &cam = shaken();
@@ -112,7 +118,7 @@ TEST(CameraShake, WithSmallAndExplosionRequestedEachFrameShowsTheExplosion) {
     EXPECT_GT(widest, 0.2f) << "wider than the small shake's amplitude reaches";
 }
 
-TEST(CameraShake, ASecondComponentKeepsTheFirstOnesPlacement) {
+TEST_F(CameraShakeTest, ASecondComponentKeepsTheFirstOnesPlacement) {
     Classroom c;
     c.load();
     platform::GameObject &first = shaken();
@@ -121,7 +127,7 @@ TEST(CameraShake, ASecondComponentKeepsTheFirstOnesPlacement) {
     EXPECT_EQ(&shaken(), &first);
 }
 
-TEST(CameraShake, TheNextClassroomTakesItsOwnPlacement) {
+TEST_F(CameraShakeTest, TheNextClassroomTakesItsOwnPlacement) {
     Classroom c;
     c.load();
     const platform::ObjectId before = shaken().id();
@@ -134,7 +140,7 @@ TEST(CameraShake, TheNextClassroomTakesItsOwnPlacement) {
     EXPECT_TRUE(c.config_errors().empty()) << c.config_errors().front();
 }
 
-TEST(CameraShake, APlacementKeptPastItsEngineReadsAsGone) {
+TEST_F(CameraShakeTest, APlacementKeptPastItsEngineReadsAsGone) {
     platform::Handle<platform::GameObject> kept;
     {
         platform::Engine first;
@@ -154,7 +160,7 @@ platform::GameObject &view(const Classroom &c) {
     return order.back()->game_object();
 }
 
-TEST(CameraShake, TheRulerSlapShakesTheViewThePlayerSees) {
+TEST_F(CameraShakeTest, TheRulerSlapShakesTheViewThePlayerSees) {
     for (const int q : {1, 4}) {
         SCOPED_TRACE("question " + std::to_string(q));
         Classroom c;

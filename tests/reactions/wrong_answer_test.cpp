@@ -179,6 +179,17 @@ TEST(ThrowGag, TheThrowCameraComesAtOnceTheThrowAndTheFlightASecondLater) {
     EXPECT_TRUE(ball.Go);
 }
 
+TEST(ThrowGag, AWrongSixthAnswerAlsoKeepsTheClassroomCamera) {
+    Classroom c;
+    play_to(c, 6);
+    const auto m = c.mark();
+    c.tap(c.bubble(6, false));
+    EXPECT_EQ(c.count("camera-enabled ThrowCamera", m), 1u);
+    EXPECT_EQ(c.count("camera-enabled ReactionCamera6", m), 0u);
+    EXPECT_TRUE(c.camera_on("ClassroomBackCamera")) << "the main camera stays on";
+    EXPECT_FALSE(c.camera_on("ReactionCamera6"));
+}
+
 /// Where the physics would leave the panes after a flight: knocked out and free.
 void knock_out_panes(game::WindowBall &ball) {
     for (platform::GameObject *pane :
@@ -341,6 +352,39 @@ TEST(Ruler, CommentPicksEitherLineByADrawOfTwo) {
         const auto m = c.mark();
         c.component<game::Ruler>("Ruler").CommentSFX();
         EXPECT_THAT(c.since(m), ElementsAre(line));
+    }
+}
+
+// The relays' operations, as the clips' animation events call them by name: each does its one
+// thing to the world in the frame it is called.
+TEST(Relays, EachOperationDoesItsOneThing) {
+    struct Row {
+        const char *object;
+        const char *operation;
+        std::vector<std::string> effects;
+    };
+    const Row rows[] = {
+        {"Quillon", "anim_HitHead", {"trigger-set QuillonBody hithead"}},
+        {"Quillon", "anim_RulerSlap", {"sound-played RulerSlap"}},
+        {"Quillon", "anim_Dab", {"trigger-set QuillonBody dab"}},
+        {"Quillon", "anim_staystill", {"trigger-set QuillonBody staystill"}},
+        {"Quillon", "BacktoIdle", {"trigger-set QuillonBody backtoidle"}},
+        {"Quillon", "anim_Sweep", {"sound-played Sweep"}},
+        {"Quillon", "anim_Throw", {"sound-played Throw"}},
+        {"Quillon", "ShakeCamera", {"haptic haptics light impact"}},
+        {"Ruler", "HitSound", {"sound-played RulerHit"}},
+        {"Ruler", "FailSFX", {"sound-played Fail"}},
+        {"Ruler", "CommentSFX", {"sound-played Comment1"}}, // the draw gives 1
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.object) + "." + row.operation);
+        Classroom c({.random = std::make_unique<platform::ScriptedRandom>(
+                         platform::ScriptedRandom::sequence({1}))});
+        c.load();
+        c.object("Ruler").set_active(true);
+        const auto m = c.mark();
+        c.engine.invoke(c.object(row.object), row.operation);
+        EXPECT_EQ(c.since(m), row.effects);
     }
 }
 
