@@ -30,6 +30,11 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     cli.add_option("--prefs", o.prefs_file, "preferences file (default: the user's data folder)");
     cli.add_option("--config", o.config_file,
                    "settings file (default: settings.toml in the user's config folder)");
+    cli.add_option("--render-audio", o.render_audio,
+                   "headless: mix the whole run's sound, as the window would, into FILE.wav")
+        ->check(CLI::Validator(
+            [](std::string& f) { return f.empty() ? std::string("needs a file name") : std::string(); },
+            "FILE"));
     int rounds = 0;
     auto* autoplay_opt =
         cli.add_option("--autoplay", rounds, "play N rounds headless, then exit")

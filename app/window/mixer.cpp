@@ -91,6 +91,8 @@ void Mixer::clear() {
     voices_.clear();
 }
 
+void Mixer::stop_all() { clear(); }
+
 bool Mixer::render(Voice& v, std::span<float> mono, float gain) const {
     const std::vector<float>& s = v.clip->samples;
     const auto n = static_cast<double>(s.size());

@@ -51,6 +51,8 @@ public:
     std::size_t voice_count() const;
     /// Ends every voice (a scene going away).
     void clear();
+    /// Lets every voice ramp out, as when the window closes.
+    void stop_all();
 
 private:
     struct Voice {
