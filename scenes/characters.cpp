@@ -1,6 +1,7 @@
 #include "scenes/characters.hpp"
 
 #include "scenes/audio_synth.hpp"
+#include "scenes/loudness.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,6 @@ namespace {
 using platform::Color;
 
 constexpr int kRate = kSynthRate;
-/// Peaks the clips are normalised to: the tunes sit well under the screams.
-constexpr float kTunePeak = 0.6f;   // of full scale
-constexpr float kScreamPeak = 0.95f; // of full scale
 /// Fades at the edges of a scream, against clicks.
 constexpr double kScreamFadeIn = 0.002; // seconds
 constexpr double kScreamFadeOut = 0.08; // seconds
@@ -35,13 +33,13 @@ SpritePtr picture(std::string name, std::vector<std::string> art,
 }
 
 ClipPtr tune_clip(std::string name, Samples samples) {
-    normalise(samples, kTunePeak);
+    normalise_loudness(samples, SoundKind::Music, kRate);
     return make_clip(std::move(name), std::move(samples), kRate);
 }
 
 ClipPtr scream_clip(std::string name, Samples samples) {
     fade(samples, kScreamFadeIn, kScreamFadeOut, kRate);
-    normalise(samples, kScreamPeak);
+    normalise_loudness(samples, SoundKind::Scream, kRate);
     return make_clip(std::move(name), std::move(samples), kRate);
 }
 

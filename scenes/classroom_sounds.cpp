@@ -1,6 +1,7 @@
 #include "scenes/classroom_sounds.hpp"
 
 #include "scenes/audio_synth.hpp"
+#include "scenes/loudness.hpp"
 
 #include <algorithm>
 #include <array>
@@ -20,22 +21,18 @@ namespace {
 
 constexpr int kRate = kSynthRate;
 
-/// Peak levels the clips are normalised to: music sits under the effects.
-constexpr float kMusicPeak = 0.75f;  // of full scale
-constexpr float kEffectPeak = 0.9f;  // of full scale
-constexpr float kVoicePeak = 0.85f;  // of full scale
 /// Fades at the edges of one-shot clips, against clicks. Loops get none: their seam is clean.
 constexpr double kEdgeFadeIn = 0.002;  // seconds
 constexpr double kEdgeFadeOut = 0.01;  // seconds
 
-ClipPtr one_shot(std::string name, Samples samples, float peak = kEffectPeak) {
+ClipPtr one_shot(std::string name, Samples samples, SoundKind kind = SoundKind::Effect) {
     fade(samples, kEdgeFadeIn, kEdgeFadeOut, kRate);
-    normalise(samples, peak);
+    normalise_loudness(samples, kind, kRate);
     return make_clip(std::move(name), std::move(samples), kRate);
 }
 
-ClipPtr loop(std::string name, Samples samples, float peak = kMusicPeak) {
-    normalise(samples, peak);
+ClipPtr loop(std::string name, Samples samples) {
+    normalise_loudness(samples, SoundKind::Music, kRate);
     return make_clip(std::move(name), std::move(samples), kRate);
 }
 
@@ -324,7 +321,7 @@ ClipPtr final_win() {
     overlay(drums, kick(), 0, 0.8f);
     overlay(drums, kick(), landing, 1.0f);
     overlay(drums, crash(22, 1.5), landing, 0.6f);
-    return one_shot("final-win", sum({{brass, 1.0f}, {bass, 0.5f}, {drums, 0.5f}}));
+    return one_shot("final-win", sum({{brass, 1.0f}, {bass, 0.5f}, {drums, 0.5f}}), SoundKind::Stinger);
 }
 
 // ---- little effects ----------------------------------------------------------------------------
@@ -377,7 +374,7 @@ ClipPtr problem(std::size_t index) {
     const Voice sparkle{Wave::Sine, {0.005, 0.1, 0.4f, 0.1}, 0.9, 1.0f, transpose};
     const Samples motif = sequence({{"C5", .5}, {"E5", .5}, {"A5", 1}}, plain, kBpm, kRate);
     const Samples shine = sequence({{"-", 1}, {"A6", 1}}, sparkle, kBpm, kRate);
-    return one_shot(numbered("problem", index), sum({{motif, 1.0f}, {shine, 0.25f}}));
+    return one_shot(numbered("problem", index), sum({{motif, 1.0f}, {shine, 0.25f}}), SoundKind::Stinger);
 }
 
 /// What tells the seven stingers apart.
@@ -441,7 +438,8 @@ ClipPtr cinematic(std::size_t index) {
                                                       {boom, 0.6f},
                                                       {smack, 0.4f},
                                                       {eerie, 0.25f},
-                                                      {wind, s.wind}}));
+                                                      {wind, s.wind}}),
+                    SoundKind::Stinger);
 }
 
 ClipPtr wrong_answer() {
@@ -540,7 +538,7 @@ ClipPtr fail() {
     Samples horn = tone_along(Wave::Saw, Contour(std::move(pitch)), kLength, kRate);
     filter(horn, Filter::LowPass, Contour(std::move(mouth)), 2.5, kRate);
     apply_contour(horn, Contour(std::move(level)), kRate);
-    return one_shot("fail", std::move(horn));
+    return one_shot("fail", std::move(horn), SoundKind::Stinger);
 }
 
 // ---- voices ------------------------------------------------------------------------------------
@@ -653,7 +651,7 @@ ClipPtr praise(std::size_t index) {
     } else {
         line = speak(kExcellent, kExcellentBursts, kLength, 95);
     }
-    return one_shot(numbered("praise", index), std::move(line), kVoicePeak);
+    return one_shot(numbered("praise", index), std::move(line), SoundKind::Voice);
 }
 
 ClipPtr comment(std::size_t index) {
@@ -673,7 +671,7 @@ ClipPtr comment(std::size_t index) {
     };
     constexpr Burst kTsk[] = {{0.02, 0.03, 5000, 0.5f}, {0.16, 0.03, 5000, 0.5f}};
     Samples line = index == 0 ? speak(kHmm, {}, kLength, 101) : speak(kUgh, kTsk, kLength, 103);
-    return one_shot(numbered("comment", index), std::move(line), kVoicePeak);
+    return one_shot(numbered("comment", index), std::move(line), SoundKind::Voice);
 }
 
 /// The class laughing: three children going "ha-ha-ha", each a little apart in pitch and pace.
@@ -711,7 +709,7 @@ ClipPtr laugh(std::size_t index) {
         overlay(throats, throat(frames, kLength, seed), 0,
                 1.0f / (1.0f + 0.3f * static_cast<float>(kid)));
     }
-    return one_shot(numbered("laugh", index), mouth(throats, kOpenA, kFrontA), kVoicePeak);
+    return one_shot(numbered("laugh", index), mouth(throats, kOpenA, kFrontA), SoundKind::Voice);
 }
 
 } // namespace
