@@ -62,6 +62,26 @@ Samples glide(Wave wave, double from_hz, double to_hz, double seconds, int rate 
 /// White noise in [-1, 1). The same seed gives the same noise on every platform.
 Samples noise(double seconds, std::uint32_t seed, int rate = kSynthRate);
 
+/// What makes a voice sound like a throat and not an oscillator. All of it moves at random, from
+/// the seed, a few dozen times a second: fast enough to roughen, too fast to hear as a tune.
+struct Roughness {
+    double jitter = 0.0;      ///< pitch wander, a fraction of the frequency (0.02: 2 %)
+    double shimmer = 0.0;     ///< level wander, a fraction of the level
+    double subharmonic = 0.0; ///< level of a second buzz an octave down (a growl), 0…1
+    double rate_hz = 40.0;    ///< how often the wander takes a new value
+    std::uint32_t seed = 1;
+};
+
+/// A glottal buzz (band-limited saw) following `frequency_hz`, made rough: its pitch jitters, its
+/// level shimmers and, below it, a subharmonic growls. Peaks near full scale; to be shaped by a
+/// mouth (formant filters) like any throat.
+Samples rough_voice(const Contour& frequency_hz, double seconds, const Roughness& roughness,
+                    int rate = kSynthRate);
+
+/// Soft saturation: tanh(drive x) / tanh(drive). Rounds the peaks of a scream so it is louder at
+/// the same peak, and adds the hoarse edge of a throat pushed too far. Drive > 0.
+void saturate(Samples& samples, double drive);
+
 // ---- envelopes ---------------------------------------------------------------------------------
 
 /// Attack up to 1, decay to `sustain`, hold, and a release that ends at the buffer's last sample.

@@ -462,7 +462,12 @@ ClipPtr ruler_slap() {
     apply_decay(thump, 0.05, kRate);
     Samples body = tone(Wave::Sine, 240.0, kLength, kRate);
     apply_decay(body, 0.03, kRate);
-    return one_shot("ruler-slap", sum({{crack, 1.0f}, {thump, 0.6f}, {body, 0.4f}}));
+    // The crack is a single spike; rounding it off lets the slap be as loud as the other effects
+    // within their peak.
+    Samples slap = sum({{crack, 1.0f}, {thump, 0.6f}, {body, 0.4f}});
+    normalise(slap, 1.0f);
+    saturate(slap, 2.5);
+    return one_shot("ruler-slap", std::move(slap));
 }
 
 ClipPtr ruler_hit() {
@@ -570,26 +575,49 @@ Contour track_of(std::span<const Frame> frames, double Frame::*field) {
     return Contour(std::move(points));
 }
 
-/// The throat: a buzz and a breath following the frames, before the mouth shapes them.
+/// A speaking throat's roughness: a little jitter and shimmer and a trace of growl, which is
+/// what the ear takes for a person rather than a reed.
+constexpr double kSpeechJitter = 0.015;  // of the pitch
+constexpr double kSpeechShimmer = 0.12;  // of the level
+constexpr double kSpeechGrowl = 0.12;    // level of the subharmonic
+/// Breath always rides under the buzz, shaped by the mouth like the buzz is.
+constexpr double kAspiration = 0.12; // of the voiced level
+
+/// The throat: a rough buzz and a breath following the frames, before the mouth shapes them.
 Samples throat(std::span<const Frame> frames, double length, std::uint32_t seed) {
-    Samples buzz = tone_along(Wave::Saw, track_of(frames, &Frame::pitch), length, kRate);
-    apply_contour(buzz, track_of(frames, &Frame::voiced), kRate);
+    const Roughness rough{kSpeechJitter, kSpeechShimmer, kSpeechGrowl, 35.0, seed + 17};
+    Samples buzz = rough_voice(track_of(frames, &Frame::pitch), length, rough, kRate);
+    const Contour voiced = track_of(frames, &Frame::voiced);
+    apply_contour(buzz, voiced, kRate);
     Samples air = noise(length, seed, kRate);
     apply_contour(air, track_of(frames, &Frame::breath), kRate);
+    Samples aspiration = noise(length, seed + 3, kRate);
+    apply_contour(aspiration, voiced, kRate);
     overlay(buzz, air, 0, 0.5f);
+    overlay(buzz, aspiration, 0, static_cast<float>(kAspiration));
     return buzz;
 }
 
-/// The mouth: three formants, parallel resonators, the first two moving.
+/// The third formant follows the second (a front vowel lifts both), so the top of the voice
+/// moves as the words do.
+Contour third_formant(const Contour& f2) {
+    std::vector<Contour::Point> points;
+    for (const Contour::Point& p : f2.points()) {
+        points.push_back({p.seconds, 2500.0 + 0.35 * (p.value - 1200.0)});
+    }
+    return Contour(std::move(points));
+}
+
+/// The mouth: three formants, parallel resonators, all moving.
 Samples mouth(const Samples& source, const Contour& f1, const Contour& f2) {
     Samples out = source;
     Samples second = source;
     Samples third = source;
     filter(out, Filter::BandPass, f1, 5.0, kRate);
     filter(second, Filter::BandPass, f2, 8.0, kRate);
-    filter(third, Filter::BandPass, 2600.0, 8.0, kRate);
+    filter(third, Filter::BandPass, third_formant(f2), 9.0, kRate);
     overlay(out, second, 0, 0.6f);
-    overlay(out, third, 0, 0.25f);
+    overlay(out, third, 0, 0.3f);
     return out;
 }
 
