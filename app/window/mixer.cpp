@@ -202,7 +202,9 @@ bool Mixer::render(Voice& v, std::span<float> mono) const {
         }
         v.gain = approach(v.gain, target, volume_step);
         v.duck = approach(v.duck, v.duck_target, duck_step);
-        out += sample_at(v) * v.gain * v.duck * v.fade;
+        // The fade follows an S-curve: no corner where it begins or ends, so no click of its own.
+        const float fade = v.fade * v.fade * (3.0f - 2.0f * v.fade);
+        out += sample_at(v) * v.gain * v.duck * fade;
         const double next = v.fraction + v.step;
         const double whole = std::floor(next);
         v.index += static_cast<std::size_t>(whole);
