@@ -132,7 +132,16 @@ TEST_F(RenderAudio, TheSameSeedGivesTheSameFileAndTheFramesTheirLength) {
         loudest = std::max(loudest, std::abs(s));
     }
     EXPECT_GT(loudest, 0.01f) << "the rewards screen's music plays";
-    EXPECT_LT(std::abs(w.samples.back()), 1e-3f) << "and has ramped out at the end";
+    // At the end of the run the music ramps out over a few milliseconds, not cut off.
+    const auto at = [&](double t) { return static_cast<std::size_t>(t * w.rate) * w.channels; };
+    float fading = 0;
+    for (std::size_t i = at(2.0 + 0.003); i < at(2.0 + 0.007); ++i) {
+        fading = std::max(fading, std::abs(w.samples[i]));
+    }
+    EXPECT_GT(fading, 1e-3f) << "still sounding just after the last frame";
+    for (std::size_t i = at(2.0 + 0.015); i < w.samples.size(); ++i) {
+        ASSERT_LT(std::abs(w.samples[i]), 1e-4f) << "silent once ramped out, at " << i;
+    }
 }
 
 TEST_F(RenderAudio, AFileThatCannotBeWrittenIsOneLineAndStatusTwo) {

@@ -20,26 +20,24 @@ namespace {
 using scenes::ClipPtr;
 using scenes::SoundKind;
 
-/// The kind each clip plays in the mix, by its name: the table a sound designer would keep.
-SoundKind kind_of(const std::string& name) {
+/// The loudness each clip is to have, by the part it plays: the table a sound designer keeps.
+/// Screams loudest, then stingers, effects and voices together, music under everything.
+double target_of(const std::string& name) {
     const auto starts = [&](const char* stem) { return name.rfind(stem, 0) == 0; };
     const auto ends = [&](const char* tail) {
         const std::string t(tail);
         return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
     };
     if (ends("-music") || ends("-tune") || starts("dab-")) {
-        return SoundKind::Music;
+        return -23.0; // music
     }
     if (starts("problem-") || starts("cinematic-") || name == "final-win" || name == "fail") {
-        return SoundKind::Stinger;
-    }
-    if (starts("praise-") || starts("comment-") || starts("laugh-")) {
-        return SoundKind::Voice;
+        return -18.0; // stingers
     }
     if (ends("-scream")) {
-        return SoundKind::Scream;
+        return -12.0;
     }
-    return SoundKind::Effect;
+    return -20.0; // effects and voices
 }
 
 std::vector<ClipPtr> every_clip() {
@@ -58,7 +56,7 @@ TEST(ClipLoudness, EveryClipSitsWithinOneAndAHalfLuOfItsKindsTargetUnderThePeakC
     for (const ClipPtr& clip : every_clip()) {
         SCOPED_TRACE(clip->name);
         const scenes::Loudness heard = scenes::measure_loudness(clip->samples, clip->sample_rate);
-        EXPECT_NEAR(heard.lufs, scenes::loudness_target(kind_of(clip->name)), kTolerance);
+        EXPECT_NEAR(heard.lufs, target_of(clip->name), kTolerance);
         EXPECT_LE(heard.true_peak, scenes::kClipPeakCap + kPeakSlack);
     }
 }
