@@ -1,9 +1,10 @@
 #pragma once
 // The game's sounds are made here from arithmetic, not loaded: plain float buffers built from
 // oscillators, seeded noise, envelopes, filters and a tiny note sequencer. Nothing limits the
-// level while a sound is put together; it is settled once, at the end, by normalise(), which is
-// also what guarantees every sample lies in [-1, 1]. The one exception is mix(), which scales a
-// sum that would clip down as a whole (it never clamps), so two loud layers keep their shape.
+// level while a sound is put together; a finished clip's level is settled once, at the end, by
+// normalise_loudness() (loudness.hpp), to the loudness of its kind under a peak cap, and
+// make_clip() guarantees every sample lies in [-1, 1]. The one exception is mix(), which scales
+// a sum that would clip down as a whole (it never clamps), so two loud layers keep their shape.
 
 #include "platform/audio_source.hpp"
 

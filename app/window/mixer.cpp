@@ -83,6 +83,9 @@ void Mixer::started(const platform::AudioSource& source) {
     if (!clip || clip->samples.empty() || clip->sample_rate <= 0) {
         return; // nothing to hear: a clip without samples only counts time
     }
+    // The table is built, the first time, before the device's thread is kept waiting: only the
+    // main thread touches the list of tables.
+    std::shared_ptr<const Resampler> resampler = resampler_for(clip->sample_rate);
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_) {
         if (v.source == &source) {
@@ -92,7 +95,7 @@ void Mixer::started(const platform::AudioSource& source) {
     Voice v;
     v.source = &source;
     v.clip = clip;
-    v.resampler = resampler_for(clip->sample_rate);
+    v.resampler = std::move(resampler);
     v.step = static_cast<double>(clip->sample_rate) / rate_;
     v.volume = source.volume();
     v.music = source.music();

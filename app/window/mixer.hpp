@@ -99,7 +99,8 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Voice> voices_;
-    std::vector<std::shared_ptr<const Resampler>> resamplers_; ///< one per clip rate heard
+    /// One per clip rate heard; only the main thread touches the list (voices share the tables).
+    std::vector<std::shared_ptr<const Resampler>> resamplers_;
     std::vector<float> mono_; // one block of the sum
     int rate_;
     int channels_;
