@@ -133,7 +133,9 @@ TEST_F(RenderAudio, TheSameSeedGivesTheSameFileAndTheFramesTheirLength) {
     }
     EXPECT_GT(loudest, 0.01f) << "the rewards screen's music plays";
     // At the end of the run the music ramps out over a few milliseconds, not cut off.
-    const auto at = [&](double t) { return static_cast<std::size_t>(t * w.rate) * w.channels; };
+    const auto at = [&](double t) {
+        return static_cast<std::size_t>(t * w.rate) * static_cast<std::size_t>(w.channels);
+    };
     float fading = 0;
     for (std::size_t i = at(2.0 + 0.003); i < at(2.0 + 0.007); ++i) {
         fading = std::max(fading, std::abs(w.samples[i]));
