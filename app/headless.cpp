@@ -1,6 +1,7 @@
 #include "app/headless.hpp"
 
 #include "app/curl_web_client.hpp"
+#include "app/render_audio.hpp"
 #include "app/settings.hpp"
 #include "app/terminal/terminal_frontend.hpp"
 #include "app/window/window_frontend.hpp"
@@ -18,6 +19,17 @@ namespace app {
 namespace {
 
 constexpr double kFrameTime = 1.0 / 60.0; // seconds: the headless front end's fixed frame
+
+/// Sound levels: the command line's, else the settings file's, else full.
+window::AudioLevels sound_levels(const Options& options, const SettingsResult& settings) {
+    const auto& given = options.sound_given;
+    const SoundSettings& kept = settings.sound;
+    window::AudioLevels levels;
+    levels.mute = given.mute.value_or(kept.mute.value_or(false));
+    levels.music = given.music.value_or(kept.music_volume.value_or(1.0f));
+    levels.effects = given.effects.value_or(kept.effects_volume.value_or(1.0f));
+    return levels;
+}
 
 std::uint64_t fresh_seed() {
     std::random_device device;
@@ -84,12 +96,18 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
 int run(const Options& options) {
     // Unnamed, the front end is the window where there is a display, else the terminal where
     // there is one, unless the command line asks for headless work.
-    const bool headless_work = options.frames || options.autoplay || options.trace;
+    const bool headless_work =
+        options.frames || options.autoplay || options.trace || !options.render_audio.empty();
     const Frontend frontend =
         options.frontend != Frontend::Auto ? options.frontend
         : !headless_work && window::window_is_the_default() ? Frontend::Window
         : !headless_work && terminal::terminal_is_the_default() ? Frontend::Terminal
                                                                 : Frontend::Headless;
+    if (!options.render_audio.empty() && frontend != Frontend::Headless) {
+        std::fprintf(stderr, "quillon: --render-audio works in headless runs only "
+                             "(--frontend headless, --frames or --autoplay)\n");
+        return 2;
+    }
     platform::Engine engine;
     const std::uint64_t seed = options.seed ? *options.seed : fresh_seed();
     Options seeded = options;
@@ -139,12 +157,7 @@ int run(const Options& options) {
     if (frontend == Frontend::Window) {
         window::WindowOptions window_options = options.window;
         window_options.frames = options.frames;
-        // Sound levels: the command line's, else the settings file's, else full.
-        const auto& given = options.sound_given;
-        const SoundSettings& kept = settings.sound;
-        window_options.audio.mute = given.mute.value_or(kept.mute.value_or(false));
-        window_options.audio.music = given.music.value_or(kept.music_volume.value_or(1.0f));
-        window_options.audio.effects = given.effects.value_or(kept.effects_volume.value_or(1.0f));
+        window_options.audio = sound_levels(options, settings);
         if (options.autoplay) {
             window_options.driver = driver;
         }
@@ -161,6 +174,16 @@ int run(const Options& options) {
         const int status = terminal::run(engine, terminal_options);
         print_round_lines();
         return status;
+    }
+    std::unique_ptr<OfflineAudio> heard;
+    if (!options.render_audio.empty()) {
+        try {
+            heard = std::make_unique<OfflineAudio>(engine, options.render_audio,
+                                                   sound_levels(options, settings));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quillon: %s\n", e.what());
+            return 2;
+        }
     }
     int status = 0;
     if (options.frames) {
@@ -179,6 +202,16 @@ int run(const Options& options) {
         }
     }
     engine.save_prefs(); // a normal quit writes what the game set
+    if (heard) {
+        try {
+            if (const std::string warning = heard->finish(); !warning.empty()) {
+                std::fprintf(stderr, "quillon: %s\n", warning.c_str());
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quillon: %s\n", e.what());
+            status = 1;
+        }
+    }
     return status;
 }
 

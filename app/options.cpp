@@ -191,6 +191,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                    "settings file (default: settings.toml in the user's config folder)")
         ->type_name("FILE")
         ->check(a_name());
+    cli.add_option("--render-audio", o.render_audio,
+                   "headless: mix the whole run's sound, as the window would, into FILE.wav")
+        ->type_name("FILE")
+        ->check(a_name());
     std::string rounds_text;
     auto* autoplay_opt =
         cli.add_option("--autoplay", rounds_text,

@@ -33,6 +33,7 @@ struct Options {
         std::optional<float> music;
         std::optional<float> effects;
     } sound_given;
+    std::string render_audio; ///< headless: mix the run's sound into this WAV file; "" for none
     int start_scene = 0;   ///< build index of the first scene (0 classroom, 1 rewards, 2 jump scare)
     window::WindowOptions window; ///< --fullscreen, --geometry, sound levels, scripts
 };

@@ -255,6 +255,63 @@ Samples noise(double seconds, std::uint32_t seed, int rate) {
     return out;
 }
 
+namespace {
+
+/// Random values in [-1, 1] every 1/rate_hz seconds, joined by straight lines: a wander.
+Contour wander(double seconds, double rate_hz, std::uint32_t seed) {
+    const double step = 1.0 / std::max(rate_hz, 1.0);
+    const auto points = static_cast<std::size_t>(std::ceil(seconds / step)) + 2;
+    const Samples values = noise(static_cast<double>(points), seed, 1);
+    std::vector<Contour::Point> out;
+    out.reserve(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        out.push_back({static_cast<double>(i) * step, values[i]});
+    }
+    return Contour(std::move(out));
+}
+
+} // namespace
+
+Samples rough_voice(const Contour& frequency_hz, double seconds, const Roughness& roughness,
+                    int rate) {
+    const Contour pitch_wander = wander(seconds, roughness.rate_hz, roughness.seed);
+    const Contour level_wander = wander(seconds, roughness.rate_hz * 1.3, roughness.seed + 7);
+    ContourWalk base(frequency_hz);
+    ContourWalk jitter(pitch_wander);
+    const auto at = [&](std::size_t i) {
+        const double t = seconds_of(i, rate);
+        return base.at(t) * (1.0 + roughness.jitter * jitter.at(t));
+    };
+    const std::size_t count = sample_count(seconds, rate);
+    Samples buzz = oscillate(Wave::Saw, count, rate, at);
+    if (roughness.subharmonic > 0.0) {
+        ContourWalk base_low(frequency_hz);
+        ContourWalk jitter_low(pitch_wander);
+        // The same wander, so the growl stays locked an octave under the voice.
+        const Samples growl = oscillate(Wave::Saw, count, rate, [&](std::size_t i) {
+            const double t = seconds_of(i, rate);
+            return 0.5 * base_low.at(t) * (1.0 + roughness.jitter * jitter_low.at(t));
+        });
+        overlay(buzz, growl, 0, static_cast<float>(roughness.subharmonic));
+    }
+    if (roughness.shimmer > 0.0) {
+        ContourWalk level(level_wander);
+        for (std::size_t i = 0; i < buzz.size(); ++i) {
+            const double wobble = 1.0 + roughness.shimmer * level.at(seconds_of(i, rate));
+            buzz[i] = static_cast<float>(buzz[i] * std::max(wobble, 0.0));
+        }
+    }
+    return buzz;
+}
+
+void saturate(Samples& samples, double drive) {
+    const double d = std::max(drive, 1e-6);
+    const double norm = 1.0 / std::tanh(d);
+    for (float& sample : samples) {
+        sample = static_cast<float>(std::tanh(d * sample) * norm);
+    }
+}
+
 // ---- envelopes ---------------------------------------------------------------------------------
 
 void apply_adsr(Samples& samples, const Adsr& envelope, int rate) {

@@ -1,9 +1,10 @@
 #pragma once
 // The game's sounds are made here from arithmetic, not loaded: plain float buffers built from
 // oscillators, seeded noise, envelopes, filters and a tiny note sequencer. Nothing limits the
-// level while a sound is put together; it is settled once, at the end, by normalise(), which is
-// also what guarantees every sample lies in [-1, 1]. The one exception is mix(), which scales a
-// sum that would clip down as a whole (it never clamps), so two loud layers keep their shape.
+// level while a sound is put together; a finished clip's level is settled once, at the end, by
+// normalise_loudness() (loudness.hpp), to the loudness of its kind under a peak cap, and
+// make_clip() guarantees every sample lies in [-1, 1]. The one exception is mix(), which scales
+// a sum that would clip down as a whole (it never clamps), so two loud layers keep their shape.
 
 #include "platform/audio_source.hpp"
 
@@ -61,6 +62,26 @@ Samples tone_along(Wave wave, const Contour& frequency_hz, double seconds, int r
 Samples glide(Wave wave, double from_hz, double to_hz, double seconds, int rate = kSynthRate);
 /// White noise in [-1, 1). The same seed gives the same noise on every platform.
 Samples noise(double seconds, std::uint32_t seed, int rate = kSynthRate);
+
+/// What makes a voice sound like a throat and not an oscillator. All of it moves at random, from
+/// the seed, a few dozen times a second: fast enough to roughen, too fast to hear as a tune.
+struct Roughness {
+    double jitter = 0.0;      ///< pitch wander, a fraction of the frequency (0.02: 2 %)
+    double shimmer = 0.0;     ///< level wander, a fraction of the level
+    double subharmonic = 0.0; ///< level of a second buzz an octave down (a growl), 0…1
+    double rate_hz = 40.0;    ///< how often the wander takes a new value
+    std::uint32_t seed = 1;
+};
+
+/// A glottal buzz (band-limited saw) following `frequency_hz`, made rough: its pitch jitters, its
+/// level shimmers and, below it, a subharmonic growls. Peaks near full scale; to be shaped by a
+/// mouth (formant filters) like any throat.
+Samples rough_voice(const Contour& frequency_hz, double seconds, const Roughness& roughness,
+                    int rate = kSynthRate);
+
+/// Soft saturation: tanh(drive x) / tanh(drive). Rounds the peaks of a scream so it is louder at
+/// the same peak, and adds the hoarse edge of a throat pushed too far. Drive > 0.
+void saturate(Samples& samples, double drive);
 
 // ---- envelopes ---------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "scenes/characters.hpp"
 
 #include "scenes/audio_synth.hpp"
+#include "scenes/loudness.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,6 @@ namespace {
 using platform::Color;
 
 constexpr int kRate = kSynthRate;
-/// Peaks the clips are normalised to: the tunes sit well under the screams.
-constexpr float kTunePeak = 0.6f;   // of full scale
-constexpr float kScreamPeak = 0.95f; // of full scale
 /// Fades at the edges of a scream, against clicks.
 constexpr double kScreamFadeIn = 0.002; // seconds
 constexpr double kScreamFadeOut = 0.08; // seconds
@@ -35,13 +33,13 @@ SpritePtr picture(std::string name, std::vector<std::string> art,
 }
 
 ClipPtr tune_clip(std::string name, Samples samples) {
-    normalise(samples, kTunePeak);
+    normalise_loudness(samples, SoundKind::Music, kRate);
     return make_clip(std::move(name), std::move(samples), kRate);
 }
 
 ClipPtr scream_clip(std::string name, Samples samples) {
     fade(samples, kScreamFadeIn, kScreamFadeOut, kRate);
-    normalise(samples, kScreamPeak);
+    normalise_loudness(samples, SoundKind::Scream, kRate);
     return make_clip(std::move(name), std::move(samples), kRate);
 }
 
@@ -136,23 +134,35 @@ ClipPtr ida_tune() {
     return tune_clip("ida-tune", std::move(out));
 }
 
-/// A shriek that climbs from "ah" to "ee", with ink-spatter breath.
+/// A shriek that climbs from "ah" to "ee": a throat torn rough (its pitch jitters, its level
+/// shakes, a growl an octave under it), breath and rasp through the same mouth, pushed into
+/// saturation at the top.
 ClipPtr ida_scream() {
     constexpr double kLength = 1.8; // seconds
     const Contour pitch = with_vibrato(
         Contour{{0.0, 420.0}, {0.12, 900.0}, {0.5, 1250.0}, {1.2, 1150.0}, {1.8, 700.0}}, 7.0,
         0.03, kLength);
-    const Samples throat = tone_along(Wave::Saw, pitch, kLength, kRate);
-    Samples ah = throat;
-    filter(ah, Filter::BandPass, Contour{{0.0, 800.0}, {0.6, 1000.0}, {1.8, 700.0}}, 4.0, kRate);
-    Samples ee = throat;
-    filter(ee, Filter::BandPass, Contour{{0.0, 1200.0}, {0.5, 2600.0}, {1.8, 2200.0}}, 6.0,
-           kRate);
-    Samples breath = noise(kLength, 301, kRate);
+    const Roughness torn{0.045, 0.3, 0.35, 45.0, 301};
+    Samples source = rough_voice(pitch, kLength, torn, kRate);
+    Samples rasp = noise(kLength, 302, kRate);
+    overlay(source, rasp, 0, 0.35f);
+    const Contour f1{{0.0, 800.0}, {0.6, 950.0}, {1.8, 600.0}};
+    const Contour f2{{0.0, 1300.0}, {0.5, 2400.0}, {1.8, 2100.0}};
+    const Contour f3{{0.0, 2700.0}, {0.5, 3300.0}, {1.2, 3000.0}, {1.8, 2800.0}};
+    Samples ah = source;
+    filter(ah, Filter::BandPass, f1, 4.0, kRate);
+    Samples ee = source;
+    filter(ee, Filter::BandPass, f2, 6.0, kRate);
+    Samples top = source;
+    filter(top, Filter::BandPass, f3, 7.0, kRate);
+    Samples breath = noise(kLength, 303, kRate);
     filter(breath, Filter::HighPass, 2500.0, 0.7, kRate);
     Samples out = ah;
     overlay(out, ee, 0, 0.8f);
-    overlay(out, breath, 0, 0.15f);
+    overlay(out, top, 0, 0.45f);
+    overlay(out, breath, 0, 0.12f);
+    normalise(out, 1.0f);
+    saturate(out, 2.5);
     apply_adsr(out, {0.03, 0.2, 0.8f, 0.5}, kRate);
     return scream_clip("ida-scream", std::move(out));
 }
@@ -233,23 +243,31 @@ ClipPtr mopwick_tune() {
     return tune_clip("mopwick-tune", std::move(out));
 }
 
-/// A gargling roar from the bottom of the bucket, and the splash as it lunges.
+/// A gargling roar from the bottom of the bucket, and the splash as it lunges: a huge rough
+/// throat with a growl under it, gargled by a flutter, its mouth wide open.
 ClipPtr mopwick_scream() {
     constexpr double kLength = 2.0; // seconds
-    Samples roar = tone_along(Wave::Saw, Contour{{0.0, 160.0}, {0.3, 140.0}, {2.0, 70.0}},
-                              kLength, kRate);
-    filter(roar, Filter::LowPass, Contour{{0.0, 1800.0}, {2.0, 450.0}}, 1.5, kRate);
-    apply_contour(roar, flutter(14.0, 0.35, kLength), kRate);
-    Samples gurgle = noise(kLength, 321, kRate);
-    filter(gurgle, Filter::BandPass, Contour{{0.0, 500.0}, {1.0, 300.0}, {2.0, 400.0}}, 3.0,
-           kRate);
-    apply_contour(gurgle, flutter(9.0, 0.1, kLength), kRate);
-    Samples splash = noise(0.6, 322, kRate);
+    const Contour pitch{{0.0, 210.0}, {0.3, 190.0}, {2.0, 95.0}};
+    const Roughness gargled{0.06, 0.35, 0.6, 30.0, 321};
+    Samples throat = rough_voice(pitch, kLength, gargled, kRate);
+    Samples wet = noise(kLength, 322, kRate);
+    overlay(throat, wet, 0, 0.3f);
+    apply_contour(throat, flutter(14.0, 0.4, kLength), kRate);
+    Samples f1 = throat;
+    filter(f1, Filter::BandPass, Contour{{0.0, 700.0}, {2.0, 500.0}}, 3.0, kRate);
+    Samples f2 = throat;
+    filter(f2, Filter::BandPass, Contour{{0.0, 1200.0}, {1.0, 1000.0}, {2.0, 850.0}}, 5.0, kRate);
+    Samples f3 = throat;
+    filter(f3, Filter::BandPass, Contour{{0.0, 2600.0}, {1.0, 2300.0}, {2.0, 2100.0}}, 6.0, kRate);
+    Samples splash = noise(0.6, 323, kRate);
     filter(splash, Filter::HighPass, 1500.0, 0.7, kRate);
     apply_decay(splash, 0.15, kRate);
-    Samples out = roar;
-    overlay(out, gurgle, 0, 0.7f);
-    overlay(out, splash, sample_count(1.3, kRate), 0.8f);
+    Samples out = f1;
+    overlay(out, f2, 0, 0.8f);
+    overlay(out, f3, 0, 0.4f);
+    normalise(out, 1.0f);
+    overlay(out, splash, sample_count(1.3, kRate), 0.4f);
+    saturate(out, 3.0);
     apply_adsr(out, {0.05, 0.3, 0.85f, 0.4}, kRate);
     return scream_clip("mopwick-scream", std::move(out));
 }
@@ -321,7 +339,8 @@ ClipPtr gristlepot_tune() {
     return tune_clip("gristlepot-tune", std::move(out));
 }
 
-/// The lid flies off: a clang, a rush of steam and a screech that boils over.
+/// The lid flies off: a clang, a rush of steam and a screech that boils over: a throat, not a
+/// whistle, bubbling (its level shakes fast), jittering and growling, going from "ee" to "ah".
 ClipPtr gristlepot_scream() {
     constexpr double kLength = 2.2; // seconds
     Samples clang = tone(Wave::Sine, 523.0, kLength, kRate);
@@ -331,16 +350,28 @@ ClipPtr gristlepot_scream() {
     Samples steam = noise(kLength, 331, kRate);
     filter(steam, Filter::HighPass, 3000.0, 0.7, kRate);
     apply_contour(steam, Contour{{0.0, 0.2}, {0.3, 1.0}, {1.4, 0.6}, {2.2, 0.0}}, kRate);
-    const Contour pitch = with_vibrato(Contour{{0.0, 250.0}, {0.6, 1100.0}, {1.6, 1400.0},
-                                               {2.2, 900.0}},
-                                       9.0, 0.05, kLength);
-    Samples screech = tone_along(Wave::Square, pitch, kLength, kRate);
-    filter(screech, Filter::BandPass, Contour{{0.0, 700.0}, {0.8, 2000.0}, {2.2, 1500.0}}, 3.0,
-           kRate);
+    const Contour pitch = with_vibrato(Contour{{0.0, 250.0}, {0.6, 900.0}, {1.6, 1100.0},
+                                               {2.2, 700.0}},
+                                       9.0, 0.04, kLength);
+    const Roughness boiling{0.05, 0.4, 0.4, 55.0, 332};
+    Samples throat = rough_voice(pitch, kLength, boiling, kRate);
+    Samples gurgle = noise(kLength, 333, kRate);
+    overlay(throat, gurgle, 0, 0.3f);
+    Samples f1 = throat;
+    filter(f1, Filter::BandPass, Contour{{0.0, 400.0}, {0.8, 700.0}, {2.2, 850.0}}, 4.0, kRate);
+    Samples f2 = throat;
+    filter(f2, Filter::BandPass, Contour{{0.0, 2300.0}, {0.8, 1800.0}, {2.2, 1300.0}}, 6.0, kRate);
+    Samples f3 = throat;
+    filter(f3, Filter::BandPass, Contour{{0.0, 3100.0}, {1.0, 2800.0}, {2.2, 2600.0}}, 7.0, kRate);
+    Samples screech = f1;
+    overlay(screech, f2, 0, 0.9f);
+    overlay(screech, f3, 0, 0.4f);
+    normalise(screech, 1.0f);
+    saturate(screech, 2.5);
     apply_contour(screech, Contour{{0.0, 0.0}, {0.15, 0.0}, {0.4, 1.0}, {2.2, 0.7}}, kRate);
     Samples out = screech;
-    overlay(out, clang, 0, 0.5f);
-    overlay(out, steam, 0, 0.3f);
+    overlay(out, clang, 0, 0.35f);
+    overlay(out, steam, 0, 0.2f);
     apply_adsr(out, {0.003, 0.2, 0.9f, 0.5}, kRate);
     return scream_clip("gristlepot-scream", std::move(out));
 }

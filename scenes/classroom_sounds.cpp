@@ -1,6 +1,7 @@
 #include "scenes/classroom_sounds.hpp"
 
 #include "scenes/audio_synth.hpp"
+#include "scenes/loudness.hpp"
 
 #include <algorithm>
 #include <array>
@@ -20,22 +21,18 @@ namespace {
 
 constexpr int kRate = kSynthRate;
 
-/// Peak levels the clips are normalised to: music sits under the effects.
-constexpr float kMusicPeak = 0.75f;  // of full scale
-constexpr float kEffectPeak = 0.9f;  // of full scale
-constexpr float kVoicePeak = 0.85f;  // of full scale
 /// Fades at the edges of one-shot clips, against clicks. Loops get none: their seam is clean.
 constexpr double kEdgeFadeIn = 0.002;  // seconds
 constexpr double kEdgeFadeOut = 0.01;  // seconds
 
-ClipPtr one_shot(std::string name, Samples samples, float peak = kEffectPeak) {
+ClipPtr one_shot(std::string name, Samples samples, SoundKind kind = SoundKind::Effect) {
     fade(samples, kEdgeFadeIn, kEdgeFadeOut, kRate);
-    normalise(samples, peak);
+    normalise_loudness(samples, kind, kRate);
     return make_clip(std::move(name), std::move(samples), kRate);
 }
 
-ClipPtr loop(std::string name, Samples samples, float peak = kMusicPeak) {
-    normalise(samples, peak);
+ClipPtr loop(std::string name, Samples samples) {
+    normalise_loudness(samples, SoundKind::Music, kRate);
     return make_clip(std::move(name), std::move(samples), kRate);
 }
 
@@ -324,7 +321,7 @@ ClipPtr final_win() {
     overlay(drums, kick(), 0, 0.8f);
     overlay(drums, kick(), landing, 1.0f);
     overlay(drums, crash(22, 1.5), landing, 0.6f);
-    return one_shot("final-win", sum({{brass, 1.0f}, {bass, 0.5f}, {drums, 0.5f}}));
+    return one_shot("final-win", sum({{brass, 1.0f}, {bass, 0.5f}, {drums, 0.5f}}), SoundKind::Stinger);
 }
 
 // ---- little effects ----------------------------------------------------------------------------
@@ -377,7 +374,7 @@ ClipPtr problem(std::size_t index) {
     const Voice sparkle{Wave::Sine, {0.005, 0.1, 0.4f, 0.1}, 0.9, 1.0f, transpose};
     const Samples motif = sequence({{"C5", .5}, {"E5", .5}, {"A5", 1}}, plain, kBpm, kRate);
     const Samples shine = sequence({{"-", 1}, {"A6", 1}}, sparkle, kBpm, kRate);
-    return one_shot(numbered("problem", index), sum({{motif, 1.0f}, {shine, 0.25f}}));
+    return one_shot(numbered("problem", index), sum({{motif, 1.0f}, {shine, 0.25f}}), SoundKind::Stinger);
 }
 
 /// What tells the seven stingers apart.
@@ -441,7 +438,8 @@ ClipPtr cinematic(std::size_t index) {
                                                       {boom, 0.6f},
                                                       {smack, 0.4f},
                                                       {eerie, 0.25f},
-                                                      {wind, s.wind}}));
+                                                      {wind, s.wind}}),
+                    SoundKind::Stinger);
 }
 
 ClipPtr wrong_answer() {
@@ -464,7 +462,12 @@ ClipPtr ruler_slap() {
     apply_decay(thump, 0.05, kRate);
     Samples body = tone(Wave::Sine, 240.0, kLength, kRate);
     apply_decay(body, 0.03, kRate);
-    return one_shot("ruler-slap", sum({{crack, 1.0f}, {thump, 0.6f}, {body, 0.4f}}));
+    // The crack is a single spike; rounding it off lets the slap be as loud as the other effects
+    // within their peak.
+    Samples slap = sum({{crack, 1.0f}, {thump, 0.6f}, {body, 0.4f}});
+    normalise(slap, 1.0f);
+    saturate(slap, 2.5);
+    return one_shot("ruler-slap", std::move(slap));
 }
 
 ClipPtr ruler_hit() {
@@ -540,7 +543,7 @@ ClipPtr fail() {
     Samples horn = tone_along(Wave::Saw, Contour(std::move(pitch)), kLength, kRate);
     filter(horn, Filter::LowPass, Contour(std::move(mouth)), 2.5, kRate);
     apply_contour(horn, Contour(std::move(level)), kRate);
-    return one_shot("fail", std::move(horn));
+    return one_shot("fail", std::move(horn), SoundKind::Stinger);
 }
 
 // ---- voices ------------------------------------------------------------------------------------
@@ -572,26 +575,49 @@ Contour track_of(std::span<const Frame> frames, double Frame::*field) {
     return Contour(std::move(points));
 }
 
-/// The throat: a buzz and a breath following the frames, before the mouth shapes them.
+/// A speaking throat's roughness: a little jitter and shimmer and a trace of growl, which is
+/// what the ear takes for a person rather than a reed.
+constexpr double kSpeechJitter = 0.015;  // of the pitch
+constexpr double kSpeechShimmer = 0.12;  // of the level
+constexpr double kSpeechGrowl = 0.12;    // level of the subharmonic
+/// Breath always rides under the buzz, shaped by the mouth like the buzz is.
+constexpr double kAspiration = 0.12; // of the voiced level
+
+/// The throat: a rough buzz and a breath following the frames, before the mouth shapes them.
 Samples throat(std::span<const Frame> frames, double length, std::uint32_t seed) {
-    Samples buzz = tone_along(Wave::Saw, track_of(frames, &Frame::pitch), length, kRate);
-    apply_contour(buzz, track_of(frames, &Frame::voiced), kRate);
+    const Roughness rough{kSpeechJitter, kSpeechShimmer, kSpeechGrowl, 35.0, seed + 17};
+    Samples buzz = rough_voice(track_of(frames, &Frame::pitch), length, rough, kRate);
+    const Contour voiced = track_of(frames, &Frame::voiced);
+    apply_contour(buzz, voiced, kRate);
     Samples air = noise(length, seed, kRate);
     apply_contour(air, track_of(frames, &Frame::breath), kRate);
+    Samples aspiration = noise(length, seed + 3, kRate);
+    apply_contour(aspiration, voiced, kRate);
     overlay(buzz, air, 0, 0.5f);
+    overlay(buzz, aspiration, 0, static_cast<float>(kAspiration));
     return buzz;
 }
 
-/// The mouth: three formants, parallel resonators, the first two moving.
+/// The third formant follows the second (a front vowel lifts both), so the top of the voice
+/// moves as the words do.
+Contour third_formant(const Contour& f2) {
+    std::vector<Contour::Point> points;
+    for (const Contour::Point& p : f2.points()) {
+        points.push_back({p.seconds, 2500.0 + 0.35 * (p.value - 1200.0)});
+    }
+    return Contour(std::move(points));
+}
+
+/// The mouth: three formants, parallel resonators, all moving.
 Samples mouth(const Samples& source, const Contour& f1, const Contour& f2) {
     Samples out = source;
     Samples second = source;
     Samples third = source;
     filter(out, Filter::BandPass, f1, 5.0, kRate);
     filter(second, Filter::BandPass, f2, 8.0, kRate);
-    filter(third, Filter::BandPass, 2600.0, 8.0, kRate);
+    filter(third, Filter::BandPass, third_formant(f2), 9.0, kRate);
     overlay(out, second, 0, 0.6f);
-    overlay(out, third, 0, 0.25f);
+    overlay(out, third, 0, 0.3f);
     return out;
 }
 
@@ -653,7 +679,7 @@ ClipPtr praise(std::size_t index) {
     } else {
         line = speak(kExcellent, kExcellentBursts, kLength, 95);
     }
-    return one_shot(numbered("praise", index), std::move(line), kVoicePeak);
+    return one_shot(numbered("praise", index), std::move(line), SoundKind::Voice);
 }
 
 ClipPtr comment(std::size_t index) {
@@ -673,7 +699,7 @@ ClipPtr comment(std::size_t index) {
     };
     constexpr Burst kTsk[] = {{0.02, 0.03, 5000, 0.5f}, {0.16, 0.03, 5000, 0.5f}};
     Samples line = index == 0 ? speak(kHmm, {}, kLength, 101) : speak(kUgh, kTsk, kLength, 103);
-    return one_shot(numbered("comment", index), std::move(line), kVoicePeak);
+    return one_shot(numbered("comment", index), std::move(line), SoundKind::Voice);
 }
 
 /// The class laughing: three children going "ha-ha-ha", each a little apart in pitch and pace.
@@ -711,7 +737,7 @@ ClipPtr laugh(std::size_t index) {
         overlay(throats, throat(frames, kLength, seed), 0,
                 1.0f / (1.0f + 0.3f * static_cast<float>(kid)));
     }
-    return one_shot(numbered("laugh", index), mouth(throats, kOpenA, kFrontA), kVoicePeak);
+    return one_shot(numbered("laugh", index), mouth(throats, kOpenA, kFrontA), SoundKind::Voice);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
 #include "scenes/audio_synth.hpp"
+#include "scenes/loudness.hpp"
 #include "scenes/scene_kit.hpp"
 #include "screens/choose_character.hpp"
 #include "screens/music_manager.hpp"
@@ -40,7 +41,7 @@ ClipPtr build_rewards_music() {
     filter(out, Filter::LowPass, 3500.0, 0.7, kSynthRate);
     scale(out, 0.4f);
     overlay(out, sequence(bass, kBassVoice, kBpm, kSynthRate), 0, 0.5f);
-    normalise(out, 0.6f);
+    normalise_loudness(out, SoundKind::Music, kSynthRate);
     return make_clip("rewards-music", std::move(out), kSynthRate);
 }
 

@@ -5,6 +5,7 @@
 // kept one (the failure message gives the command) and review the diff like code.
 
 #include "app/autoplay.hpp"
+#include "app/render_audio.hpp"
 #include "platform/engine.hpp"
 #include "platform/journal.hpp"
 #include "platform/prefs_store.hpp"
@@ -32,8 +33,9 @@ constexpr std::uint64_t kSeed = 1;
 /// The journal of one round: seed 1, the Math quiz, answers at random, as
 /// `quillon --frontend headless --seed 1 --autoplay 1 --quiz math --trace` plays it with fresh
 /// preferences (without the summary line and the save at quit), but offline: the review-status
-/// request fails at once instead of whenever the network answers.
-std::string play_one_round() {
+/// request fails at once instead of whenever the network answers. With `heard_in` the sound is
+/// mixed into that WAV file as it plays, as --render-audio does.
+std::string play_one_round(const std::string& heard_in = "") {
     platform::Engine engine;
     engine.set_log_sink(std::make_unique<platform::NullLogSink>());
     engine.set_random(std::make_unique<platform::SeededRandom>(kSeed));
@@ -43,11 +45,18 @@ std::string play_one_round() {
 #endif
     scenes::register_all(engine);
     platform::JournalRecorder journal(engine.journal());
+    std::unique_ptr<app::OfflineAudio> heard;
+    if (!heard_in.empty()) {
+        heard = std::make_unique<app::OfflineAudio>(engine, heard_in, window::AudioLevels{});
+    }
     engine.load_scene(scenes::kClassroom);
     app::autoplay(engine, {.rounds = 1,
                            .quiz = app::QuizChoice::Math,
                            .answers = app::AnswerChoice::Random,
                            .seed = kSeed});
+    if (heard) {
+        heard->finish();
+    }
     return journal.transcript();
 }
 
@@ -91,6 +100,13 @@ TEST(GoldenRound, ASeededMathRoundPlaysAsKept) {
                   << actual << "\nwritten to " << kActual
                   << "\nif the change is meant, accept it with:\n  cp " << kActual << ' '
                   << kGolden;
+}
+
+TEST(GoldenRound, MixingItsSoundOfflineChangesNothingInTheJournal) {
+    const std::string heard = QUILLON_ACTUAL_DIR "/classroom_round.wav";
+    const std::string actual = play_one_round(heard);
+    EXPECT_EQ(first_difference(read_file(kGolden), actual), "no line differs");
+    EXPECT_GT(read_file(heard.c_str()).size(), 48000u * 4u * 40u) << "and the round was heard";
 }
 
 TEST(GoldenRound, TheSameSeedPlaysTheSameRoundTwiceInOneProcess) {

@@ -1,7 +1,9 @@
 // The window's mixer, driven directly, no audio device: every synthesized clip plays for the
-// length its audio source reports (and ends with the source), resampled to the device's rate;
-// music and effects follow their own levels; and however many loud clips play at once the mix
-// never goes past full scale, while a quiet one passes untouched.
+// length its audio source reports (and ends with the source), read at the device's rate without
+// mirror images; music and effects follow their own levels; nothing jumps (a stop ramps out, a
+// volume change ramps); a newer music voice ducks the older by 12 dB while it plays; and however
+// many loud clips play at once, the true peak stays under the limiter's ceiling, while a quiet
+// mix passes untouched but for the master gain.
 
 #include "app/window/mixer.hpp"
 #include "platform/audio_source.hpp"
@@ -9,13 +11,17 @@
 #include "scenes/audio_synth.hpp"
 #include "scenes/characters.hpp"
 #include "scenes/classroom_sounds.hpp"
+#include "scenes/loudness.hpp"
 #include "scenes/rewards_scene.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -31,10 +37,10 @@ struct Bench {
     }
     ~Bench() { engine.set_audio_output(nullptr); }
 
-    platform::AudioSource& source(ClipPtr clip, bool music = false) {
+    platform::AudioSource& source(ClipPtr clip, bool music = false, bool loop = false) {
         platform::GameObject& o = engine.create_object(clip ? clip->name : "silence");
         return o.add_component<platform::AudioSource>(
-            platform::AudioSourceDef{.clip = std::move(clip), .music = music});
+            platform::AudioSourceDef{.clip = std::move(clip), .loop = loop, .music = music});
     }
     /// Mixes `frames` frames; returns the interleaved samples.
     std::vector<float> mix(std::size_t frames) {
@@ -42,10 +48,15 @@ struct Bench {
         mixer.mix(out);
         return out;
     }
+    std::vector<float> mix_seconds(double seconds) {
+        return mix(static_cast<std::size_t>(std::lround(seconds * mixer.device_rate())));
+    }
 
     platform::Engine engine;
     window::Mixer mixer;
 };
+
+const float kMaster = static_cast<float>(std::pow(10.0, window::kMasterGain / 20.0));
 
 std::vector<ClipPtr> every_clip() {
     std::vector<ClipPtr> out = scenes::classroom_sounds().all();
@@ -65,6 +76,54 @@ ClipPtr constant(std::string name, float value, double seconds, int rate) {
     c->length = static_cast<double>(c->samples.size()) / rate;
     return c;
 }
+
+/// A held level that comes in over 10 ms, as the game's clips do.
+ClipPtr held(std::string name, float value, double seconds, int rate) {
+    scenes::Samples s(static_cast<std::size_t>(seconds * rate), value);
+    scenes::fade(s, 0.01, 0.0, rate);
+    return scenes::make_clip(std::move(name), std::move(s), rate);
+}
+
+ClipPtr sine(std::string name, double hz, float level, double seconds, int rate) {
+    scenes::Samples s = scenes::tone(scenes::Wave::Sine, hz, seconds, rate);
+    scenes::scale(s, level);
+    return scenes::make_clip(std::move(name), std::move(s), rate);
+}
+
+/// Level of the component at `hz` in mono `x`, as a peak amplitude (Hann window).
+double tone_amplitude(std::span<const float> x, double hz, int rate) {
+    std::complex<double> sum = 0;
+    double weights = 0;
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
+                                              static_cast<double>(n - 1));
+        sum += w * x[i] * std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
+        weights += w;
+    }
+    return 2 * std::abs(sum) / weights;
+}
+
+double rms(std::span<const float> x) {
+    double sum = 0;
+    for (const float v : x) {
+        sum += static_cast<double>(v) * v;
+    }
+    return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+/// Largest difference between neighbouring samples of mono `x`.
+float largest_step(std::span<const float> x) {
+    float step = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        step = std::max(step, std::fabs(x[i] - x[i - 1]));
+    }
+    return step;
+}
+
+double db(double ratio) { return 20 * std::log10(ratio); }
+
+// ---- length --------------------------------------------------------------------------------
 
 TEST(WindowMixerLength, EveryClipPlaysForTheLengthItsSourceReports) {
     constexpr std::size_t kBlock = 32; // frames per mix call: the answer is good to a block
@@ -114,74 +173,41 @@ TEST(WindowMixerLength, AVoiceEndsInTheFrameItsSourceStopsPlaying) {
     }
 }
 
-TEST(WindowMixerLength, ALoopPlaysOnUntilItsSourceStops) {
+TEST(WindowMixerLength, ALoopPlaysOnUntilItsSourceStopsThenRampsOut) {
     Bench bench;
-    auto& s = bench.engine.create_object("Loop").add_component<platform::AudioSource>(
-        platform::AudioSourceDef{.clip = constant("short", 0.2f, 0.01, 48000), .loop = true});
+    auto& s = bench.source(constant("short", 0.2f, 0.01, 48000), false, true);
     s.play();
     bench.mix(48000); // a hundred times its length
     EXPECT_EQ(bench.mixer.voice_count(), 1u);
     s.stop();
+    EXPECT_EQ(bench.mixer.voice_count(), 1u) << "ramping out";
+    bench.mix_seconds(window::kStopRamp + 0.001);
     EXPECT_EQ(bench.mixer.voice_count(), 0u);
-    // Playing a source again starts it over, as one voice.
+    // Playing a source again starts it over: the old pass ramps out under the new one.
     s.play();
     bench.mix(100);
     s.play();
+    EXPECT_EQ(bench.mixer.voice_count(), 2u);
+    bench.mix_seconds(window::kStopRamp + 0.001);
     EXPECT_EQ(bench.mixer.voice_count(), 1u);
 }
 
-TEST(WindowMixer, NeverGoesPastFullScaleHoweverManyLoudClipsPlay) {
-    Bench bench;
-    std::vector<ClipPtr> clips = every_clip();
-    for (int k = 0; k < 8; ++k) {
-        scenes::Samples square = scenes::tone(scenes::Wave::Square, 110.0 * (k + 1), 1.0);
-        scenes::normalise(square, 1.0f);
-        clips.push_back(scenes::make_clip("square-" + std::to_string(k), std::move(square)));
-    }
-    auto broken = std::make_shared<platform::AudioClip>(*constant("broken", 1.0f, 0.5, 22050));
-    broken->samples[100] = std::numeric_limits<float>::quiet_NaN();
-    broken->samples[200] = std::numeric_limits<float>::infinity();
-    clips.push_back(broken);
-    for (const ClipPtr& c : clips) {
-        bench.source(c, c->name.find("music") != std::string::npos).play();
-    }
-    float peak = 0;
-    for (int block = 0; block < 100; ++block) {
-        for (const float y : bench.mix(480)) {
-            ASSERT_TRUE(std::isfinite(y));
-            peak = std::max(peak, std::fabs(y));
-        }
-    }
-    EXPECT_LT(peak, 1.0f);
-    EXPECT_GT(peak, window::kLimiterKnee) << "the test is loud enough to reach the limiter";
-}
+// ---- levels --------------------------------------------------------------------------------
 
-TEST(WindowMixer, PassesAQuietMixThroughUntouched) {
-    // A sine at the device's own rate, well under the limiter's knee, comes out as it went in.
+TEST(WindowMixer, PassesAQuietMixThroughUntouchedButForTheMasterGain) {
+    // A sine at the device's own rate, well under the ceiling, comes out as it went in, the
+    // limiter's look-ahead later.
     Bench bench(48000, 2);
-    scenes::Samples sine = scenes::tone(scenes::Wave::Sine, 440.0, 0.2, 48000);
-    scenes::scale(sine, 0.3f);
-    const auto clip = scenes::make_clip("quiet", sine, 48000);
+    const auto clip = sine("quiet", 440.0, 0.3f, 0.2, 48000);
     bench.source(clip).play();
     const std::vector<float> out = bench.mix(4800);
-    for (std::size_t f = 0; f < 4800; ++f) {
-        ASSERT_FLOAT_EQ(out[2 * f], clip->samples[f]) << "frame " << f;
-        ASSERT_FLOAT_EQ(out[2 * f + 1], clip->samples[f]) << "both channels";
+    const std::size_t delay = bench.mixer.latency();
+    ASSERT_GT(delay, 0u);
+    ASSERT_LT(delay, 100u) << "about a millisecond";
+    for (std::size_t f = 0; f + delay < 4800; ++f) {
+        ASSERT_NEAR(out[2 * (f + delay)], clip->samples[f] * kMaster, 1e-6f) << "frame " << f;
+        ASSERT_EQ(out[2 * (f + delay) + 1], out[2 * (f + delay)]) << "both channels";
     }
-}
-
-TEST(WindowMixer, ResamplesToTheDeviceRate) {
-    // 441 Hz made at 22.05 kHz is still 441 Hz at 48 kHz: 882 crossings of zero a second.
-    Bench bench(48000, 1);
-    scenes::Samples sine = scenes::tone(scenes::Wave::Sine, 441.0, 1.5, 22050);
-    scenes::scale(sine, 0.5f);
-    bench.source(scenes::make_clip("a", std::move(sine), 22050)).play();
-    const std::vector<float> out = bench.mix(48000);
-    int crossings = 0;
-    for (std::size_t i = 1; i < out.size(); ++i) {
-        crossings += (out[i - 1] < 0) != (out[i] < 0);
-    }
-    EXPECT_NEAR(crossings, 882, 2);
 }
 
 TEST(WindowMixer, ScalesMusicAndEffectsByTheirOwnLevels) {
@@ -190,7 +216,7 @@ TEST(WindowMixer, ScalesMusicAndEffectsByTheirOwnLevels) {
         window::AudioLevels levels;
         bool music, effect;
         float source_volume;
-        float expected; // the steady output
+        float expected; // the steady output, before the master gain
     };
     const Row rows[] = {
         {"music alone", {false, 0.5f, 0.25f}, true, false, 1.0f, 0.2f},
@@ -212,35 +238,183 @@ TEST(WindowMixer, ScalesMusicAndEffectsByTheirOwnLevels) {
         }
         for (platform::AudioSource* s : playing) {
             s->play();
-            s->set_volume(row.source_volume); // a change while it plays is heard at once
+            s->set_volume(row.source_volume); // a change while it plays is heard a ramp later
         }
         const std::vector<float> out = bench.mix(1000);
-        EXPECT_NEAR(out[500], row.expected, 1e-6f);
+        EXPECT_NEAR(out[900], row.expected * kMaster, 1e-6f);
         // Muted or not, the voices end when their clips do.
         bench.mix(48000);
         EXPECT_EQ(bench.mixer.voice_count(), 0u);
     }
 }
 
-TEST(WindowSoftLimit, IsTheIdentityUpToTheKneeAndStaysUnderFullScaleBeyond) {
-    const float inputs[] = {0.0f, 0.5f, -0.79f, 0.8f, 0.9f, -1.0f, 1.5f, 8.0f, -1e6f};
-    float previous = -1;
-    for (const float x : inputs) {
-        SCOPED_TRACE(x);
-        const float y = window::soft_limit(x);
-        if (std::fabs(x) <= window::kLimiterKnee) {
-            EXPECT_EQ(y, x);
-        } else {
-            EXPECT_LT(std::fabs(y), 1.0f);
-            EXPECT_GT(std::fabs(y), window::kLimiterKnee);
-            EXPECT_EQ(std::signbit(y), std::signbit(x));
-        }
-        if (x > 0) {
-            EXPECT_GE(y, previous) << "louder in, never quieter out";
-            previous = y;
+// ---- no clicks -----------------------------------------------------------------------------
+
+TEST(WindowMixerRamps, NothingJumpsByMoreThanMinus40DbfsWhenASoundStopsOrChanges) {
+    // Signals whose own steps are far under -40 dBFS (a held level, a slow sine caught at its
+    // crest): any bigger step is the mixer's. Removing a voice outright would drop 0.5 to 0 in
+    // one sample.
+    constexpr float kMaxStep = 0.01f; // -40 dBFS
+    struct Row {
+        const char* what;
+        ClipPtr clip;
+        bool loop;
+        double at; // seconds into the clip
+        std::function<void(Bench&, platform::AudioSource&)> act;
+    };
+    const auto stop = [](Bench&, platform::AudioSource& s) { s.stop(); };
+    const Row rows[] = {
+        {"a held level stopped", held("held", 0.7f, 2.0, 22050), false, 0.3, stop},
+        {"a slow sine stopped at its crest", sine("slow", 25.0, 0.7f, 2.0, 48000), false, 0.01, stop},
+        {"a loop stopped mid-pass", sine("loop", 4.0, 0.7f, 0.25, 22050), true, 0.93, stop},
+        {"a held level played again", held("again", 0.6f, 2.0, 22050), false, 0.3,
+         [](Bench&, platform::AudioSource& s) { s.play(); }},
+        {"a held level's source switched off", held("off", 0.7f, 2.0, 22050), false, 0.3,
+         [](Bench&, platform::AudioSource& s) { s.game_object().set_active(false); }},
+        {"the volume set to nothing", held("quiet", 0.7f, 2.0, 22050), false, 0.3,
+         [](Bench&, platform::AudioSource& s) { s.set_volume(0.0f); }},
+        {"the player muting", held("mute", 0.7f, 2.0, 22050), false, 0.3,
+         [](Bench& b, platform::AudioSource&) { b.mixer.set_levels({true, 1.0f, 1.0f}); }},
+        {"the window closing", held("close", 0.7f, 2.0, 22050), false, 0.3,
+         [](Bench& b, platform::AudioSource&) { b.mixer.stop_all(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bench bench(48000, 1);
+        platform::AudioSource& s = bench.source(row.clip, false, row.loop);
+        s.play();
+        std::vector<float> heard = bench.mix_seconds(row.at);
+        row.act(bench, s);
+        const std::vector<float> after = bench.mix_seconds(0.05);
+        heard.insert(heard.end(), after.begin(), after.end());
+        EXPECT_GT(std::fabs(heard[heard.size() - after.size() - 1]), 0.5f) << "loud when it changed";
+        EXPECT_LE(largest_step(heard), kMaxStep);
+        if (std::string(row.what) != "a held level played again") {
+            EXPECT_LT(std::fabs(heard.back()), 1e-6f) << "silent at the end";
         }
     }
-    EXPECT_EQ(window::soft_limit(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+}
+
+TEST(WindowMixerRamps, AStoppedVoiceIsSilentWithinItsRamp) {
+    Bench bench(48000, 1);
+    platform::AudioSource& s = bench.source(constant("held", 0.5f, 2.0, 48000));
+    s.play();
+    bench.mix(4800);
+    s.stop();
+    const std::size_t ramp = static_cast<std::size_t>(window::kStopRamp * 48000);
+    const std::vector<float> out = bench.mix(ramp + bench.mixer.latency() + 10);
+    EXPECT_GT(out[bench.mixer.latency() + ramp / 2], 0.1f) << "still fading halfway";
+    EXPECT_EQ(out.back(), 0.0f);
+    EXPECT_GE(window::kStopRamp, 0.005);
+    EXPECT_LE(window::kStopRamp, 0.010);
+}
+
+// ---- ducking -------------------------------------------------------------------------------
+
+TEST(WindowMixerDucking, ANewerMusicVoiceDucksTheOlderBy12DbWhileItPlays) {
+    // The older music is a tone; the newer is silent, so what is heard is the older alone.
+    constexpr double kWindow = 0.1; // seconds measured each time
+    struct Row {
+        const char* what;
+        bool newer_is_music;
+        double expected_db;
+    };
+    const Row rows[] = {
+        {"a newer music voice ducks the older", true, window::kDuckDepth},
+        {"an effect does not", false, 0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bench bench(48000, 1);
+        platform::AudioSource& older = bench.source(sine("quiz", 440.0, 0.3f, 0.5, 22050), true, true);
+        platform::AudioSource& newer =
+            bench.source(constant("dance", 0.0f, 0.5, 22050), row.newer_is_music, true);
+        older.play();
+        bench.mix_seconds(0.2);
+        const double before = rms(bench.mix_seconds(kWindow));
+        newer.play();
+        const std::vector<float> into = bench.mix_seconds(window::kDuckDown + 0.01);
+        const double during = rms(bench.mix_seconds(kWindow));
+        EXPECT_NEAR(db(during / before), row.expected_db, 1.0);
+        EXPECT_GE(db(rms(std::span(into).first(480)) / before), -3.0) << "a ramp, not a cut";
+        newer.stop();
+        bench.mix_seconds(window::kDuckUp + 0.01);
+        EXPECT_NEAR(db(rms(bench.mix_seconds(kWindow)) / before), 0.0, 0.2) << "back once it stops";
+    }
+    EXPECT_NEAR(window::kDuckDepth, -12.0, 1.0);
+}
+
+TEST(WindowMixerDucking, TheNewerMusicItselfPlaysAtFullLevel) {
+    Bench bench(48000, 1);
+    platform::AudioSource& older = bench.source(constant("quiz", 0.0f, 0.5, 22050), true, true);
+    platform::AudioSource& newer = bench.source(sine("dance", 440.0, 0.3f, 0.5, 22050), true, true);
+    older.play();
+    newer.play();
+    bench.mix_seconds(0.2);
+    EXPECT_NEAR(db(rms(bench.mix_seconds(0.1)) / (0.3 / std::sqrt(2.0) * kMaster)), 0.0, 0.2);
+}
+
+// ---- resampling ----------------------------------------------------------------------------
+
+TEST(WindowMixerResampling, KeepsTheFrequencyAtTheDeviceRate) {
+    // 441 Hz made at 22.05 kHz is still 441 Hz at 48 kHz: 882 crossings of zero a second.
+    Bench bench(48000, 1);
+    bench.source(sine("a", 441.0, 0.5f, 1.5, 22050)).play();
+    const std::vector<float> out = bench.mix(48000);
+    int crossings = 0;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        crossings += (out[i - 1] < 0) != (out[i] < 0);
+    }
+    EXPECT_NEAR(crossings, 882, 2);
+}
+
+TEST(WindowMixerResampling, LeavesNoMirrorImageAboveTheClipsHalfRate) {
+    // A tone f made at 22.05 kHz has its image at 22050 - f; linear interpolation leaves it
+    // some 30 dB down, the filter past 70 dB. The tone itself passes level up to 8 kHz.
+    struct Row {
+        double hz;
+        double pass_within_db;
+    };
+    const Row rows[] = {{500, 0.1}, {3000, 0.1}, {6000, 0.1}, {8000, 0.3}, {9500, 12.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.hz) + " Hz");
+        Bench bench(48000, 1);
+        constexpr float kLevel = 0.25f;
+        bench.source(sine("tone", row.hz, kLevel, 1.0, 22050)).play();
+        const std::vector<float> out = bench.mix(40000);
+        const std::span<const float> middle = std::span(out).subspan(4000, 32000);
+        const double in = kLevel * kMaster;
+        EXPECT_NEAR(db(tone_amplitude(middle, row.hz, 48000) / in), 0.0, row.pass_within_db);
+        EXPECT_LT(db(tone_amplitude(middle, 22050.0 - row.hz, 48000) / in), -70.0);
+    }
+}
+
+// ---- the limiter ---------------------------------------------------------------------------
+
+TEST(WindowMixerLimiter, TheTruePeakStaysUnderTheCeilingHoweverManyLoudClipsPlay) {
+    Bench bench;
+    std::vector<ClipPtr> clips = every_clip();
+    for (int k = 0; k < 8; ++k) {
+        scenes::Samples square = scenes::tone(scenes::Wave::Square, 110.0 * (k + 1), 1.0);
+        scenes::normalise(square, 1.0f);
+        clips.push_back(scenes::make_clip("square-" + std::to_string(k), std::move(square)));
+    }
+    auto broken = std::make_shared<platform::AudioClip>(*constant("broken", 1.0f, 0.5, 22050));
+    broken->samples[100] = std::numeric_limits<float>::quiet_NaN();
+    broken->samples[200] = std::numeric_limits<float>::infinity();
+    clips.push_back(broken);
+    for (const ClipPtr& c : clips) {
+        bench.source(c, c->name.find("music") != std::string::npos).play();
+    }
+    const std::vector<float> out = bench.mix(48000);
+    float peak = 0;
+    for (const float y : out) {
+        ASSERT_TRUE(std::isfinite(y));
+        peak = std::max(peak, std::fabs(y));
+    }
+    EXPECT_GT(db(peak), window::kMasterLimiter.ceiling_db - 1.0) << "loud enough to be limited";
+    const scenes::Loudness heard = scenes::measure_loudness(out, 48000, 2);
+    EXPECT_LE(heard.true_peak, window::kMasterLimiter.ceiling_db);
 }
 
 } // namespace

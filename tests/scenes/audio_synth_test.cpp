@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -190,6 +191,52 @@ TEST(Decay, FallsToOneOverEAfterOneTimeConstant) {
     EXPECT_FLOAT_EQ(s[0], 1.0f);
     EXPECT_NEAR(s[scenes::sample_count(0.2, kSynthRate)], std::exp(-1.0), 1e-4);
     EXPECT_NEAR(s[scenes::sample_count(0.6, kSynthRate)], std::exp(-3.0), 1e-4);
+}
+
+TEST(RoughVoice, JittersShimmersAndGrowlsOnlyAsMuchAsItIsAsked) {
+    // A 200 Hz buzz for a second. Jitter spreads the pitch (zero crossings per 50 ms vary),
+    // shimmer the level (RMS per 5 ms varies), and a subharmonic puts a tone at 100 Hz.
+    const auto spread = [](const std::vector<double>& v) {
+        double mean = 0, var = 0;
+        for (const double x : v) mean += x / static_cast<double>(v.size());
+        for (const double x : v) var += (x - mean) * (x - mean) / static_cast<double>(v.size());
+        return std::sqrt(var) / mean;
+    };
+    const auto pitch_spread = [&](const Samples& s) {
+        std::vector<double> counts;
+        for (double t = 0.0; t + 0.05 <= 1.0; t += 0.05) {
+            counts.push_back(zero_crossings(s, t, t + 0.05));
+        }
+        return spread(counts);
+    };
+    const auto level_spread = [&](const Samples& s) {
+        std::vector<double> levels;
+        for (double t = 0.0; t + 0.005 <= 1.0; t += 0.005) {
+            levels.push_back(rms_between(s, t, t + 0.005));
+        }
+        return spread(levels);
+    };
+    const auto at_hz = [](const Samples& s, double hz) {
+        double re = 0, im = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            re += s[i] * std::cos(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate);
+            im -= s[i] * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate);
+        }
+        return 2 * std::hypot(re, im) / static_cast<double>(s.size());
+    };
+    const Samples plain = scenes::rough_voice(200.0, 1.0, {}, kSynthRate);
+    EXPECT_EQ(plain, scenes::tone(Wave::Saw, 200.0, 1.0)) << "no roughness: the plain buzz";
+    const Samples jittery = scenes::rough_voice(200.0, 1.0, {.jitter = 0.05}, kSynthRate);
+    const Samples shaky = scenes::rough_voice(200.0, 1.0, {.shimmer = 0.4}, kSynthRate);
+    const Samples growling = scenes::rough_voice(200.0, 1.0, {.subharmonic = 0.5}, kSynthRate);
+    EXPECT_LT(pitch_spread(plain), 0.02);
+    EXPECT_GT(pitch_spread(jittery), 0.02);
+    EXPECT_LT(level_spread(plain), 0.05);
+    EXPECT_GT(level_spread(shaky), 0.1);
+    EXPECT_LT(at_hz(plain, 100.0), 0.01);
+    EXPECT_GT(at_hz(growling, 100.0), 0.2);
+    EXPECT_EQ(jittery, scenes::rough_voice(200.0, 1.0, {.jitter = 0.05}, kSynthRate))
+        << "the same seed, the same throat";
 }
 
 TEST(Fade, SilencesTheEdgesAndLeavesTheMiddle) {
