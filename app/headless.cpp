@@ -1,6 +1,7 @@
 #include "app/headless.hpp"
 
 #include "app/curl_web_client.hpp"
+#include "app/log_file.hpp"
 #include "app/settings.hpp"
 #include "app/terminal/terminal_frontend.hpp"
 #include "app/window/window_frontend.hpp"
@@ -41,7 +42,7 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
     engine.set_physics(std::make_unique<platform::BulletWorld>());
     engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed
                                                                             : fresh_seed()));
-    if (!options.log_file.empty()) {
+    if (!options.log_file.empty() && options.log_file != kLogToStderr) {
         engine.set_log_sink(std::make_unique<platform::FileLogSink>(options.log_file));
     }
     const std::filesystem::path prefs =
@@ -80,6 +81,17 @@ int run(const Options& options) {
         : !headless_work && terminal::terminal_is_the_default() ? Frontend::Terminal
                                                                 : Frontend::Headless;
     platform::Engine engine;
+    // Playing in a terminal or a window, log lines go to the player's log file unless --log
+    // says otherwise; headless runs keep standard error, which tools and tests read.
+    bool log_to_stderr = options.log_file == kLogToStderr;
+    if (options.log_file.empty() && frontend != Frontend::Headless) {
+        try {
+            engine.set_log_sink(std::make_unique<RotatingLogSink>(default_log_path()));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quillon: %s; log lines go to standard error\n", e.what());
+            log_to_stderr = true;
+        }
+    }
     const std::uint64_t seed = options.seed ? *options.seed : fresh_seed();
     Options seeded = options;
     seeded.seed = seed;
@@ -103,8 +115,7 @@ int run(const Options& options) {
         return window::run(engine, window_options);
     }
     if (frontend == Frontend::Terminal) {
-        return terminal::run(engine, terminal::options_from_environment(options.no_color,
-                                                                         !options.log_file.empty()));
+        return terminal::run(engine, terminal::options_from_environment(options.no_color, !log_to_stderr));
     }
     int status = 0;
     if (options.frames) {

@@ -4,6 +4,7 @@
 #include "app/window/controls.hpp"
 #include "app/window/draw_list.hpp"
 #include "app/window/input_script.hpp"
+#include "app/window/library_lines.hpp"
 #include "app/window/mixer.hpp"
 #include "app/window/overlays.hpp"
 #include "app/window/sdl_draw.hpp"
@@ -142,6 +143,9 @@ private:
     /// A first picture, one colour, while the classroom is still being built.
     void present_opening();
     void open_audio();
+    void drain_library_lines() {
+        library_lines_.drain([this](std::string_view line) { engine_.log(line); });
+    }
     void handle(const SDL_Event& e);
     void frame_picture(bool draw);
     void take_screenshots();
@@ -151,6 +155,8 @@ private:
     double now() const { return engine_.time(); }
 
     platform::Engine& engine_;
+    /// First in, last out: the libraries' lines are taken until SDL has quit.
+    LibraryLines library_lines_;
     const WindowOptions& options_;
     Controls controls_;
     Overlays overlays_;
@@ -204,6 +210,7 @@ Session::~Session() {
         SDL_DestroyWindow(window_);
     }
     SDL_Quit();
+    drain_library_lines();
 }
 
 bool Session::open() {
@@ -282,6 +289,7 @@ void Session::open_audio() {
         return; // nothing to hear: no device needed
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        drain_library_lines(); // what the sound library said comes before the game's line
         engine_.log(std::string("No audio device (") + SDL_GetError() + "): the game runs silent");
         return;
     }
@@ -299,6 +307,7 @@ void Session::open_audio() {
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (audio_ == 0) {
+        drain_library_lines();
         engine_.log(std::string("No audio device (") + SDL_GetError() + "): the game runs silent");
         return;
     }
@@ -641,6 +650,7 @@ int Session::run() {
                 quit_after_frame_ = true;
             }
         }
+        drain_library_lines();
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) {
             handle(e);
