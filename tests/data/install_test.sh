@@ -4,10 +4,11 @@
 # the bash completion offering the binary's options and values, and the installed binary
 # playing a headless round from there.
 #
-# Usage: install_test.sh path/to/build-folder
+# Usage: install_test.sh path/to/build-folder [folder of the binary under the prefix]
 
 set -u
-build=${1:?usage: install_test.sh path/to/build-folder}
+build=${1:?usage: install_test.sh path/to/build-folder [games]}
+games=${2:-games}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/a prefix/with spaces"
@@ -20,12 +21,12 @@ fail() {
 
 cmake --install "$build" --prefix "$prefix" > "$work/install" 2>&1 || fail "cmake --install failed" "$work/install"
 share="$prefix/share"
-for f in bin/quillon share/man/man6/quillon.6.gz share/applications/com.example.quillon.desktop \
+for f in "$games/quillon" share/man/man6/quillon.6.gz share/applications/com.example.quillon.desktop \
     share/metainfo/com.example.quillon.metainfo.xml share/icons/hicolor/scalable/apps/quillon.svg \
     share/bash-completion/completions/quillon share/doc/quillon/copyright share/doc/quillon/changelog.gz; do
     [ -f "$prefix/$f" ] || fail "not installed: $f" "$work/install"
 done
-[ -x "$prefix/bin/quillon" ] || fail "the binary is not executable"
+[ -x "$prefix/$games/quillon" ] || fail "the binary is not executable"
 
 desktop-file-validate "$share/applications/com.example.quillon.desktop" > "$work/desktop" 2>&1 ||
     fail "desktop-file-validate" "$work/desktop"
@@ -40,7 +41,7 @@ grep -q "^QUILLON(6)" "$work/page" || fail "the installed page is not QUILLON(6)
 # The launcher starts the installed binary, and the metainfo names the launcher.
 desktop="$share/applications/com.example.quillon.desktop"
 program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-[ -x "$prefix/bin/$program" ] || fail "the launcher's Exec=$program is not in bin/"
+[ -x "$prefix/$games/$program" ] || fail "the launcher's Exec=$program is not in $games/"
 grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" \
     "$share/metainfo/com.example.quillon.metainfo.xml" || fail "the metainfo does not name the launcher"
 
@@ -58,18 +59,19 @@ done
 completions=$(bash -c '
     source "$1/share/bash-completion/completions/quillon"
     complete_line() { # the words before the cursor, the last one being completed
-        COMP_WORDS=("$prefix/bin/quillon" "$@")
+        COMP_WORDS=("$prefix/$games/quillon" "$@")
         COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
         _quillon
         echo "${COMPREPLY[*]}"
     }
     prefix=$1
+    games=$2
     complete_line --fr
     complete_line --frontend ""
     complete_line --quiz=c
     complete_line --window --mu
     complete -p quillon
-' _ "$prefix")
+' _ "$prefix" "$games")
 expected="--frontend --frames
 headless terminal window
 capitals countries cycle
@@ -81,8 +83,8 @@ complete -o filenames -F _quillon quillon"
 }
 
 # The installed binary, from the prefix with spaces, knows its version and plays a round.
-"$prefix/bin/quillon" --version | grep -qx 'quillon [0-9][0-9.]*' || fail "--version of the installed binary"
-"$prefix/bin/quillon" --frontend headless --seed 1 --autoplay 1 --prefs "$work/prefs" \
+"$prefix/$games/quillon" --version | grep -qx 'quillon [0-9][0-9.]*' || fail "--version of the installed binary"
+"$prefix/$games/quillon" --frontend headless --seed 1 --autoplay 1 --prefs "$work/prefs" \
     > "$work/round" 2> "$work/round.log" || fail "the installed binary's round failed" "$work/round.log"
 grep -q '^round 1: ' "$work/round" || fail "no round summary" "$work/round"
 
