@@ -127,13 +127,15 @@ TEST_F(LogFile, AFileLeftFullByAnEarlierRunRotatesOnTheFirstLine) {
 
 TEST_F(LogFile, ALineLongerThanTheLimitIsWrittenWholeInAFileOfItsOwn) {
     const fs::path path = dir_ / "quillon.log";
+    std::ofstream(dir_ / "quillon.log.1") << "older run\n";
     app::RotatingLogSink sink(path, 10);
     const std::string long_line(25, 'L');
+    sink.write(long_line); // into the empty file: nothing to rotate, the older run stays
+    EXPECT_EQ(lines(dir_ / "quillon.log.1"), (std::vector<std::string>{"older run"}));
     sink.write("short");
     sink.write(long_line);
-    sink.write("after");
-    EXPECT_EQ(lines(dir_ / "quillon.log.1"), (std::vector<std::string>{long_line}));
-    EXPECT_EQ(lines(path), (std::vector<std::string>{"after"}));
+    EXPECT_EQ(lines(dir_ / "quillon.log.1"), (std::vector<std::string>{"short"}));
+    EXPECT_EQ(lines(path), (std::vector<std::string>{long_line}));
 }
 
 TEST_F(LogFile, AFolderThatCannotBeMadeIsAnErrorNamingIt) {

@@ -2,7 +2,8 @@
 # Where a run's log lines go. A window run (SDL's dummy video driver, and ALSA asked for a sound
 # device that does not exist, so ALSA has plenty to say) prints nothing at all to the terminal:
 # its lines, ALSA's among them, are in the player's log file in the state folder. `--log -`
-# brings them back to standard error; a headless run keeps standard error and makes no file.
+# brings them back to standard error, as does a state folder that cannot be made; a headless run
+# keeps standard error and makes no file.
 #
 # Usage: player_log_test.sh path/to/quillon
 
@@ -44,6 +45,14 @@ run to_stderr --window --frames 30 --fast --log -
 grep -q "^No audio device" "$work/to_stderr.err" ||
     fail "--log - did not send the log lines to standard error" "$work/to_stderr.err"
 [ -e "$work/to_stderr-state/quillon/quillon.log" ] && fail "--log - still wrote the log file"
+
+# A state folder that cannot be made: the game says so once and plays on, logging to stderr.
+echo "not a folder" > "$work/blocked-state"
+run blocked --window --frames 30 --fast
+[ "$(cat "$work/blocked.status")" = 0 ] || fail "a run without a usable log folder failed" "$work/blocked.err"
+grep -q "^quillon: cannot make the log folder .*blocked-state.*; log lines go to standard error$" \
+    "$work/blocked.err" || fail "no line saying the log file cannot be used" "$work/blocked.err"
+grep -q "^No audio device" "$work/blocked.err" || fail "the log lines were lost" "$work/blocked.err"
 
 run headless --frontend headless --frames 30
 grep -q "^Error .. no network" "$work/headless.err" ||
