@@ -26,9 +26,13 @@ grep -q "OPTIONS" "$work/page" || fail "man -l shows no OPTIONS" "$work/page"
 awk '/^\.SH/ { in_options = ($2 == "OPTIONS") } in_options && tag { print; tag = 0 }
      in_options && /^\.TP/ { tag = 1 }' "$manual" |
     sed 's/\\-/-/g' | grep -o -e '--[a-z0-9][a-z0-9-]*' | sort -u > "$work/manual-options"
-# The help's options: the first word of each line that starts with a dash after its indent.
-"$quillon" --help | grep -E '^ +-' | awk '{ print $1 }' | tr ',' '\n' |
-    grep -o -e '^--[a-z0-9][a-z0-9-]*' | sort -u > "$work/help-options"
+# The help's options: on each line that starts with a dash after its indent, the names at the
+# start of the option column ("-h,--help", "-h, --help", "--seed UINT"), before any value name
+# or remark ("--window Excludes: --fullscreen") and before the description.
+"$quillon" --help | awk '/^ +-/ {
+        sub(/^ +/, ""); sub(/  .*/, "")
+        for (i = 1; i <= NF && $i ~ /^-/; i++) { print $i }
+    }' | tr ',' '\n' | grep -o -e '^--[a-z0-9][a-z0-9-]*' | sort -u > "$work/help-options"
 [ -s "$work/help-options" ] || fail "no options read from --help"
 if ! diff "$work/help-options" "$work/manual-options" > "$work/diff"; then
     fail "the manual's options and --help differ (< only in --help, > only in the manual)" "$work/diff"
