@@ -115,7 +115,8 @@ int run(const Options& options) {
         return window::run(engine, window_options);
     }
     if (frontend == Frontend::Terminal) {
-        return terminal::run(engine, terminal::options_from_environment(options.no_color, !log_to_stderr));
+        return terminal::run(engine,
+                             terminal::options_from_environment(options.no_color, !log_to_stderr));
     }
     int status = 0;
     if (options.frames) {
