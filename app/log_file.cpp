@@ -41,7 +41,8 @@ RotatingLogSink::~RotatingLogSink() {
 void RotatingLogSink::open() {
     file_ = std::fopen(path_.c_str(), "a");
     if (file_ == nullptr) {
-        throw std::runtime_error("cannot open log file " + path_.string() + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot open log file " + path_.string() + ": " +
+                                 std::strerror(errno));
     }
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path_, ec);
