@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# ./run.sh play [args...]   install what is missing, build the release preset, run the game
+# ./run.sh play [args...]   install what is missing, build the release preset, run the game;
+#                           nothing of the build shows when nothing needs rebuilding
 # ./run.sh test             install what is missing, build the dev preset, run every test
 #
 # QUILLON_WARNINGS_AS_ERRORS=ON turns compiler warnings into errors (CI sets it).
@@ -11,8 +12,36 @@ usage() {
     exit 2
 }
 
+# quietly COMMAND...: runs it with its output kept back, and shows the output only if it fails.
+quietly() {
+    local out status=0
+    out=$(mktemp)
+    "$@" > "$out" 2>&1 || status=$?
+    [[ $status -eq 0 ]] || cat "$out" >&2
+    rm -f "$out"
+    return "$status"
+}
+
+# configure PRESET: only when the build folder has no configuration yet, or one made with another
+# warnings setting or before the presets last changed. (A changed CMakeLists.txt makes the build
+# itself run CMake again.)
 configure() {
-    cmake --preset "$1" -DQUILLON_WARNINGS_AS_ERRORS="${QUILLON_WARNINGS_AS_ERRORS:-OFF}"
+    local werror="${QUILLON_WARNINGS_AS_ERRORS:-OFF}"
+    local cache="build/$1/CMakeCache.txt"
+    if [[ -f "$cache" && ! CMakePresets.json -nt "$cache" ]] &&
+        grep -qE "^QUILLON_WARNINGS_AS_ERRORS:[A-Z]+=${werror}\$" "$cache"; then
+        return 0
+    fi
+    quietly cmake --preset "$1" -DQUILLON_WARNINGS_AS_ERRORS="$werror"
+}
+
+# build PRESET TARGET: silent when there is nothing to rebuild; otherwise the build shows as
+# it goes, errors included.
+build() {
+    if cmake --build --preset "$1" --target "$2" -- -n 2>/dev/null | grep -qx 'ninja: no work to do.'; then
+        return 0
+    fi
+    cmake --build --preset "$1" --target "$2"
 }
 
 [[ $# -ge 1 ]] || usage
@@ -23,7 +52,7 @@ case "$command" in
     play)
         scripts/setup.sh
         configure release
-        cmake --build --preset release --target quillon
+        build release quillon
         exec build/release/app/quillon "$@"
         ;;
     test)

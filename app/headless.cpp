@@ -2,6 +2,7 @@
 
 #include "app/curl_web_client.hpp"
 #include "app/render_audio.hpp"
+#include "app/log_file.hpp"
 #include "app/settings.hpp"
 #include "app/terminal/terminal_frontend.hpp"
 #include "app/window/window_frontend.hpp"
@@ -53,7 +54,7 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
     engine.set_physics(std::make_unique<platform::BulletWorld>());
     engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed
                                                                             : fresh_seed()));
-    if (!options.log_file.empty()) {
+    if (!options.log_file.empty() && options.log_file != kLogToStderr) {
         engine.set_log_sink(std::make_unique<platform::FileLogSink>(options.log_file));
     }
     if (options.autoplay && options.prefs_file.empty()) {
@@ -109,6 +110,17 @@ int run(const Options& options) {
         return 2;
     }
     platform::Engine engine;
+    // Playing in a terminal or a window, log lines go to the player's log file unless --log
+    // says otherwise; headless runs keep standard error, which tools and tests read.
+    bool log_to_stderr = options.log_file == kLogToStderr;
+    if (options.log_file.empty() && frontend != Frontend::Headless) {
+        try {
+            engine.set_log_sink(std::make_unique<RotatingLogSink>(default_log_path()));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quillon: %s; log lines go to standard error\n", e.what());
+            log_to_stderr = true;
+        }
+    }
     const std::uint64_t seed = options.seed ? *options.seed : fresh_seed();
     Options seeded = options;
     seeded.seed = seed;
@@ -167,7 +179,7 @@ int run(const Options& options) {
     }
     if (frontend == Frontend::Terminal) {
         terminal::TerminalOptions terminal_options =
-            terminal::options_from_environment(options.no_color, !options.log_file.empty());
+            terminal::options_from_environment(options.no_color, !log_to_stderr);
         if (options.autoplay) {
             terminal_options.driver = driver;
         }

@@ -182,7 +182,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             ->check(whole_in(0, kMaxFrames));
     cli.add_flag("--trace", o.trace, "print the journal of effects to standard output");
     cli.add_flag("--no-color", o.no_color, "a monochrome terminal screen (as NO_COLOR gives)");
-    cli.add_option("--log", o.log_file, "write log lines to FILE instead of standard error")
+    cli.add_option("--log", o.log_file,
+                   "write log lines to FILE, - for standard error (default: standard error "
+                   "headless, else quillon.log in the user's state folder)")
         ->type_name("FILE");
     cli.add_option("--prefs", o.prefs_file, "preferences file (default: the user's data folder)")
         ->type_name("FILE")

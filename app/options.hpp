@@ -20,7 +20,7 @@ struct Options {
     std::optional<long long> frames; ///< run this many frames of 1/60 s, then exit
     bool trace = false;
     bool no_color = false; ///< a monochrome terminal screen (as NO_COLOR gives)
-    std::string log_file;   ///< "" = standard error
+    std::string log_file;   ///< "" = by front end (log_file.hpp), kLogToStderr = standard error
     std::string prefs_file; ///< "" = the default location
     std::string config_file; ///< settings file; "" = the default one, if it exists
     std::optional<int> autoplay; ///< play this many rounds headless
@@ -48,6 +48,9 @@ struct ParseResult {
 };
 
 ParseResult parse_options(const std::vector<std::string>& args);
+
+/// The --log value that sends log lines to standard error.
+inline constexpr const char* kLogToStderr = "-";
 
 inline constexpr const char* kVersion = "0.1.0";
 /// Most frames --frames runs: about 46 hours of play at 60 frames a second.

@@ -4,6 +4,7 @@
 #include "app/window/controls.hpp"
 #include "app/window/draw_list.hpp"
 #include "app/window/input_script.hpp"
+#include "app/window/library_lines.hpp"
 #include "app/window/mixer.hpp"
 #include "app/window/overlays.hpp"
 #include "app/window/sdl_draw.hpp"
@@ -144,6 +145,9 @@ private:
     /// A first picture, one colour, while the classroom is still being built.
     void present_opening();
     void open_audio();
+    void drain_library_lines() {
+        library_lines_.drain([this](std::string_view line) { engine_.log(line); });
+    }
     void handle(const SDL_Event& e);
     void frame_picture(bool draw);
     void take_screenshots();
@@ -153,6 +157,8 @@ private:
     double now() const { return engine_.time(); }
 
     platform::Engine& engine_;
+    /// First in, last out: the libraries' lines are taken until SDL has quit.
+    LibraryLines library_lines_;
     const WindowOptions& options_;
     Controls controls_;
     Overlays overlays_;
@@ -211,6 +217,7 @@ Session::~Session() {
         SDL_DestroyWindow(window_);
     }
     SDL_Quit();
+    drain_library_lines();
 }
 
 bool Session::open() {
@@ -304,6 +311,7 @@ void Session::open_audio() {
         return; // nothing to hear: no device needed
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        drain_library_lines(); // what the sound library said comes before the game's line
         engine_.log(std::string("No audio device (") + SDL_GetError() + "): the game runs silent");
         return;
     }
@@ -321,6 +329,7 @@ void Session::open_audio() {
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (audio_ == 0) {
+        drain_library_lines();
         engine_.log(std::string("No audio device (") + SDL_GetError() + "): the game runs silent");
         return;
     }
@@ -645,6 +654,7 @@ bool Session::step() {
             quit_after_frame_ = true;
         }
     }
+    drain_library_lines();
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
         handle(e);

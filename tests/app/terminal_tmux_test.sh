@@ -7,6 +7,7 @@
 #   intr   Ctrl-C in the middle of the main menu, after a resize below 80×24 and back;
 #   crash  SIGSEGV from outside;
 #   mono   NO_COLOR: no colour on the screen at all.
+# The game's log lines go to the player's log file in the state folder, never on the screen.
 #
 # Every way out must leave the terminal as it found it: out of the alternate screen, canonical
 # mode and echo back on. All of it is bounded: panes are polled with short sleeps until one
@@ -69,7 +70,7 @@ start() { # start SESSION ENV... -- ARGS...
     done
     shift
     tm new-session -d -s "$session" -x 100 -y 30 \
-        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen $envs sh $work/pane.sh $quillon $*"
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config $envs sh $work/pane.sh $quillon $*"
 }
 
 game_pid() { ps -o pid= --ppid "$(tm display-message -p -t "$1" '#{pane_pid}')" | tr -d ' '; }
@@ -171,5 +172,8 @@ wait_for play "Quit Gremble Quillon Scary School?"
 tm send-keys -t play y
 check_restored play "$game" 0
 grep -q "Rewards=0" "$work/play.prefs" || fail play "the preferences were not saved on quitting"
+# Without a settings file the review check stays offline, and says so in the log.
+grep -q "^Error .. no network" "$work/state/quillon/quillon.log" ||
+    fail play "the game's log lines did not reach the player's log file"
 
 echo "PASS: a round, the rewards screen, quitting, Ctrl-C, a crash and NO_COLOR, in $(( limit - (deadline - $(date +%s)) )) s"

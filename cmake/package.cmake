@@ -1,0 +1,28 @@
+# The Debian package: `cpack -G DEB` in a build folder (the release one for players) writes
+# quillon_<version>_<arch>.deb beside it. Its dependencies on shared libraries are worked out by
+# dpkg-shlibdeps from the binary; the font the window draws its text with is named here, since
+# the binary only opens it by path.
+set(CPACK_PACKAGE_NAME quillon)
+set(CPACK_PACKAGE_VENDOR "The Quillon developers")
+set(CPACK_PACKAGE_CONTACT "The Quillon developers <quillon@example.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "comic-horror classroom quiz game")
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The long description of the control file (CPack indents it and marks the empty line).
+set(CPACK_PACKAGE_DESCRIPTION "Gremble Quillon Scary School seats you in the classroom of a strict
+teacher. Pick Math, Capitals or Countries and answer seven questions by
+picking one of five answer bubbles; the teacher reacts to every answer.
+Five right answers win the round. The rewards screen ends in a jump scare.
+
+Plays in a window with a low-poly classroom and synthesized sound, in a
+terminal, or headless for demos.")
+
+include(CPack)

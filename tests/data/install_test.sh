@@ -1,0 +1,92 @@
+#!/bin/bash
+# `cmake --install` into a prefix with spaces in it: every file where a desktop looks for it,
+# each passing the check made for it (desktop-file-validate, appstreamcli, man, the icon sizes),
+# the bash completion offering the binary's options and values, and the installed binary
+# playing a headless round from there.
+#
+# Usage: install_test.sh path/to/build-folder [folder of the binary under the prefix]
+
+set -u
+build=${1:?usage: install_test.sh path/to/build-folder [games]}
+games=${2:-games}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/a prefix/with spaces"
+failures=0
+fail() {
+    echo "FAIL: $1"
+    [ $# -gt 1 ] && cat "$2"
+    failures=$((failures + 1))
+}
+
+cmake --install "$build" --prefix "$prefix" > "$work/install" 2>&1 || fail "cmake --install failed" "$work/install"
+share="$prefix/share"
+for f in "$games/quillon" share/man/man6/quillon.6.gz share/applications/com.example.quillon.desktop \
+    share/metainfo/com.example.quillon.metainfo.xml share/icons/hicolor/scalable/apps/quillon.svg \
+    share/bash-completion/completions/quillon share/doc/quillon/copyright share/doc/quillon/changelog.gz; do
+    [ -f "$prefix/$f" ] || fail "not installed: $f" "$work/install"
+done
+[ -x "$prefix/$games/quillon" ] || fail "the binary is not executable"
+
+desktop-file-validate "$share/applications/com.example.quillon.desktop" > "$work/desktop" 2>&1 ||
+    fail "desktop-file-validate" "$work/desktop"
+[ -s "$work/desktop" ] && fail "desktop-file-validate has remarks" "$work/desktop"
+appstreamcli validate --no-net --pedantic "$share/metainfo/com.example.quillon.metainfo.xml" > "$work/metainfo" 2>&1 ||
+    fail "appstreamcli validate" "$work/metainfo"
+MANWIDTH=80 man --warnings -l "$share/man/man6/quillon.6.gz" > "$work/page" 2> "$work/man" ||
+    fail "man -l of the installed page" "$work/man"
+[ -s "$work/man" ] && fail "man -l warns" "$work/man"
+grep -q "^QUILLON(6)" "$work/page" || fail "the installed page is not QUILLON(6)" "$work/page"
+
+# The launcher starts the installed binary, and the metainfo names the launcher.
+desktop="$share/applications/com.example.quillon.desktop"
+program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$prefix/$games/$program" ] || fail "the launcher's Exec=$program is not in $games/"
+grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" \
+    "$share/metainfo/com.example.quillon.metainfo.xml" || fail "the metainfo does not name the launcher"
+
+# Every PNG size in the hicolor theme is what its folder says, and the launcher's icon is there.
+icon=$(sed -n 's/^Icon=//p' "$share/applications/com.example.quillon.desktop")
+pngs=0
+for png in "$share"/icons/hicolor/*x*/apps/"$icon".png; do
+    size=$(basename "$(dirname "$(dirname "$png")")")
+    file "$png" | grep -q "PNG image data, ${size/x/ x }," || fail "$png is not a $size PNG"
+    pngs=$((pngs + 1))
+done
+[ "$pngs" -ge 4 ] || fail "only $pngs PNG sizes of the icon $icon"
+
+# The completion, as bash would use it.
+completions=$(bash -c '
+    source "$1/share/bash-completion/completions/quillon"
+    complete_line() { # the words before the cursor, the last one being completed
+        COMP_WORDS=("$prefix/$games/quillon" "$@")
+        COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
+        _quillon
+        echo "${COMPREPLY[*]}"
+    }
+    prefix=$1
+    games=$2
+    complete_line --fr
+    complete_line --frontend ""
+    complete_line --quiz=c
+    complete_line --window --mu
+    complete -p quillon
+' _ "$prefix" "$games")
+expected="--frontend --frames
+headless terminal window
+capitals countries cycle
+--mute --music-volume
+complete -o filenames -F _quillon quillon"
+[ "$completions" = "$expected" ] || {
+    printf 'expected:\n%s\ngot:\n%s\n' "$expected" "$completions" > "$work/completions"
+    fail "bash completion" "$work/completions"
+}
+
+# The installed binary, from the prefix with spaces, knows its version and plays a round.
+"$prefix/$games/quillon" --version | grep -qx 'quillon [0-9][0-9.]*' || fail "--version of the installed binary"
+"$prefix/$games/quillon" --frontend headless --seed 1 --autoplay 1 --prefs "$work/prefs" \
+    > "$work/round" 2> "$work/round.log" || fail "the installed binary's round failed" "$work/round.log"
+grep -q '^round 1: ' "$work/round" || fail "no round summary" "$work/round"
+
+[ "$failures" -eq 0 ] && echo "PASS: installed to \"$prefix\", every file checked, a round played"
+[ "$failures" -eq 0 ]
