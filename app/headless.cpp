@@ -94,6 +94,7 @@ int run(const Options& options) {
     if (frontend == Frontend::Window) {
         window::WindowOptions window_options = options.window;
         window_options.frames = options.frames;
+        window_options.sounds = scenes::every_clip();
         // Sound levels: the command line's, else the settings file's, else full.
         const auto& given = options.sound_given;
         const SoundSettings& kept = settings.sound;

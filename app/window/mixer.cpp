@@ -53,7 +53,7 @@ AudioLevels Mixer::levels() const {
 
 void Mixer::started(const platform::AudioSource& source) {
     const auto& clip = source.clip();
-    if (!clip || clip->samples.empty() || clip->sample_rate <= 0) {
+    if (!clip || !clip->samples.any() || clip->sample_rate <= 0) {
         return; // nothing to hear: a clip without samples only counts time
     }
     std::lock_guard lock(mutex_);
@@ -92,7 +92,18 @@ void Mixer::clear() {
 }
 
 bool Mixer::render(Voice& v, std::span<float> mono, float gain) const {
-    const std::vector<float>& s = v.clip->samples;
+    const std::vector<float>* made = v.clip->samples.ready();
+    if (made == nullptr || made->empty()) {
+        // Not synthesized yet: the voice runs on in silence, so it is heard in step with the
+        // game once its samples arrive (and ends when it would have).
+        const auto n = static_cast<double>(v.clip->frame_count());
+        v.position += v.step * static_cast<double>(mono.size());
+        if (v.loop && n > 0) {
+            v.position = std::fmod(v.position, n);
+        }
+        return v.loop || v.position < n;
+    }
+    const std::vector<float>& s = *made;
     const auto n = static_cast<double>(s.size());
     for (float& out : mono) {
         if (v.position >= n) {

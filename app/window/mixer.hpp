@@ -8,7 +8,8 @@
 // The engine tells the mixer what starts and stops through platform::AudioOutput, on the main
 // thread; the device's callback calls mix() on its own thread. One mutex guards the voices; the
 // callback holds it while it mixes a buffer, the engine's calls hold it to change one voice.
-// mix() allocates nothing.
+// mix() allocates nothing and never waits for a synthesis: a clip whose samples are not made
+// yet plays silence in its place (the sample worker makes them ahead of need).
 
 #include "app/window/window_options.hpp"
 #include "platform/audio_source.hpp"

@@ -3,8 +3,12 @@
 // session: the settings file has no place for them yet, so they come from --mute,
 // --music-volume and --effects-volume each run.
 
+#include "platform/audio_source.hpp"
+
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace window {
 
@@ -27,6 +31,9 @@ struct WindowOptions {
     bool fast = false;
     std::optional<long long> frames; ///< stop after this many frames
     std::string stats_file;          ///< frame figures written at the end; "" for none
+    /// Every clip the game can play: a worker synthesizes them once sound is on, the scene's
+    /// own first.
+    std::vector<std::shared_ptr<const platform::AudioClip>> sounds;
 };
 
 } // namespace window
