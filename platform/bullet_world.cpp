@@ -80,6 +80,13 @@ btVector3 axis_factors(Constraints set, Constraints x, Constraints y, Constraint
     return {has_all(set, x) ? 0.0f : 1.0f, has_all(set, y) ? 0.0f : 1.0f,
             has_all(set, z) ? 0.0f : 1.0f};
 }
+/// A dynamic body frozen on every axis never moves by itself: it is flagged kinematic in place,
+/// so it leaves the integration and the solver and can sleep, and keeps its mass, filters and
+/// place in the world for the moment it is let go.
+bool held_still(const Rigidbody& body) {
+    return !body.is_kinematic() && has_all(body.constraints(), Constraints::FreezeAll);
+}
+
 btVector3 linear_factors(Constraints set) {
     return axis_factors(set, Constraints::FreezePositionX, Constraints::FreezePositionY,
                         Constraints::FreezePositionZ);
@@ -104,6 +111,7 @@ struct Entry {
     std::uint64_t built_revision = 0;
     Vec3 built_scale{1, 1, 1};
     Constraints applied_constraints = Constraints::None;
+    bool held = false; // a dynamic body frozen on every axis, simulated as kinematic
 
     // Where the world last put the object, or read it from: a change means the game moved it.
     Vec3 position{};
@@ -392,6 +400,7 @@ struct BulletWorld::Impl {
     void build_body(Entry& e, const btTransform& pose) {
         Rigidbody& b = *e.body;
         const bool kinematic = b.is_kinematic();
+        e.held = false;
         btCollisionShape* shape = e.solid_shape;
         if (shape == nullptr) {
             e.bare_shape = std::make_unique<btEmptyShape>();
@@ -412,7 +421,8 @@ struct BulletWorld::Impl {
         btRigidBody& r = *e.rigid;
         r.setUserPointer(&e);
         r.setUserIndex(static_cast<int>(e.solid_shape ? Part::Solid : Part::Bare));
-        r.setActivationState(DISABLE_DEACTIVATION); // a sleeping body would miss the game's moves
+        // Bodies sleep once they rest; wherever the game sets a pose, a velocity, a force or a
+        // constraint the body is woken first (see take_in_scene and take_in_motion).
         if (kinematic) {
             r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         }
@@ -434,6 +444,22 @@ struct BulletWorld::Impl {
         r.setLinearVelocity(to_bt(b.velocity()) * r.getLinearFactor());
         r.setAngularVelocity(e.kept_spin * r.getAngularFactor());
         e.kept_spin = btVector3(0, 0, 0);
+        hold(e, held_still(b));
+    }
+
+    /// Flags a dynamic body kinematic while it is frozen on every axis, and back when let go.
+    static void hold(Entry& e, bool still) {
+        btRigidBody& r = *e.rigid;
+        if (still == e.held) {
+            return;
+        }
+        e.held = still;
+        if (still) {
+            r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        } else {
+            r.setCollisionFlags(r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            r.activate(true);
+        }
     }
 
     void apply_constraints(Entry& e) {
@@ -466,6 +492,7 @@ struct BulletWorld::Impl {
             e.rotation = rotation;
             const btTransform pose(to_bt(rotation), to_bt(position));
             if (e.rigid) {
+                e.rigid->activate(true);
                 if (e.dynamic()) {
                     e.rigid->setCenterOfMassTransform(pose); // a teleport, not a sweep
                 } else {
@@ -490,13 +517,19 @@ struct BulletWorld::Impl {
             }
             Rigidbody& b = *e.body;
             if (b.constraints() != e.applied_constraints) {
+                e.rigid->activate(true);
                 apply_constraints(e);
+                if (e.dynamic()) {
+                    hold(e, held_still(b));
+                }
             }
             if (PhysicsRegistry::take_velocity_set(b)) {
+                e.rigid->activate(true);
                 e.rigid->setLinearVelocity(to_bt(b.velocity()) * e.rigid->getLinearFactor());
             }
             const Vec3 force = PhysicsRegistry::take_force(b);
             if (e.dynamic() && !(force == Vec3{})) {
+                e.rigid->activate(true);
                 e.rigid->applyCentralForce(to_bt(force)); // Bullet turns it into F·Δt/m
             }
         }
