@@ -467,8 +467,8 @@ struct BulletWorld::Impl {
         if (still) {
             r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         } else {
+            // Woken by the constraint change that let it go.
             r.setCollisionFlags(r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
-            r.activate(true);
         }
     }
 
