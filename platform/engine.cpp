@@ -559,7 +559,8 @@ void Engine::physics_phase() {
             if (a == nullptr || b == nullptr) {
                 continue;
             }
-            for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
+            for (const auto& [self, touched] : {std::pair{a, b}, std::pair{b, a}}) {
+                GameObject* other = touched; // a lambda may not capture a structured binding
                 for (std::size_t k = 0; k < self->components_.size(); ++k) {
                     Component* c = self->components_[k].get();
                     guarded(c, [&] { c->on_trigger_enter(*other); });
