@@ -169,6 +169,7 @@ int run(const Options& options) {
     if (frontend == Frontend::Window) {
         window::WindowOptions window_options = options.window;
         window_options.frames = options.frames;
+        window_options.sounds = scenes::every_clip();
         window_options.audio = sound_levels(options, settings);
         if (options.autoplay) {
             window_options.driver = driver;

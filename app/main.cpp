@@ -5,10 +5,16 @@
 #include "app/options.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    // The version is answered before anything is built: not even the command line's parser.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quillon %s\n", app::kVersion);
+        return 0;
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     const app::ParseResult parsed = app::parse_options(args);
     if (!parsed.options) {

@@ -136,6 +136,9 @@ OfflineAudio::~OfflineAudio() {
 
 void OfflineAudio::started(const platform::AudioSource& source) {
     catch_up();
+    if (const auto& clip = source.clip()) {
+        clip->samples.get(); // offline there is time to wait: every sound is heard from its start
+    }
     mixer_.started(source);
 }
 

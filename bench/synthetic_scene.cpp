@@ -145,10 +145,7 @@ private:
 };
 
 std::shared_ptr<const platform::AudioClip> make_clip(std::string name, double length) {
-    auto clip = std::make_shared<platform::AudioClip>();
-    clip->name = std::move(name);
-    clip->length = length;
-    return clip;
+    return std::make_shared<const platform::AudioClip>(std::move(name), length);
 }
 
 std::shared_ptr<const platform::AnimatorController> make_pupil_controller() {

@@ -25,7 +25,40 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller) {
 
 void Animator::set_controller(std::shared_ptr<const AnimatorController> controller) {
     controller_ = std::move(controller);
+    resolve_names();
     reset();
+}
+
+void Animator::resolve_names() {
+    routes_.clear();
+    state_keys_.clear();
+    next_.clear();
+    if (!controller_) {
+        return;
+    }
+    const auto state_index = [&](std::string_view name) {
+        for (std::size_t i = 0; i < controller_->states.size(); ++i) {
+            if (controller_->states[i].name == name) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    for (const AnimatorState& st : controller_->states) {
+        state_keys_.push_back(state_index(st.name));
+        const int next = st.next.empty() ? -1 : state_index(st.next);
+        next_.push_back(st.next.empty() ? -1 : next >= 0 ? next : -2);
+    }
+    for (const AnimatorTransition& t : controller_->transitions) {
+        Route r;
+        r.from = t.from.empty() ? -1 : state_index(t.from);
+        if (!t.from.empty() && r.from < 0) {
+            r.from = -2;
+        }
+        r.trigger = parameter(controller_->triggers, t.trigger);
+        r.to = state_index(t.to);
+        routes_.push_back(r);
+    }
 }
 
 void Animator::reset() {
@@ -191,16 +224,18 @@ void Animator::evaluate(double dt) {
     {
         // One transition a frame: the first whose trigger is set, in controller order.
         bool moved = false;
-        const std::string_view current = state();
-        for (const AnimatorTransition& t : controller_->transitions) {
-            if (!t.from.empty() && t.from != current) {
+        const int current = state_keys_[static_cast<std::size_t>(state_)];
+        for (std::size_t i = 0; i < routes_.size(); ++i) {
+            const Route& r = routes_[i];
+            if (r.from != -1 && r.from != current) {
                 continue;
             }
-            const int trig = parameter(controller_->triggers, t.trigger);
+            const int trig = r.trigger;
             if (trig < 0 || !triggers_[static_cast<std::size_t>(trig)]) {
                 continue;
             }
-            const int to = parameter_state(t.to);
+            // A transition to a state that is not there says so (and consumes nothing).
+            const int to = r.to >= 0 ? r.to : parameter_state(controller_->transitions[i].to);
             triggers_[static_cast<std::size_t>(trig)] = false;
             enter(to);
             moved = true;
@@ -228,8 +263,8 @@ void Animator::evaluate(double dt) {
         if (st.clip->loop && st.clip->length > 0) {
             state_time_ -= st.clip->length;
             play_range(-1.0, state_time_);
-        } else if (!st.next.empty()) {
-            enter(parameter_state(st.next));
+        } else if (const int next = next_[static_cast<std::size_t>(state_)]; next != -1) {
+            enter(next >= 0 ? next : parameter_state(st.next));
         } else {
             return;
         }

@@ -119,7 +119,22 @@ private:
     void apply_transforms(double t);
     GameObject* resolve(const ChildPath& path) const;
 
+    /// Names the controller's transitions and states refer to, resolved to indices when it is
+    /// set, so a frame compares no strings.
+    void resolve_names();
+
+    /// A transition by index. `from` is the first state of the name it leaves (-1: any state;
+    /// -2: a name no state has, so it never fires); `to` is -1 for a name no state has.
+    struct Route {
+        int from = -1;
+        int trigger = -1;
+        int to = -1;
+    };
+
     std::shared_ptr<const AnimatorController> controller_;
+    std::vector<Route> routes_;
+    std::vector<int> state_keys_; ///< per state: the first state of its name
+    std::vector<int> next_;       ///< per state: its next state; -1 none, -2 a missing name
     std::vector<bool> triggers_;
     std::vector<bool> flags_;
     int state_ = 0;

@@ -3,9 +3,60 @@
 #include "platform/engine.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace platform {
+
+ClipSamples::ClipSamples(std::vector<float> made)
+    : made_(std::make_shared<const std::vector<float>>(std::move(made))), ready_(true) {}
+
+ClipSamples::ClipSamples(Synthesis synthesis) : synthesis_(std::move(synthesis)) {}
+
+const std::vector<float>* ClipSamples::ready() const noexcept {
+    return ready_.load(std::memory_order_acquire) ? made_.get() : nullptr;
+}
+
+const std::vector<float>& ClipSamples::get() const {
+    static const std::vector<float> kNone;
+    if (const std::vector<float>* s = ready()) {
+        return *s;
+    }
+    if (!synthesis_) {
+        return kNone;
+    }
+    std::call_once(once_, [this] {
+        Buffer made = synthesis_();
+        made_ = made ? std::move(made) : std::make_shared<const std::vector<float>>();
+        ready_.store(true, std::memory_order_release);
+    });
+    return *made_;
+}
+
+ClipSamples::Buffer ClipSamples::shared() const {
+    get();
+    return ready() != nullptr ? made_ : std::make_shared<const std::vector<float>>();
+}
+
+AudioClip::AudioClip(std::string clip_name, double seconds)
+    : name(std::move(clip_name)), length(seconds) {}
+
+AudioClip::AudioClip(std::string clip_name, int rate, std::vector<float> made)
+    : name(std::move(clip_name)),
+      length(rate > 0 ? static_cast<double>(made.size()) / rate : 0.0), sample_rate(rate),
+      samples(std::move(made)) {}
+
+AudioClip::AudioClip(std::string clip_name, std::size_t frames, int rate,
+                     ClipSamples::Synthesis synthesis)
+    : name(std::move(clip_name)), length(rate > 0 ? static_cast<double>(frames) / rate : 0.0),
+      sample_rate(rate), samples(std::move(synthesis)) {}
+
+std::size_t AudioClip::frame_count() const {
+    if (sample_rate <= 0 || length <= 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::llround(length * sample_rate));
+}
 
 AudioSource::AudioSource(AudioSourceDef def)
     : clip_(std::move(def.clip)), volume_(std::clamp(def.volume, 0.0f, 1.0f)), loop_(def.loop),

@@ -82,6 +82,13 @@ btVector3 axis_factors(Constraints set, Constraints x, Constraints y, Constraint
     return {has_all(set, x) ? 0.0f : 1.0f, has_all(set, y) ? 0.0f : 1.0f,
             has_all(set, z) ? 0.0f : 1.0f};
 }
+/// A dynamic body frozen on every axis never moves by itself: it is flagged kinematic in place,
+/// so it leaves the integration and the solver and can sleep, and keeps its mass, filters and
+/// place in the world for the moment it is let go.
+bool held_still(const Rigidbody& body) {
+    return !body.is_kinematic() && has_all(body.constraints(), Constraints::FreezeAll);
+}
+
 btVector3 linear_factors(Constraints set) {
     return axis_factors(set, Constraints::FreezePositionX, Constraints::FreezePositionY,
                         Constraints::FreezePositionZ);
@@ -106,6 +113,7 @@ struct Entry {
     std::uint64_t built_revision = 0;
     Vec3 built_scale{1, 1, 1};
     Constraints applied_constraints = Constraints::None;
+    bool held = false; // a dynamic body frozen on every axis, simulated as kinematic
 
     // Where the world last put the object, or read it from: a change means the game moved it.
     Vec3 position{};
@@ -144,32 +152,28 @@ Collider* collider_of(const btCollisionObject* object, int child) {
                                                          : nullptr;
 }
 
-/// Objects touching one trigger volume, found by a discrete overlap test.
-struct OverlapQuery final : btCollisionWorld::ContactResultCallback {
-    OverlapQuery(const btCollisionObject* self, std::vector<Entry*>& touching)
-        : self_(self), owner_(entry_of(self)), touching_(&touching) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const Entry* e = entry_of(other);
-        return e != nullptr && e != owner_ && part_of(other) != Part::Bare;
-    }
-
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
-                             const btCollisionObjectWrapper* b, int, int) override {
-        if (point.getDistance() > 0) {
-            return 0; // near, not touching
+/// Whether two objects touch, as a discrete closest-points test reports it: any point at a
+/// distance of 0 or less (a near miss inside the contact margin does not count).
+struct TouchResult final : btManifoldResult {
+    TouchResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b)
+        : btManifoldResult(a, b) {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (depth <= 0) {
+            touching = true;
         }
-        const btCollisionObject* other =
-            a->getCollisionObject() == self_ ? b->getCollisionObject() : a->getCollisionObject();
-        touching_->push_back(entry_of(other));
-        return 0;
     }
-
-    const btCollisionObject* self_;
-    const Entry* owner_;
-    std::vector<Entry*>* touching_;
+    bool touching = false;
 };
+
+/// Pools of Bullet's collision configuration, sized for a scene of a few dozen bodies and
+/// colliders (its defaults hold thousands and preallocate megabytes). Past them Bullet
+/// allocates, so they are generous for a classroom.
+btDefaultCollisionConstructionInfo pool_sizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
 
 /// The nearest hit on a collider that answers rays.
 struct NearestTarget final : btCollisionWorld::RayResultCallback {
@@ -213,9 +217,22 @@ struct BulletWorld::Impl {
         }
     };
 
+    /// A trigger's narrow-phase test against one object, kept while their bounds overlap.
+    struct SensorPair {
+        const btCollisionObject* sensor = nullptr;
+        const btCollisionObject* other = nullptr;
+        btCollisionAlgorithm* algorithm = nullptr;
+        bool seen = false; // bounds overlapped in this step
+    };
+
     explicit Impl(BulletWorldDef def)
-        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
+        : configuration(pool_sizes()), dispatcher(&configuration),
+          sensor_dispatcher(&configuration),
+          world(&dispatcher, &broadphase, &solver, &configuration) {
         world.setGravity(to_bt(def.gravity));
+        // Only what is awake moves, so only its bounds need refreshing in a step.
+        world.setForceUpdateAllAabbs(false);
+        sensor_pairs.reserve(64);
     }
 
     ~Impl() {
@@ -282,6 +299,7 @@ struct BulletWorld::Impl {
     // --- building -------------------------------------------------------------------------
 
     void teardown(Entry& e) {
+        forget_pairs(e);
         if (e.rigid) {
             e.kept_spin = e.rigid->getAngularVelocity();
             world.removeRigidBody(e.rigid.get());
@@ -394,6 +412,7 @@ struct BulletWorld::Impl {
     void build_body(Entry& e, const btTransform& pose) {
         Rigidbody& b = *e.body;
         const bool kinematic = b.is_kinematic();
+        e.held = false;
         btCollisionShape* shape = e.solid_shape;
         if (shape == nullptr) {
             e.bare_shape = std::make_unique<btEmptyShape>();
@@ -414,7 +433,8 @@ struct BulletWorld::Impl {
         btRigidBody& r = *e.rigid;
         r.setUserPointer(&e);
         r.setUserIndex(static_cast<int>(e.solid_shape ? Part::Solid : Part::Bare));
-        r.setActivationState(DISABLE_DEACTIVATION); // a sleeping body would miss the game's moves
+        // Bodies sleep once they rest; wherever the game sets a pose, a velocity, a force or a
+        // constraint the body is woken first (see take_in_scene and take_in_motion).
         if (kinematic) {
             r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         }
@@ -436,6 +456,22 @@ struct BulletWorld::Impl {
         r.setLinearVelocity(to_bt(b.velocity()) * r.getLinearFactor());
         r.setAngularVelocity(e.kept_spin * r.getAngularFactor());
         e.kept_spin = btVector3(0, 0, 0);
+        hold(e, held_still(b));
+    }
+
+    /// Flags a dynamic body kinematic while it is frozen on every axis, and back when let go.
+    static void hold(Entry& e, bool still) {
+        btRigidBody& r = *e.rigid;
+        if (still == e.held) {
+            return;
+        }
+        e.held = still;
+        if (still) {
+            r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        } else {
+            // Woken by the constraint change that let it go.
+            r.setCollisionFlags(r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        }
     }
 
     void apply_constraints(Entry& e) {
@@ -468,6 +504,7 @@ struct BulletWorld::Impl {
             e.rotation = rotation;
             const btTransform pose(to_bt(rotation), to_bt(position));
             if (e.rigid) {
+                e.rigid->activate(true);
                 if (e.dynamic()) {
                     e.rigid->setCenterOfMassTransform(pose); // a teleport, not a sweep
                 } else {
@@ -492,13 +529,19 @@ struct BulletWorld::Impl {
             }
             Rigidbody& b = *e.body;
             if (b.constraints() != e.applied_constraints) {
+                e.rigid->activate(true);
                 apply_constraints(e);
+                if (e.dynamic()) {
+                    hold(e, held_still(b));
+                }
             }
             if (PhysicsRegistry::take_velocity_set(b)) {
+                e.rigid->activate(true);
                 e.rigid->setLinearVelocity(to_bt(b.velocity()) * e.rigid->getLinearFactor());
             }
             const Vec3 force = PhysicsRegistry::take_force(b);
             if (e.dynamic() && !(force == Vec3{})) {
+                e.rigid->activate(true);
                 e.rigid->applyCentralForce(to_bt(force)); // Bullet turns it into F·Δt/m
             }
         }
@@ -541,29 +584,111 @@ struct BulletWorld::Impl {
 
     // --- trigger contacts -----------------------------------------------------------------
 
+    /// The world bounds of a simulated object now, widened by the contact margin so that
+    /// anything the closest-points test could find touching lies inside.
+    static void bounds_of(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+        const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
+                               gContactBreakingThreshold);
+        lo -= margin;
+        hi += margin;
+    }
+
+    /// The narrow-phase test of a trigger against one object, kept from step to step while
+    /// their bounds overlap, so a step builds no collision algorithm.
+    bool touches(btCollisionObject& sensor, btCollisionObject& other) {
+        const btCollisionObjectWrapper a(nullptr, sensor.getCollisionShape(), &sensor,
+                                         sensor.getWorldTransform(), -1, -1);
+        const btCollisionObjectWrapper b(nullptr, other.getCollisionShape(), &other,
+                                         other.getWorldTransform(), -1, -1);
+        auto it = std::find_if(sensor_pairs.begin(), sensor_pairs.end(), [&](const SensorPair& p) {
+            return p.sensor == &sensor && p.other == &other;
+        });
+        if (it == sensor_pairs.end()) {
+            sensor_pairs.push_back(
+                {&sensor, &other,
+                 sensor_dispatcher.findAlgorithm(&a, &b, nullptr, BT_CLOSEST_POINT_ALGORITHMS)});
+            it = sensor_pairs.end() - 1;
+        }
+        it->seen = true;
+        if (it->algorithm == nullptr) {
+            return false;
+        }
+        TouchResult result(&a, &b);
+        it->algorithm->processCollision(&a, &b, world.getDispatchInfo(), &result);
+        return result.touching;
+    }
+
+    void free_pair(SensorPair& p) {
+        if (p.algorithm != nullptr) {
+            p.algorithm->~btCollisionAlgorithm();
+            sensor_dispatcher.freeCollisionAlgorithm(p.algorithm);
+            p.algorithm = nullptr;
+        }
+    }
+
+    /// Drops the kept tests of an object whose simulated parts are going.
+    void forget_pairs(Entry& e) {
+        const auto mine = [&](const btCollisionObject* o) {
+            return o != nullptr && (o == e.rigid.get() || o == e.fixed.get() || o == e.sensor.get());
+        };
+        std::erase_if(sensor_pairs, [&](SensorPair& p) {
+            if (mine(p.sensor) || mine(p.other)) {
+                free_pair(p);
+                return true;
+            }
+            return false;
+        });
+    }
+
     void find_contacts(std::vector<ContactBegan>& began) {
-        world.updateAabbs();
+        // The step left every awake body where it ends; triggers of moved bodies were put there
+        // by write_back. Bounds are read from those poses directly: no second bounds pass.
         current.clear();
+        for (SensorPair& p : sensor_pairs) {
+            p.seen = false;
+        }
         for (auto& p : entries) {
             Entry& e = *p;
             if (!e.sensor) {
                 continue;
             }
-            touching.clear();
-            OverlapQuery query(e.sensor.get(), touching);
-            world.contactTest(e.sensor.get(), query);
-            for (Entry* other : touching) {
-                if (e.body == nullptr && other->body == nullptr) {
+            btVector3 lo, hi;
+            bounds_of(*e.sensor, lo, hi);
+            for (auto& q : entries) {
+                Entry& other = *q;
+                if (&other == &e || (e.body == nullptr && other.body == nullptr)) {
                     continue; // two fixed things never meet
                 }
-                Pair pair{e.serial, other->serial, e.object, other->object};
-                if (pair.second < pair.first) {
-                    std::swap(pair.first, pair.second);
-                    std::swap(pair.a, pair.b);
+                btCollisionObject* parts[] = {other.rigid.get(), other.fixed.get(),
+                                              other.sensor.get()};
+                for (btCollisionObject* o : parts) {
+                    if (o == nullptr || part_of(o) == Part::Bare) {
+                        continue;
+                    }
+                    btVector3 olo, ohi;
+                    bounds_of(*o, olo, ohi);
+                    if (!TestAabbAgainstAabb2(lo, hi, olo, ohi) || !touches(*e.sensor, *o)) {
+                        continue;
+                    }
+                    Pair pair{e.serial, other.serial, e.object, other.object};
+                    if (pair.second < pair.first) {
+                        std::swap(pair.first, pair.second);
+                        std::swap(pair.a, pair.b);
+                    }
+                    current.push_back(pair);
+                    break; // one part of the other object touching is enough
                 }
-                current.push_back(pair);
             }
         }
+        // Tests of pairs that have drifted apart go back to the pool.
+        std::erase_if(sensor_pairs, [&](SensorPair& p) {
+            if (!p.seen) {
+                free_pair(p);
+                return true;
+            }
+            return false;
+        });
         std::sort(current.begin(), current.end());
         current.erase(std::unique(current.begin(), current.end()), current.end());
         for (const Pair& pair : current) {
@@ -578,6 +703,7 @@ struct BulletWorld::Impl {
     // Bullet's parts, in the order they must be built (and the reverse of their teardown).
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher;
+    btCollisionDispatcher sensor_dispatcher; // the trigger tests' own, apart from the solver's
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world;
@@ -586,7 +712,7 @@ struct BulletWorld::Impl {
     std::uint64_t next_serial = 0;
     std::vector<Pair> previous;   // overlapping pairs after the last step, sorted
     std::vector<Pair> current;    // scratch
-    std::vector<Entry*> touching; // scratch
+    std::vector<SensorPair> sensor_pairs; // trigger tests kept while their bounds overlap
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cxxabi.h>
+#include <unordered_set>
 
 namespace platform {
 
@@ -18,10 +19,13 @@ namespace {
 // field of the game kept past its engine, in tests that make several): it is only ever looked
 // up in an engine found here, and generations are unique across engines, so a new engine at
 // the old address never mistakes it for one of its own objects.
-std::vector<const Engine*>& live_engines() {
-    static std::vector<const Engine*> engines;
+// Every handle asks on every use, so the answer is a hash lookup, and the engine made last
+// (the only one, in the game) is answered by one comparison.
+std::unordered_set<const Engine*>& live_engines() {
+    static std::unordered_set<const Engine*> engines;
     return engines;
 }
+const Engine* newest_engine = nullptr;
 
 std::uint32_t next_generation() {
     static std::uint32_t generation = 0;
@@ -42,7 +46,8 @@ Engine::Engine()
       log_sink_(std::make_unique<StderrLogSink>()), ads_(std::make_unique<HeadlessAds>()),
       share_(std::make_unique<HeadlessShare>()), haptics_(std::make_unique<HeadlessHaptics>()),
       links_(std::make_unique<HeadlessLinks>()), web_(std::make_unique<OfflineWebClient>()) {
-    live_engines().push_back(this);
+    live_engines().insert(this);
+    newest_engine = this;
     tags_ = {"Untagged", "MainCamera"};
     slots_.reserve(256);
     components_.reserve(512);
@@ -50,7 +55,10 @@ Engine::Engine()
 }
 
 Engine::~Engine() {
-    std::erase(live_engines(), this);
+    live_engines().erase(this);
+    if (newest_engine == this) {
+        newest_engine = nullptr;
+    }
     // Objects go first, while the services their destroyed hooks may use still exist.
     for (auto& seq : sequences_) {
         if (seq.handle) {
@@ -152,8 +160,10 @@ template <class F> void Engine::guarded(Component* c, F&& f) {
 
 
 bool engine_alive(const Engine* engine) {
-    const auto& engines = live_engines();
-    return engine != nullptr && std::find(engines.begin(), engines.end(), engine) != engines.end();
+    if (engine == nullptr) {
+        return false;
+    }
+    return engine == newest_engine || live_engines().contains(engine);
 }
 
 bool object_alive(const Engine* engine, ObjectId id) {

@@ -605,12 +605,20 @@ std::shared_ptr<const platform::AudioClip> make_clip(std::string name, std::vect
     for (float& sample : samples) {
         sample = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
     }
-    auto clip = std::make_shared<platform::AudioClip>();
-    clip->name = std::move(name);
-    clip->sample_rate = sample_rate;
-    clip->length = static_cast<double>(samples.size()) / sample_rate;
-    clip->samples = std::move(samples);
-    return clip;
+    return std::make_shared<const platform::AudioClip>(std::move(name), sample_rate,
+                                                       std::move(samples));
+}
+
+std::shared_ptr<const platform::AudioClip>
+on_demand_clip(std::string name, double seconds,
+               std::function<std::shared_ptr<const platform::AudioClip>()> synthesize,
+               int sample_rate) {
+    if (sample_rate <= 0) {
+        throw std::invalid_argument("on_demand_clip: sample rate must be positive");
+    }
+    return std::make_shared<const platform::AudioClip>(
+        std::move(name), sample_count(seconds, sample_rate), sample_rate,
+        [make = std::move(synthesize)] { return make()->samples.shared(); });
 }
 
 } // namespace scenes

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -174,5 +175,13 @@ Samples sequence(const std::vector<Note>& notes, const Voice& voice, double bpm,
 /// non-positive rate.
 std::shared_ptr<const platform::AudioClip> make_clip(std::string name, std::vector<float> samples,
                                                      int sample_rate = kSynthRate);
+
+/// A clip `seconds` long (rounded to whole samples at `sample_rate`) whose samples `synthesize`
+/// makes the first time a player needs them; until then it costs nothing but its name. The
+/// synthesis must make exactly that many samples (the clip's tests hold every clip to it).
+std::shared_ptr<const platform::AudioClip>
+on_demand_clip(std::string name, double seconds,
+               std::function<std::shared_ptr<const platform::AudioClip>()> synthesize,
+               int sample_rate = kSynthRate);
 
 } // namespace scenes

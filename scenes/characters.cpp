@@ -380,12 +380,19 @@ ClipPtr gristlepot_scream() {
 
 std::vector<CharacterAssets> build_characters() {
     std::vector<CharacterAssets> out;
+    // Each clip's length stands beside its synthesis; the samples are made when a player of
+    // sound first asks for them, never here.
+    const auto later = [](std::string name, double seconds, ClipPtr (*make)()) {
+        return on_demand_clip(std::move(name), seconds, make, kRate);
+    };
     out.push_back({"Inkwell Ida", "The librarian. She was spilled, not born.", ida_picture(),
-                   ida_tune(), ida_scream()});
+                   later("ida-tune", 10.0, ida_tune), later("ida-scream", 1.8, ida_scream)});
     out.push_back({"Mopwick", "It mops the halls at night. Nobody holds the handle.",
-                   mopwick_picture(), mopwick_tune(), mopwick_scream()});
+                   mopwick_picture(), later("mopwick-tune", 10.0, mopwick_tune),
+                   later("mopwick-scream", 2.0, mopwick_scream)});
     out.push_back({"Gristlepot", "Today's special. It has been today's special for years.",
-                   gristlepot_picture(), gristlepot_tune(), gristlepot_scream()});
+                   gristlepot_picture(), later("gristlepot-tune", 16 * 60.0 / 112.0, gristlepot_tune),
+                   later("gristlepot-scream", 2.2, gristlepot_scream)});
     return out;
 }
 

@@ -757,34 +757,44 @@ std::vector<ClipPtr> ClassroomSounds::all() const {
 }
 
 ClassroomSounds build_classroom_sounds() {
+    // Each clip's length stands beside its synthesis; the samples are made when a player of
+    // sound first asks for them, never here.
+    const auto later = [](std::string name, double seconds, ClipPtr (*make)()) {
+        return on_demand_clip(std::move(name), seconds, make, kRate);
+    };
+    const auto later_nth = [](std::string_view stem, std::size_t index, double seconds,
+                              ClipPtr (*make)(std::size_t)) {
+        return on_demand_clip(numbered(stem, index), seconds, [make, index] { return make(index); },
+                              kRate);
+    };
     ClassroomSounds s;
-    s.start_music = start_music();
-    s.school_music = school_music();
-    s.quiz_music = quiz_music();
-    s.ui_start = ui_start();
-    s.ui_menu = ui_menu();
-    s.show_answers = show_answers();
+    s.start_music = later("start-music", 8.0, start_music);
+    s.school_music = later("school-music", 8.0, school_music);
+    s.quiz_music = later("quiz-music", 8.0, quiz_music);
+    s.ui_start = later("ui-start", 0.15, ui_start);
+    s.ui_menu = later("ui-menu", 0.15, ui_menu);
+    s.show_answers = later("show-answers", 0.5, show_answers);
     for (std::size_t i = 0; i < s.problem.size(); ++i) {
-        s.problem[i] = problem(i);
-        s.cinematic[i] = cinematic(i);
+        s.problem[i] = later_nth("problem", i, 0.8, problem);
+        s.cinematic[i] = later_nth("cinematic", i, 1.5, cinematic);
     }
-    s.wrong_answer = wrong_answer();
+    s.wrong_answer = later("wrong-answer", 0.6, wrong_answer);
     for (std::size_t i = 0; i < s.laugh.size(); ++i) {
-        s.laugh[i] = laugh(i);
-        s.comment[i] = comment(i);
+        s.laugh[i] = later_nth("laugh", i, 1.5, laugh);
+        s.comment[i] = later_nth("comment", i, 1.0, comment);
     }
     for (std::size_t i = 0; i < s.dab.size(); ++i) {
-        s.dab[i] = dance_loop(i);
+        s.dab[i] = later_nth("dab", i, 3.0, dance_loop);
     }
     for (std::size_t i = 0; i < s.praise.size(); ++i) {
-        s.praise[i] = praise(i);
+        s.praise[i] = later_nth("praise", i, 1.2, praise);
     }
-    s.final_win = final_win();
-    s.ruler_slap = ruler_slap();
-    s.sweep = sweep();
-    s.ball_throw = ball_throw();
-    s.ruler_hit = ruler_hit();
-    s.fail = fail();
+    s.final_win = later("final-win", 2.5, final_win);
+    s.ruler_slap = later("ruler-slap", 0.25, ruler_slap);
+    s.sweep = later("sweep", 0.8, sweep);
+    s.ball_throw = later("throw", 0.5, ball_throw);
+    s.ruler_hit = later("ruler-hit", 0.2, ruler_hit);
+    s.fail = later("fail", 0.8, fail);
     return s;
 }
 

@@ -48,7 +48,9 @@ ClipPtr build_rewards_music() {
 } // namespace
 
 const ClipPtr& rewards_music() {
-    static const ClipPtr clip = build_rewards_music();
+    // 16 beats at 128 beats a minute; the samples are made when a player of sound asks.
+    static const ClipPtr clip = on_demand_clip("rewards-music", 16 * 60.0 / 128.0,
+                                               build_rewards_music, kSynthRate);
     return clip;
 }
 

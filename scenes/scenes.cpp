@@ -1,7 +1,9 @@
 #include "scenes/scenes.hpp"
 
 #include "platform/engine.hpp"
+#include "scenes/characters.hpp"
 #include "scenes/classroom_scene.hpp"
+#include "scenes/classroom_sounds.hpp"
 #include "scenes/jump_scare_scene.hpp"
 #include "scenes/rewards_scene.hpp"
 #include "scenes/scene_kit.hpp"
@@ -32,6 +34,16 @@ void register_all(platform::Engine& engine, const GameSettings& settings) {
                           checked([settings](platform::Engine& e) { build_classroom(e, settings); }));
     engine.register_scene(kRewards, "rewards", checked(build_rewards));
     engine.register_scene(kJumpScare, "jump scare", checked(build_jump_scare));
+}
+
+std::vector<std::shared_ptr<const platform::AudioClip>> every_clip() {
+    std::vector<std::shared_ptr<const platform::AudioClip>> clips = classroom_sounds().all();
+    clips.push_back(rewards_music());
+    for (const CharacterAssets& c : characters()) {
+        clips.push_back(c.tune);
+        clips.push_back(c.scream);
+    }
+    return clips;
 }
 
 } // namespace scenes

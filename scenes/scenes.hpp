@@ -3,6 +3,11 @@
 
 #include "scenes/settings.hpp"
 
+#include "platform/audio_source.hpp"
+
+#include <memory>
+#include <vector>
+
 namespace platform {
 class Engine;
 }
@@ -15,5 +20,9 @@ inline constexpr int kJumpScare = 2;
 
 /// Defines the game's tags, binds the class-wide services and registers the three scenes.
 void register_all(platform::Engine& engine, const GameSettings& settings = {});
+
+/// Every clip the three scenes can play. Their samples are not made: a front end that plays
+/// sound makes them (off its frames) before they are needed.
+std::vector<std::shared_ptr<const platform::AudioClip>> every_clip();
 
 } // namespace scenes

@@ -80,7 +80,7 @@ void Mixer::begin_stop(Voice& v) {
 
 void Mixer::started(const platform::AudioSource& source) {
     const auto& clip = source.clip();
-    if (!clip || clip->samples.empty() || clip->sample_rate <= 0) {
+    if (!clip || !clip->samples.any() || clip->sample_rate <= 0) {
         return; // nothing to hear: a clip without samples only counts time
     }
     // The table is built, the first time, before the device's thread is kept waiting: only the
@@ -156,8 +156,7 @@ void Mixer::update_ducking() {
     }
 }
 
-float Mixer::sample_at(const Voice& v) const {
-    const std::vector<float>& s = v.clip->samples;
+float Mixer::sample_at(const Voice& v, const std::vector<float>& s) const {
     if (!v.resampler) {
         return s[v.index];
     }
@@ -181,7 +180,27 @@ float Mixer::sample_at(const Voice& v) const {
 }
 
 bool Mixer::render(Voice& v, std::span<float> mono) const {
-    const std::size_t n = v.clip->samples.size();
+    const std::vector<float>* made = v.clip->samples.ready();
+    if (made == nullptr || made->empty()) {
+        // Not synthesized yet: the voice runs on in silence, so it is heard in step with the
+        // game once its samples arrive (and ends when it would have). A stop ends it at once:
+        // there is nothing to ramp out.
+        const std::size_t frames = v.clip->frame_count();
+        if (v.stopping || frames == 0) {
+            return false;
+        }
+        const double next = v.fraction + v.step * static_cast<double>(mono.size());
+        const double whole = std::floor(next);
+        v.index += static_cast<std::size_t>(whole);
+        v.fraction = next - whole;
+        if (v.index >= frames && v.loop) {
+            v.index %= frames;
+            v.wrapped = true;
+        }
+        return v.loop || v.index < frames;
+    }
+    const std::vector<float>& s = *made;
+    const std::size_t n = s.size();
     const float target = target_gain(v);
     const auto rate = static_cast<float>(rate_);
     const float volume_step = 1.0f / (static_cast<float>(kVolumeRamp) * rate);
@@ -207,7 +226,7 @@ bool Mixer::render(Voice& v, std::span<float> mono) const {
         v.duck = approach(v.duck, v.duck_target, duck_step);
         // The fade follows an S-curve: no corner where it begins or ends, so no click of its own.
         const float fade = v.fade * v.fade * (3.0f - 2.0f * v.fade);
-        out += sample_at(v) * v.gain * v.duck * fade;
+        out += sample_at(v, s) * v.gain * v.duck * fade;
         const double next = v.fraction + v.step;
         const double whole = std::floor(next);
         v.index += static_cast<std::size_t>(whole);

@@ -14,7 +14,8 @@
 // The engine tells the mixer what starts and stops through platform::AudioOutput, on the main
 // thread; the device's callback calls mix() on its own thread. One mutex guards the voices; the
 // callback holds it while it mixes a buffer, the engine's calls hold it to change one voice.
-// mix() allocates nothing.
+// mix() allocates nothing and never waits for a synthesis: a clip whose samples are not made
+// yet plays silence in its place (the sample worker makes them ahead of need).
 
 #include "app/window/limiter.hpp"
 #include "app/window/resampler.hpp"
@@ -91,7 +92,7 @@ private:
     float target_gain(const Voice& v) const;
     std::shared_ptr<const Resampler> resampler_for(int source_rate);
     /// The clip's value at the voice's position.
-    float sample_at(const Voice& v) const;
+    float sample_at(const Voice& v, const std::vector<float>& samples) const;
     /// Adds the voice's next samples into `mono`; false when it has ended.
     bool render(Voice& v, std::span<float> mono) const;
     void update_ducking();

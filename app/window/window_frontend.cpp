@@ -7,6 +7,7 @@
 #include "app/window/library_lines.hpp"
 #include "app/window/mixer.hpp"
 #include "app/window/overlays.hpp"
+#include "app/window/sample_worker.hpp"
 #include "app/window/sdl_draw.hpp"
 #include "app/window/ui_layer.hpp"
 #include "platform/camera.hpp"
@@ -25,8 +26,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace window {
 
@@ -163,6 +166,7 @@ private:
     Controls controls_;
     Overlays overlays_;
     Mixer mixer_;
+    std::optional<SampleWorker> sample_worker_; ///< while sound is on; stops before the device
     ClassroomModel model_;
     DrawList list_;
     Painted painted_;
@@ -205,6 +209,7 @@ Session::~Session() {
     if (audio_ != 0) {
         SDL_CloseAudioDevice(audio_);
     }
+    sample_worker_.reset();
     text_.reset();
     sprites_.reset();
     if (ttf_) {
@@ -334,6 +339,18 @@ void Session::open_audio() {
         return;
     }
     mixer_.set_format(have.freq, have.channels);
+    // The samples are made on a worker from now on: what this scene plays first, then the rest.
+    sample_worker_.emplace();
+    std::vector<std::shared_ptr<const platform::AudioClip>> on_show;
+    for (const platform::AudioSource* source : engine_.audio_sources()) {
+        if (source->clip() && source->is_playing()) {
+            on_show.insert(on_show.begin(), source->clip()); // heard now: first of all
+        } else if (source->clip()) {
+            on_show.push_back(source->clip());
+        }
+    }
+    sample_worker_->ahead(on_show);
+    sample_worker_->later(options_.sounds);
     SDL_PauseAudioDevice(audio_, 0);
 }
 

@@ -3,9 +3,13 @@
 // session: the settings file has no place for them yet, so they come from --mute,
 // --music-volume and --effects-volume each run.
 
+#include "platform/audio_source.hpp"
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace window {
 
@@ -33,6 +37,9 @@ struct WindowOptions {
     /// says false once the window is closed) and returns the exit status. With a screenshot
     /// folder, every camera change and scene load is saved there.
     std::function<int(const std::function<bool()>& frame)> driver = nullptr;
+    /// Every clip the game can play: a worker synthesizes them once sound is on, the scene's
+    /// own first.
+    std::vector<std::shared_ptr<const platform::AudioClip>> sounds;
 };
 
 } // namespace window

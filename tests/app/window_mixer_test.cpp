@@ -65,16 +65,16 @@ std::vector<ClipPtr> every_clip() {
         out.push_back(c.scream);
     }
     out.push_back(scenes::rewards_music());
+    for (const ClipPtr& clip : out) {
+        clip->samples.get(); // made ahead, as the window's sample worker does
+    }
     return out;
 }
 
 ClipPtr constant(std::string name, float value, double seconds, int rate) {
-    auto c = std::make_shared<platform::AudioClip>();
-    c->name = std::move(name);
-    c->sample_rate = rate;
-    c->samples.assign(static_cast<std::size_t>(seconds * rate), value);
-    c->length = static_cast<double>(c->samples.size()) / rate;
-    return c;
+    return std::make_shared<const platform::AudioClip>(
+        std::move(name), rate,
+        std::vector<float>(static_cast<std::size_t>(seconds * rate), value));
 }
 
 /// A held level that comes in over 10 ms, as the game's clips do.
@@ -142,7 +142,7 @@ TEST(WindowMixerLength, EveryClipPlaysForTheLengthItsSourceReports) {
             const double heard = static_cast<double>(frames) / rate;
             EXPECT_NEAR(heard, s.clip()->length, static_cast<double>(kBlock + 1) / rate);
             EXPECT_DOUBLE_EQ(s.clip()->length,
-                             static_cast<double>(clip->samples.size()) / clip->sample_rate);
+                             static_cast<double>(clip->samples.get().size()) / clip->sample_rate);
         }
     }
 }
@@ -205,7 +205,7 @@ TEST(WindowMixer, PassesAQuietMixThroughUntouchedButForTheMasterGain) {
     ASSERT_GT(delay, 0u);
     ASSERT_LT(delay, 100u) << "about a millisecond";
     for (std::size_t f = 0; f + delay < 4800; ++f) {
-        ASSERT_NEAR(out[2 * (f + delay)], clip->samples[f] * kMaster, 1e-6f) << "frame " << f;
+        ASSERT_NEAR(out[2 * (f + delay)], clip->samples.get()[f] * kMaster, 1e-6f) << "frame " << f;
         ASSERT_EQ(out[2 * (f + delay) + 1], out[2 * (f + delay)]) << "both channels";
     }
 }
@@ -399,10 +399,10 @@ TEST(WindowMixerLimiter, TheTruePeakStaysUnderTheCeilingHoweverManyLoudClipsPlay
         scenes::normalise(square, 1.0f);
         clips.push_back(scenes::make_clip("square-" + std::to_string(k), std::move(square)));
     }
-    auto broken = std::make_shared<platform::AudioClip>(*constant("broken", 1.0f, 0.5, 22050));
-    broken->samples[100] = std::numeric_limits<float>::quiet_NaN();
-    broken->samples[200] = std::numeric_limits<float>::infinity();
-    clips.push_back(broken);
+    std::vector<float> rubbish(11025, 1.0f);
+    rubbish[100] = std::numeric_limits<float>::quiet_NaN();
+    rubbish[200] = std::numeric_limits<float>::infinity();
+    clips.push_back(std::make_shared<const platform::AudioClip>("broken", 22050, std::move(rubbish)));
     for (const ClipPtr& c : clips) {
         bench.source(c, c->name.find("music") != std::string::npos).play();
     }

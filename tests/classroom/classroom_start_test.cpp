@@ -119,7 +119,7 @@ TEST(ClassroomStart, SilencesTheObjectTaggedMusic) {
     platform::GameObject &keeper = c.engine.create_object("MusicKeeper");
     keeper.set_tag("Music");
     auto &music = keeper.add_component<platform::AudioSource>(platform::AudioSourceDef{
-        .clip = std::make_shared<platform::AudioClip>(platform::AudioClip{"tune", 60.0, 0, {}}),
+        .clip = std::make_shared<const platform::AudioClip>("tune", 60.0),
         .volume = 0.8f,
         .loop = true});
     c.engine.keep_across_loads(keeper);

@@ -11,8 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,7 +45,7 @@ class FakeOutput final : public platform::AudioOutput {
 };
 
 std::shared_ptr<const AudioClip> clip(std::string name, double length) {
-    return std::make_shared<const AudioClip>(AudioClip{std::move(name), length, 0, {}});
+    return std::make_shared<const AudioClip>(std::move(name), length);
 }
 
 struct Speaker {
@@ -219,6 +221,43 @@ TEST(AudioSource, PlayOnStartPlaysWheneverItsObjectStarts) {
     EXPECT_FALSE(music->is_playing());
     EXPECT_THAT(s.journal.of(EffectKind::SoundPlayed), ElementsAre("Music theme", "Music theme"));
     EXPECT_THAT(s.journal.of(EffectKind::SoundStopped), ElementsAre("Music theme", "Music theme"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClipSamples, AreMadeOnceOnTheFirstAskAndNeverBeforeIt) {
+    std::atomic<int> made{0};
+    const platform::AudioClip clip("hum", 4, 8000, [&made] {
+        ++made;
+        return std::make_shared<const std::vector<float>>(4, 0.5f);
+    });
+    EXPECT_EQ(clip.length, 4.0 / 8000.0) << "the length is known without the samples";
+    EXPECT_EQ(clip.frame_count(), 4u);
+    EXPECT_EQ(clip.samples.ready(), nullptr);
+    EXPECT_TRUE(clip.samples.any());
+    EXPECT_EQ(made.load(), 0);
+    std::vector<std::thread> askers;
+    std::vector<const std::vector<float>*> seen(6, nullptr);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        askers.emplace_back([&clip, &seen, i] { seen[i] = &clip.samples.get(); });
+    }
+    for (std::thread& t : askers) {
+        t.join();
+    }
+    EXPECT_EQ(made.load(), 1) << "one synthesis however many ask at once";
+    for (const auto* s : seen) {
+        EXPECT_EQ(s, clip.samples.ready());
+    }
+    EXPECT_EQ(clip.samples.get(), std::vector<float>(4, 0.5f));
+}
+
+TEST(ClipSamples, AClipWithoutSamplesOnlyCountsTime) {
+    const platform::AudioClip clip("silence", 2.0);
+    EXPECT_FALSE(clip.samples.any());
+    EXPECT_TRUE(clip.samples.get().empty());
+    EXPECT_EQ(clip.frame_count(), 0u);
 }
 
 } // namespace

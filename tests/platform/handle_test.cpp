@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,27 @@ TEST(Handle, ReusedSlotDoesNotReviveAnOldHandle) {
     EXPECT_EQ(old.get(), nullptr);
     EXPECT_TRUE(fresh.exists());
     EXPECT_FALSE(old == fresh);
+}
+
+// A class-wide field can keep a handle past its engine, and tests make several engines: a
+// handle into an engine that has gone reads as gone, whichever engine went and in whatever order.
+TEST(Handle, ReadsGoneOnceItsEngineIsDestroyed) {
+    struct Case {
+        const char* name;
+        bool destroy_newer_first;
+    };
+    for (const Case c : {Case{"the engine made last goes", true}, Case{"an older one goes", false}}) {
+        SCOPED_TRACE(c.name);
+        auto older = std::make_unique<platform::Engine>();
+        auto newer = std::make_unique<platform::Engine>();
+        platform::Handle<platform::GameObject> in_older(older->create_object("Old"));
+        platform::Handle<platform::GameObject> in_newer(newer->create_object("New"));
+        platform::Engine* gone = c.destroy_newer_first ? newer.get() : older.get();
+        (c.destroy_newer_first ? newer : older).reset();
+        EXPECT_FALSE(platform::engine_alive(gone));
+        EXPECT_FALSE((c.destroy_newer_first ? in_newer : in_older).exists());
+        EXPECT_TRUE((c.destroy_newer_first ? in_older : in_newer).exists()) << "the other lives on";
+    }
 }
 
 TEST(Handle, DefaultHandleIsUnassignedAndNeverExists) {

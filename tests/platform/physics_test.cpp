@@ -325,6 +325,64 @@ TEST_F(PhysicsTest, TeleportedBodyGoesOnFromWhereTheGamePutIt) {
     expect_near(rb.velocity(), {0, 0, 5}); // a teleport keeps the velocity
 }
 
+// Bodies at rest fall asleep and cost the solver nothing; whatever the game does to a body
+// must wake it, or a sleeping one would ignore it.
+struct WakeCase {
+    const char* name;
+    Vec3 start;       // where the crate lies asleep
+    Constraints held; // what holds it there
+    void (*act)(GameObject& crate);
+    bool (*moved)(Vec3 before, Vec3 after);
+};
+
+constexpr Vec3 kOnTheGround{0, 0.5f, 0};
+constexpr Vec3 kInTheAir{0, 3, 0};
+
+const WakeCase kWakeCases[] = {
+    {"a velocity", kOnTheGround, Constraints::None,
+     [](GameObject& o) { o.require_component<Rigidbody>().set_velocity({0, 0, 2}); },
+     [](Vec3 b, Vec3 a) { return a.z > b.z + 0.5f; }},
+    {"a force", kOnTheGround, Constraints::None,
+     [](GameObject& o) {
+         for (int i = 0; i < 5; ++i) {
+             o.require_component<Rigidbody>().add_force({0, 0, 500});
+         }
+     },
+     [](Vec3 b, Vec3 a) { return a.z > b.z + 0.01f; }},
+    {"a pose in the air", kOnTheGround, Constraints::None,
+     [](GameObject& o) { o.set_world_position(kInTheAir); },
+     [](Vec3, Vec3 a) { return a.y < 2.9f; }}, // it falls from where it was put
+    {"a constraint let go", kInTheAir, Constraints::FreezePositionY,
+     [](GameObject& o) { o.require_component<Rigidbody>().set_constraints(Constraints::None); },
+     [](Vec3, Vec3 a) { return a.y < 2.9f; }},
+    {"a pane frozen on every axis let go", kInTheAir, Constraints::FreezeAll,
+     [](GameObject& o) { o.require_component<Rigidbody>().freeze_none(); },
+     [](Vec3, Vec3 a) { return a.y < 2.9f; }},
+};
+
+TEST_F(PhysicsTest, ASleepingBodyWakesForWhatTheGameDoesToIt) {
+    for (const WakeCase& c : kWakeCases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh;
+        fresh.engine.set_physics(std::make_unique<BulletWorld>());
+        GameObject& ground = fresh.engine.create_object("Ground");
+        ground.set_local_position({0, -0.5f, 0});
+        ground.add_component<Collider>(box({20, 0.5f, 20}));
+        GameObject& crate = fresh.engine.create_object("Crate");
+        crate.set_local_position(c.start);
+        crate.add_component<Rigidbody>(
+            RigidbodyDef{.mass = 1.0f, .use_gravity = true, .constraints = c.held});
+        crate.add_component<Collider>(box({0.5f, 0.5f, 0.5f}));
+        fresh.engine.run_for(4.0, kPhysicsStep); // at rest long enough to fall asleep
+        const Vec3 before = crate.world_position();
+        c.act(crate);
+        fresh.engine.run_for(0.5, kPhysicsStep);
+        EXPECT_TRUE(c.moved(before, crate.world_position()))
+            << "it stayed at " << crate.world_position().x << ", " << crate.world_position().y
+            << ", " << crate.world_position().z;
+    }
+}
+
 TEST_F(PhysicsTest, BodyUnderATurnedParentMovesInWorldAxes) {
     GameObject& frame = object("Window", {5, 0, 0});
     frame.set_local_rotation(platform::euler_degrees(0, 90, 0));

@@ -1,5 +1,7 @@
 #include "scenes/audio_synth.hpp"
+#include "scenes/characters.hpp"
 #include "scenes/classroom_sounds.hpp"
+#include "scenes/rewards_scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -461,7 +463,7 @@ TEST(MakeClip, SetsTheLengthFromTheSamplesAndGuardsTheRange) {
     EXPECT_EQ(clip->name, "beep");
     EXPECT_EQ(clip->sample_rate, 8000);
     EXPECT_EQ(clip->length, 4.0 / 8000.0);
-    EXPECT_EQ(clip->samples, (Samples{0.5f, 1.0f, -1.0f, 0.0f}));
+    EXPECT_EQ(clip->samples.get(), (Samples{0.5f, 1.0f, -1.0f, 0.0f}));
     EXPECT_EQ(scenes::make_clip("none", {}, 8000)->length, 0.0);
     EXPECT_THROW(scenes::make_clip("bad", {0.0f}, 0), std::invalid_argument);
 }
@@ -552,7 +554,7 @@ TEST_F(ClassroomSoundsTest, NumberedMembersHoldTheirNumbers) {
 
 TEST_F(ClassroomSoundsTest, EveryClipsLengthIsItsSampleCountOverItsRate) {
     for (const ClipPtr& clip : clips) {
-        EXPECT_EQ(clip->length, static_cast<double>(clip->samples.size()) / clip->sample_rate)
+        EXPECT_EQ(clip->length, static_cast<double>(clip->samples.get().size()) / clip->sample_rate)
             << clip->name;
     }
 }
@@ -560,7 +562,7 @@ TEST_F(ClassroomSoundsTest, EveryClipsLengthIsItsSampleCountOverItsRate) {
 TEST_F(ClassroomSoundsTest, EverySampleIsFiniteAndWithinFullScale) {
     for (const ClipPtr& clip : clips) {
         SCOPED_TRACE(clip->name);
-        for (const float x : clip->samples) {
+        for (const float x : clip->samples.get()) {
             ASSERT_TRUE(std::isfinite(x));
             ASSERT_LE(std::abs(x), 1.0f);
         }
@@ -570,7 +572,7 @@ TEST_F(ClassroomSoundsTest, EverySampleIsFiniteAndWithinFullScale) {
 TEST_F(ClassroomSoundsTest, EveryClipIsAudible) {
     constexpr double kFloor = 0.02; // RMS, of full scale: about -34 dB
     for (const ClipPtr& clip : clips) {
-        EXPECT_GT(scenes::rms_of(clip->samples), kFloor) << clip->name;
+        EXPECT_GT(scenes::rms_of(clip->samples.get()), kFloor) << clip->name;
     }
 }
 
@@ -580,7 +582,7 @@ TEST_F(ClassroomSoundsTest, OneShotsStartAndEndSilentAndLoopsMeetThemselvesWitho
     ASSERT_EQ(clips.size(), expected.size());
     for (std::size_t i = 0; i < clips.size(); ++i) {
         SCOPED_TRACE(clips[i]->name);
-        const Samples& s = clips[i]->samples;
+        const Samples& s = clips[i]->samples.get();
         ASSERT_FALSE(s.empty());
         if (expected[i].kind == Kind::OneShot) {
             EXPECT_EQ(s.front(), 0.0f);
@@ -593,8 +595,8 @@ TEST_F(ClassroomSoundsTest, OneShotsStartAndEndSilentAndLoopsMeetThemselvesWitho
 
 TEST_F(ClassroomSoundsTest, EachQuestionsMotifIsHigherThanTheLast) {
     for (std::size_t i = 1; i < sounds.problem.size(); ++i) {
-        EXPECT_GT(zero_crossings(sounds.problem[i]->samples),
-                  zero_crossings(sounds.problem[i - 1]->samples))
+        EXPECT_GT(zero_crossings(sounds.problem[i]->samples.get()),
+                  zero_crossings(sounds.problem[i - 1]->samples.get()))
             << sounds.problem[i]->name;
     }
 }
@@ -615,13 +617,40 @@ TEST_F(ClassroomSoundsTest, IsBuiltOnceAndSharedByEveryCaller) {
     }
 }
 
+TEST(OnDemandSounds, ABuildMakesNoSamplesYetKnowsEveryLength) {
+    // A headless run builds every scene and never plays a sample: building the sets must not
+    // synthesize anything, and each clip's length must still be its final sample count's.
+    std::vector<ClipPtr> clips = scenes::build_classroom_sounds().all();
+    for (const scenes::CharacterAssets& c : scenes::build_characters()) {
+        clips.push_back(c.tune);
+        clips.push_back(c.scream);
+    }
+    for (const ClipPtr& clip : clips) {
+        SCOPED_TRACE(clip->name);
+        EXPECT_EQ(clip->samples.ready(), nullptr) << "synthesized while the scene was built";
+        EXPECT_TRUE(clip->samples.any());
+        EXPECT_GT(clip->length, 0.0);
+    }
+    // Made afterwards, each has exactly the samples its length promised.
+    clips.push_back(scenes::rewards_music());
+    for (const ClipPtr& clip : clips) {
+        SCOPED_TRACE(clip->name);
+        const Samples& made = clip->samples.get();
+        EXPECT_EQ(made.size(), clip->frame_count())
+            << "declare " << made.size() << " samples (" << static_cast<double>(made.size()) / kRate
+            << " s) beside its synthesis";
+        EXPECT_EQ(clip->length, static_cast<double>(made.size()) / clip->sample_rate);
+        EXPECT_NE(clip->samples.ready(), nullptr);
+    }
+}
+
 TEST_F(ClassroomSoundsTest, ABuildSoundsTheSameEveryTime) {
     const ClassroomSounds fresh = scenes::build_classroom_sounds();
     const std::vector<ClipPtr> again = fresh.all();
     ASSERT_EQ(again.size(), clips.size());
     for (std::size_t i = 0; i < clips.size(); ++i) {
         EXPECT_NE(again[i], clips[i]) << "a fresh build makes fresh clips";
-        EXPECT_EQ(again[i]->samples, clips[i]->samples) << clips[i]->name;
+        EXPECT_EQ(again[i]->samples.get(), clips[i]->samples.get()) << clips[i]->name;
     }
 }
 

@@ -123,7 +123,7 @@ double envelope_roughness(const Samples& s, int rate) {
 TEST(Screams, AreRoughThroatsNotCleanSirens) {
     for (const scenes::CharacterAssets& c : scenes::characters()) {
         SCOPED_TRACE(c.scream->name);
-        const Samples& s = c.scream->samples;
+        const Samples& s = c.scream->samples.get();
         const int rate = c.scream->sample_rate;
         const double roughness = envelope_roughness(s, rate);
         EXPECT_GE(roughness, 0.05);

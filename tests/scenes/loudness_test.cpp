@@ -55,7 +55,7 @@ TEST(ClipLoudness, EveryClipSitsWithinOneAndAHalfLuOfItsKindsTargetUnderThePeakC
     constexpr double kPeakSlack = 0.05; // dB: the meter's own rounding
     for (const ClipPtr& clip : every_clip()) {
         SCOPED_TRACE(clip->name);
-        const scenes::Loudness heard = scenes::measure_loudness(clip->samples, clip->sample_rate);
+        const scenes::Loudness heard = scenes::measure_loudness(clip->samples.get(), clip->sample_rate);
         EXPECT_NEAR(heard.lufs, target_of(clip->name), kTolerance);
         EXPECT_LE(heard.true_peak, scenes::kClipPeakCap + kPeakSlack);
     }

@@ -1,0 +1,66 @@
+#include "app/window/sample_worker.hpp"
+
+namespace window {
+
+SampleWorker::SampleWorker() : thread_([this] { work(); }) {}
+
+SampleWorker::~SampleWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void SampleWorker::ahead(const std::vector<ClipPtr>& clips) {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = clips.rbegin(); it != clips.rend(); ++it) {
+            if (*it && (*it)->samples.ready() == nullptr) {
+                queue_.push_front(*it);
+            }
+        }
+    }
+    wake_.notify_one();
+}
+
+void SampleWorker::later(const std::vector<ClipPtr>& clips) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const ClipPtr& clip : clips) {
+            if (clip && clip->samples.ready() == nullptr) {
+                queue_.push_back(clip);
+            }
+        }
+    }
+    wake_.notify_one();
+}
+
+void SampleWorker::wait_until_idle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void SampleWorker::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) {
+            return;
+        }
+        const ClipPtr clip = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        clip->samples.get(); // a clip asked for twice is made once; the second ask returns at once
+        lock.lock();
+        busy_ = false;
+        if (queue_.empty()) {
+            idle_.notify_all();
+        }
+    }
+}
+
+} // namespace window
