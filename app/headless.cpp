@@ -1,6 +1,8 @@
 #include "app/headless.hpp"
 
 #include "app/curl_web_client.hpp"
+#include "app/record.hpp"
+#include "app/round_review.hpp"
 #include "app/settings.hpp"
 #include "app/terminal/terminal_frontend.hpp"
 #include "app/window/window_frontend.hpp"
@@ -71,6 +73,11 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
 }
 
 int run(const Options& options) {
+    if (options.stats) {
+        return print_stats(options.prefs_file.empty() ? default_prefs_path()
+                                                      : std::filesystem::path(options.prefs_file),
+                           options.stats_json);
+    }
     // Unnamed, the front end is the window where there is a display, else the terminal where
     // there is one, unless the command line asks for headless work.
     const bool headless_work = options.frames || options.autoplay || options.trace;
@@ -91,6 +98,9 @@ int run(const Options& options) {
         return 2;
     }
     engine.load_scene(options.start_scene);
+    // Every front end keeps the record: a round played to its end goes into the preferences.
+    RoundWatch watch(engine, {.hints = !options.no_hints && settings.hints.value_or(true)});
+    watch.on_round_end([&engine](const RoundReview& round) { keep_round(engine.prefs(), round); });
     if (frontend == Frontend::Window) {
         window::WindowOptions window_options = options.window;
         window_options.frames = options.frames;
@@ -119,8 +129,13 @@ int run(const Options& options) {
         play.rewards_every = options.rewards_every;
         play.seed = seed;
         try {
-            autoplay(engine, play, [](const RoundSummary& s) {
+            autoplay(engine, play, [&](const RoundSummary& s) {
                 std::printf("%s\n", format_summary(s).c_str());
+                if (options.review && watch.last_round() != nullptr) {
+                    for (const ReviewRow& row : watch.last_round()->rows) {
+                        std::printf("%s\n", format_review_row(row).c_str());
+                    }
+                }
                 std::fflush(stdout);
             });
         } catch (const AutoplayStuck& e) {
