@@ -100,7 +100,7 @@ int run(const Options& options) {
     engine.load_scene(options.start_scene);
     // Every front end keeps the record: a round played to its end goes into the preferences.
     RoundWatch watch(engine, {.hints = !options.no_hints && settings.hints.value_or(true)});
-    watch.on_round_end([&engine](const RoundReview& round) { keep_round(engine.prefs(), round); });
+    keep_records(watch, engine);
     if (frontend == Frontend::Window) {
         window::WindowOptions window_options = options.window;
         window_options.frames = options.frames;

@@ -190,6 +190,10 @@ bool keep_round(platform::PrefsStore& store, const RoundReview& round) {
     return store.save();
 }
 
+void keep_records(RoundWatch& watch, platform::Engine& engine) {
+    watch.on_round_end([&engine](const RoundReview& round) { keep_round(engine.prefs(), round); });
+}
+
 std::vector<std::string> menu_lines(const Record& record) {
     std::vector<std::string> lines;
     for (const QuizEntry& q : quizzes()) {

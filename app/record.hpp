@@ -78,6 +78,10 @@ void write_quiz_record(platform::PrefsStore& store, std::string_view quiz, const
 /// logged its line; the values stay in the store for the next save).
 bool keep_round(platform::PrefsStore& store, const RoundReview& round);
 
+/// Makes `watch` keep every round it sees end in `engine`'s preferences, by keep_round. The save
+/// is the front end's, not the game's, so it goes into no journal.
+void keep_records(RoundWatch& watch, platform::Engine& engine);
+
 /// One line per quiz for the main menu:
 /// "Math: 12 played, 5 won, best 7/7, streak 2 (best 3)" or "Capitals: not played yet".
 std::vector<std::string> menu_lines(const Record& record);

@@ -170,8 +170,8 @@ void RoundWatch::bubble_tapped(std::string_view name, double time) {
                 std::sort(review.rows.begin(), review.rows.end(),
                           [](const ReviewRow& a, const ReviewRow& b) { return a.number < b.number; });
                 last_ = std::move(review);
-                if (on_round_end_) {
-                    on_round_end_(*last_);
+                for (const auto& callback : on_round_end_) {
+                    callback(*last_);
                 }
             }
             return;

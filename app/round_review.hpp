@@ -89,9 +89,10 @@ public:
     /// the first. It stays through restarts, so an end panel can always show its round.
     const RoundReview* last_round() const { return last_ ? &*last_ : nullptr; }
 
-    /// Called once per round, at the seventh answer, before the game reacts to it.
+    /// Adds a callback, called once per round at the seventh answer, before the game reacts to
+    /// it; callbacks run in the order they were added.
     void on_round_end(std::function<void(const RoundReview&)> callback) {
-        on_round_end_ = std::move(callback);
+        on_round_end_.push_back(std::move(callback));
     }
 
 private:
@@ -117,7 +118,7 @@ private:
     std::vector<ReviewRow> rows_;
     std::optional<Hint> hint_;
     std::optional<RoundReview> last_;
-    std::function<void(const RoundReview&)> on_round_end_;
+    std::vector<std::function<void(const RoundReview&)>> on_round_end_;
 };
 
 /// `text` in double quotes with C escapes (\n, \", \\), as the trace quotes its strings.

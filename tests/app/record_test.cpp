@@ -84,10 +84,8 @@ PlayedRun play_into(const fs::path& file, int rounds, app::AnswerChoice answers,
     scenes::register_all(engine);
     PlayedRun run;
     app::RoundWatch watch(engine);
-    watch.on_round_end([&](const RoundReview& r) {
-        EXPECT_TRUE(app::keep_round(engine.prefs(), r));
-        run.reviews.push_back(r);
-    });
+    app::keep_records(watch, engine);
+    watch.on_round_end([&](const RoundReview& r) { run.reviews.push_back(r); });
     engine.load_scene(scenes::kClassroom);
     run.summaries = app::autoplay(engine, {.rounds = rounds, .quiz = app::QuizChoice::Cycle,
                                            .answers = answers, .seed = seed, .rewards_every = 0});

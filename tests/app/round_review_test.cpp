@@ -314,12 +314,11 @@ TEST(Review, WatchingAndKeepingTheRecordLeaveTheGoldenRoundAsKept) {
     Headless h(1);
     platform::JournalRecorder journal(h.engine.journal());
     RoundWatch watch(h.engine);
-    int kept = 0;
-    watch.on_round_end([&](const RoundReview& r) { kept += app::keep_round(h.engine.prefs(), r) ? 1 : 0; });
+    app::keep_records(watch, h.engine);
     h.engine.load_scene(scenes::kClassroom);
     app::autoplay(h.engine, {.rounds = 1, .quiz = app::QuizChoice::Math,
                              .answers = app::AnswerChoice::Random, .seed = 1});
-    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(app::read_record(h.engine.prefs()).at("math").played, 1);
     const std::string golden = read_file(QUILLON_GOLDEN_DIR "/classroom_round.golden.txt");
     ASSERT_FALSE(golden.empty());
     EXPECT_TRUE(journal.transcript() == golden) << "the watched round's journal differs from the kept one";
