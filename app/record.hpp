@@ -11,8 +11,8 @@
 //   Record.math.best_score=7       most right answers in one round
 //   Record.math.streak=2           won rounds in a row, up to the last one
 //   Record.math.best_streak=3      the longest such run
-//   Record.math.q1f0e7d2c.asked=4  question "6 x 7 =" asked four times …
-//   Record.math.q1f0e7d2c.right=3  … and answered right three times
+//   Record.math.q0095e113.asked=4  question "6 x 7 =" asked four times …
+//   Record.math.q0095e113.right=3  … and answered right three times
 //
 // A question is keyed by `question_id`, a 32-bit hash of its text in eight hex digits, since a
 // key holds only letters, digits, '_', '.' and '-'; the texts come back from the quiz's bank. A

@@ -31,8 +31,6 @@ using platform::Effect;
 using platform::EffectKind;
 using platform::GameObject;
 
-constexpr int kBubbles = 5;
-
 /// The right answer of question 1 as the quiz handed it out.
 std::string right_answer_of_question_1(const Classroom& c) {
     return (*c.g()._MathQuiz->Q1_Answers)[0];
