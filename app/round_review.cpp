@@ -148,16 +148,23 @@ void RoundWatch::bubble_tapped(std::string_view name, double time) {
             row.given = shown_answer(*tapped);
             row.correct = tapped->tag() == kRightTag;
             row.seconds = revealed_at_[q] ? time - *revealed_at_[q] : 0.0;
-            std::optional<Hint> hint;
+            Hint hint;
+            hint.question = row.number;
+            hint.tapped = static_cast<int>(k + 1);
             for (std::size_t r = 0; r < kBubbles; ++r) {
                 GameObject* b = bubbles_[q][r].get();
-                if (b != nullptr && b->tag() == kRightTag) {
-                    row.right = shown_answer(*b);
-                    hint = Hint{row.number, static_cast<int>(r + 1), *b, row.right};
-                    break;
+                if (b == nullptr) {
+                    continue;
+                }
+                hint.row[r] = shown_answer(*b);
+                if (b->tag() == kRightTag && !hint.object.assigned()) {
+                    hint.bubble = static_cast<int>(r + 1);
+                    hint.object = *b;
+                    hint.answer = hint.row[r];
                 }
             }
-            if (!row.correct && options_.hints) {
+            row.right = hint.answer;
+            if (!row.correct && options_.hints && hint.object.assigned()) {
                 hint_ = std::move(hint);
             } else {
                 hint_.reset();

@@ -57,12 +57,15 @@ struct RoundReview {
     bool won() const;
 };
 
-/// The bubble to mark after a miss.
+/// The bubble to mark after a miss. The game hides the question's bubbles at the tap, so a view
+/// that shows the mark draws the row itself: everything it needs is here.
 struct Hint {
     int question = 0;   ///< 1 to 7
     int bubble = 0;     ///< 1 to 5: the bubble's place in its question's group
     platform::Handle<platform::GameObject> object; ///< the bubble tagged "TrueAnswer"
     std::string answer; ///< the right answer, as that bubble shows it
+    int tapped = 0;     ///< 1 to 5: the bubble the player tapped
+    std::array<std::string, 5> row; ///< what the five bubbles show, in their order
 };
 
 struct RoundWatchOptions {

@@ -76,6 +76,16 @@ TEST(Hint, AfterAMissTheMarkIsOnTheTrueAnswerInEachOfThe120Arrangements) {
                     EXPECT_EQ(hint->answer, right_answer_of_question_1(c));
                     EXPECT_EQ(c.object(marked->name()).child(0).require_component<platform::Text3D>().text(),
                               hint->answer);
+                    // The row a view draws once the game has hidden the bubbles.
+                    for (int k = 1; k <= 5; ++k) {
+                        const GameObject& b = *c.g().Bubbles1.handles()[static_cast<std::size_t>(k - 1)].get();
+                        EXPECT_EQ(hint->row[static_cast<std::size_t>(k - 1)],
+                                  b.child(0).require_component<platform::Text3D>().text());
+                        if (&b == &miss) {
+                            EXPECT_EQ(hint->tapped, k);
+                        }
+                    }
+                    EXPECT_NE(hint->tapped, hint->bubble);
                     ++marked_on[hint->bubble];
                 }
             }
