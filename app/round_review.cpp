@@ -123,11 +123,7 @@ void RoundWatch::bubbles_revealed(std::string_view group, double time) {
     }
 }
 
-void RoundWatch::bubble_tapped(std::string_view name, double time) {
-    const game::Gmanager* g = gmanager_.get();
-    if (g == nullptr) {
-        return;
-    }
+std::optional<std::pair<std::size_t, std::size_t>> RoundWatch::find_bubble(std::string_view name) const {
     // Only a bubble of a question on show can be tapped, and names are unique within a group.
     for (std::size_t q = 0; q < kQuestions; ++q) {
         const GameObject* group = groups_[q].get();
@@ -135,54 +131,70 @@ void RoundWatch::bubble_tapped(std::string_view name, double time) {
             continue;
         }
         for (std::size_t k = 0; k < kBubbles; ++k) {
-            const GameObject* tapped = bubbles_[q][k].get();
-            if (tapped == nullptr || tapped->name() != name) {
-                continue;
+            const GameObject* b = bubbles_[q][k].get();
+            if (b != nullptr && b->name() == name) {
+                return std::pair{q, k};
             }
-            ReviewRow row;
-            row.number = static_cast<int>(q + 1);
-            const game::TextList& questions = g->drawn_questions();
-            if (questions && q < questions->size()) {
-                row.question = (*questions)[q];
-            }
-            row.given = shown_answer(*tapped);
-            row.correct = tapped->tag() == kRightTag;
-            row.seconds = revealed_at_[q] ? time - *revealed_at_[q] : 0.0;
-            Hint hint;
-            hint.question = row.number;
-            hint.tapped = static_cast<int>(k + 1);
-            for (std::size_t r = 0; r < kBubbles; ++r) {
-                GameObject* b = bubbles_[q][r].get();
-                if (b == nullptr) {
-                    continue;
-                }
-                hint.row[r] = shown_answer(*b);
-                if (b->tag() == kRightTag && !hint.object.assigned()) {
-                    hint.bubble = static_cast<int>(r + 1);
-                    hint.object = *b;
-                    hint.answer = hint.row[r];
-                }
-            }
-            row.right = hint.answer;
-            if (!row.correct && options_.hints && hint.object.assigned()) {
-                hint_ = std::move(hint);
-            } else {
-                hint_.reset();
-            }
-            rows_.push_back(std::move(row));
-            if (rows_.size() == kQuestions) {
-                RoundReview review;
-                review.quiz = quiz_of(rows_.front().question);
-                review.rows = rows_;
-                std::sort(review.rows.begin(), review.rows.end(),
-                          [](const ReviewRow& a, const ReviewRow& b) { return a.number < b.number; });
-                last_ = std::move(review);
-                for (const auto& callback : on_round_end_) {
-                    callback(*last_);
-                }
-            }
-            return;
         }
+    }
+    return std::nullopt;
+}
+
+void RoundWatch::bubble_tapped(std::string_view name, double time) {
+    const game::Gmanager* g = gmanager_.get();
+    const auto found = find_bubble(name);
+    if (g == nullptr || !found) {
+        return;
+    }
+    const auto [q, k] = *found;
+    const GameObject& tapped = *bubbles_[q][k].get();
+
+    // The question's row of bubbles as it stands at the tap, and the one tagged right.
+    Hint hint;
+    hint.question = static_cast<int>(q + 1);
+    hint.tapped = static_cast<int>(k + 1);
+    for (std::size_t r = 0; r < kBubbles; ++r) {
+        if (GameObject* b = bubbles_[q][r].get()) {
+            hint.row[r] = shown_answer(*b);
+            if (b->tag() == kRightTag && !hint.object.assigned()) {
+                hint.bubble = static_cast<int>(r + 1);
+                hint.object = *b;
+                hint.answer = hint.row[r];
+            }
+        }
+    }
+
+    ReviewRow row;
+    row.number = hint.question;
+    const game::TextList& questions = g->drawn_questions();
+    if (questions && q < questions->size()) {
+        row.question = (*questions)[q];
+    }
+    row.given = shown_answer(tapped);
+    row.right = hint.answer;
+    row.correct = tapped.tag() == kRightTag;
+    row.seconds = revealed_at_[q] ? time - *revealed_at_[q] : 0.0;
+
+    if (!row.correct && options_.hints && hint.object.assigned()) {
+        hint_ = std::move(hint);
+    } else {
+        hint_.reset();
+    }
+    rows_.push_back(std::move(row));
+    if (rows_.size() == kQuestions) {
+        round_ended();
+    }
+}
+
+void RoundWatch::round_ended() {
+    RoundReview review;
+    review.quiz = quiz_of(rows_.front().question);
+    review.rows = rows_;
+    std::sort(review.rows.begin(), review.rows.end(),
+              [](const ReviewRow& a, const ReviewRow& b) { return a.number < b.number; });
+    last_ = std::move(review);
+    for (const auto& callback : on_round_end_) {
+        callback(*last_);
     }
 }
 

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace game {
@@ -106,6 +107,9 @@ private:
     void scene_loaded();
     void bubbles_revealed(std::string_view group, double time);
     void bubble_tapped(std::string_view bubble, double time);
+    /// Question and place (both from 0) of the bubble of that name on show, if any.
+    std::optional<std::pair<std::size_t, std::size_t>> find_bubble(std::string_view name) const;
+    void round_ended();
 
     platform::Engine& engine_;
     RoundWatchOptions options_;
