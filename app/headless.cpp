@@ -3,6 +3,8 @@
 #include "app/curl_web_client.hpp"
 #include "app/render_audio.hpp"
 #include "app/log_file.hpp"
+#include "app/record.hpp"
+#include "app/round_review.hpp"
 #include "app/settings.hpp"
 #include "app/terminal/terminal_frontend.hpp"
 #include "app/window/window_frontend.hpp"
@@ -95,6 +97,11 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
 }
 
 int run(const Options& options) {
+    if (options.stats) {
+        return print_stats(options.prefs_file.empty() ? default_prefs_path()
+                                                      : std::filesystem::path(options.prefs_file),
+                           options.stats_json);
+    }
     // Unnamed, the front end is the window where there is a display, else the terminal where
     // there is one, unless the command line asks for headless work.
     const bool headless_work =
@@ -166,6 +173,9 @@ int run(const Options& options) {
         }
         std::fflush(stdout);
     };
+    // Every front end keeps the record: a round played to its end goes into the preferences.
+    RoundWatch watch(engine, {.hints = !options.no_hints && settings.hints.value_or(true)});
+    keep_records(watch, engine);
     if (frontend == Frontend::Window) {
         window::WindowOptions window_options = options.window;
         window_options.frames = options.frames;
@@ -205,8 +215,13 @@ int run(const Options& options) {
         }
     } else {
         try {
-            autoplay(engine, play, [](const RoundSummary& s) {
+            autoplay(engine, play, [&](const RoundSummary& s) {
                 std::printf("%s\n", format_summary(s).c_str());
+                if (options.review && watch.last_round() != nullptr) {
+                    for (const ReviewRow& row : watch.last_round()->rows) {
+                        std::printf("%s\n", format_review_row(row).c_str());
+                    }
+                }
                 std::fflush(stdout);
             });
         } catch (const AutoplayStuck& e) {

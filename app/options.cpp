@@ -228,6 +228,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     std::string answers_text;
     auto* answers_opt = add_choice(cli, "--answers", answers_text, answer_choice,
                                    "answers of the autoplayed rounds");
+    // What the player learns from a round: hints, the review, the record.
+    cli.add_flag("--review", o.review, "autoplay: after each round line, one line per question")
+        ->needs(autoplay_opt);
+    cli.add_flag("--no-hints", o.no_hints, "a miss does not mark the right answer");
+    auto* stats_opt = cli.add_flag("--stats", o.stats, "print the record kept per quiz, then exit")
+                          ->excludes(autoplay_opt)
+                          ->excludes(frames_opt);
+    cli.add_flag("--json", o.stats_json, "with --stats: print the record as JSON")->needs(stats_opt);
     // The window front end; --window or --fullscreen chooses it when --frontend does not.
     bool windowed = false;
     auto* window_opt = cli.add_flag("--window", windowed, "play in a window");

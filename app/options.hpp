@@ -27,6 +27,10 @@ struct Options {
     QuizChoice quiz = QuizChoice::Cycle;
     AnswerChoice answers = AnswerChoice::Random;
     int rewards_every = 2; ///< autoplay visits the rewards screen after every N-th round
+    bool review = false;   ///< autoplay prints each round's review after its summary line
+    bool no_hints = false; ///< a miss does not show the right answer (over the settings file)
+    bool stats = false;    ///< print the player's record and exit
+    bool stats_json = false; ///< the record as JSON
     /// The sound levels the command line gave; they win over the settings file's.
     struct {
         std::optional<bool> mute;

@@ -295,6 +295,15 @@ SettingsResult parse_settings(std::string_view toml_text) {
                                       std::string(kind_of(*mute)) + "; ignored");
         }
     }
+    // Whether a miss shows the right answer, in every front end.
+    if (const toml::node* hints = table.get("hints")) {
+        if (const std::optional<bool> b = hints->value_exact<bool>()) {
+            result.hints = *b;
+        } else {
+            result.problems.push_back("hints must be true or false, not " +
+                                      std::string(kind_of(*hints)) + "; ignored");
+        }
+    }
     for (const auto& [name, field] :
          {std::pair{"music_volume", &SoundSettings::music_volume},
           std::pair{"effects_volume", &SoundSettings::effects_volume}}) {
@@ -309,7 +318,8 @@ SettingsResult parse_settings(std::string_view toml_text) {
             result.problems.push_back(std::string(name) + " must be a number from 0 to 1; ignored");
         }
     }
-    constexpr std::array<std::string_view, 3> kSoundKeys{"mute", "music_volume", "effects_volume"};
+    constexpr std::array<std::string_view, 4> kSoundKeys{"mute", "music_volume", "effects_volume",
+                                                         "hints"};
     for (const auto& entry : table) {
         const std::string_view key_name = entry.first.str();
         const bool known = std::any_of(kKeys.begin(), kKeys.end(),
@@ -406,7 +416,7 @@ SettingsResult load_settings(const std::string& config_file) {
         if (named) {
             throw SettingsFileError(line);
         }
-        return {{}, {}, {line + "; using the defaults"}, true};
+        return {{}, {}, {line + "; using the defaults"}, true, {}};
     }
     SettingsResult result = parse_settings(*text);
     if (!result.syntax_ok) {

@@ -15,6 +15,7 @@
 //   mute           = false                                      # window: no sound
 //   music_volume   = 0.8                                        # window: 0 to 1
 //   effects_volume = 1.0                                        # window: 0 to 1
+//   hints          = true                                       # mark the right answer after a miss
 //
 // The file is $XDG_CONFIG_HOME/quillon/settings.toml (or ~/.config/quillon/settings.toml), or
 // the one --config names. The default file may be missing; the named one must be there.
@@ -42,6 +43,7 @@ struct SettingsResult {
     SoundSettings sound;
     std::vector<std::string> problems; ///< one log line each, naming the key
     bool syntax_ok = true; ///< false when the text is not TOML (then problems holds that one line)
+    std::optional<bool> hints; ///< key `hints`: false hides the right answer after a miss
 };
 
 /// Pure: the settings in `toml_text`. Never throws; any bytes give a result.

@@ -54,4 +54,6 @@ constexpr OnePoolQuiz::Bank kCountriesBank = {{
 
 CountriesQuiz::CountriesQuiz() : OnePoolQuiz(kCountriesBank) {}
 
+std::vector<std::string_view> CountriesQuiz::bank_questions() { return question_texts(kCountriesBank); }
+
 } // namespace game

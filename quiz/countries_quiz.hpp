@@ -12,6 +12,8 @@ namespace game {
 class CountriesQuiz final : public OnePoolQuiz {
 public:
     CountriesQuiz();
+    /// Every question text of the bank, in bank order.
+    static std::vector<std::string_view> bank_questions();
 };
 
 } // namespace game

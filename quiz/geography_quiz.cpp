@@ -55,4 +55,6 @@ constexpr OnePoolQuiz::Bank kCapitalsBank = {{
 
 GeographyQuiz::GeographyQuiz() : OnePoolQuiz(kCapitalsBank) {}
 
+std::vector<std::string_view> GeographyQuiz::bank_questions() { return question_texts(kCapitalsBank); }
+
 } // namespace game

@@ -11,6 +11,8 @@ namespace game {
 class GeographyQuiz final : public OnePoolQuiz {
 public:
     GeographyQuiz();
+    /// Every question text of the bank, in bank order.
+    static std::vector<std::string_view> bank_questions();
 };
 
 } // namespace game

@@ -79,6 +79,10 @@ const std::array<MathQuestion MathQuiz::*, 5> MathQuiz::kHardRecords = {
     &MathQuiz::hq1, &MathQuiz::hq2, &MathQuiz::hq3, &MathQuiz::hq4, &MathQuiz::hq5,
 };
 
+std::vector<std::string_view> MathQuiz::bank_questions() {
+    return question_texts(kEasyBank, kMediumBank, kHardBank);
+}
+
 void MathQuiz::build_bank() {
     fill_records(*this, kEasyRecords, kEasyBank);
     fill_records(*this, kMediumRecords, kMediumBank);

@@ -35,6 +35,19 @@ struct BankRow {
     std::string_view false_answer4;
 };
 
+/// The question texts of `rows`, in row order: what a quiz hands out as `bank_questions()`.
+template <std::size_t... N>
+std::vector<std::string_view> question_texts(const std::array<BankRow, N>&... rows) {
+    std::vector<std::string_view> out;
+    out.reserve((N + ...));
+    (..., [&](const auto& table) {
+        for (const BankRow& row : table) {
+            out.push_back(row.question);
+        }
+    }(rows));
+    return out;
+}
+
 class QuizBase : public platform::Component {
 public:
     // The five answers of questions 1 to 7 of the last draw, right answer first. Each draw puts

@@ -198,4 +198,37 @@ TEST(Options, HelpNamesTheChoicesAndTheFiles) {
     }
 }
 
+TEST(Options, TheFlagsOfHintsReviewAndRecordGoTogetherAsTheySay) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"review with autoplay", {"--autoplay", "2", "--review"}, true},
+        {"review without autoplay", {"--review"}, false},
+        {"stats alone", {"--stats"}, true},
+        {"stats as json", {"--stats", "--json", "--prefs", "p"}, true},
+        {"json without stats", {"--json"}, false},
+        {"stats while autoplaying", {"--stats", "--autoplay", "1"}, false},
+        {"no hints", {"--no-hints"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const app::ParseResult r = app::parse_options(row.args);
+        EXPECT_EQ(r.options.has_value(), row.ok) << r.output;
+        if (!row.ok) {
+            EXPECT_EQ(r.exit_status, 2);
+        }
+    }
+    const app::ParseResult all = app::parse_options({"--no-hints", "--autoplay", "1", "--review"});
+    ASSERT_TRUE(all.options);
+    EXPECT_TRUE(all.options->no_hints);
+    EXPECT_TRUE(all.options->review);
+    EXPECT_FALSE(all.options->stats);
+    const app::ParseResult json = app::parse_options({"--stats", "--json"});
+    ASSERT_TRUE(json.options);
+    EXPECT_TRUE(json.options->stats && json.options->stats_json);
+}
+
 } // namespace

@@ -374,3 +374,28 @@ TEST(SoundSettings, TheWindowsLevelsComeFromTheFileWhenGoodAndAreIgnoredWhenNot)
         EXPECT_EQ(r.problems.size(), row.problems);
     }
 }
+
+TEST(HintSettings, TheKeyTurnsTheRightAnswerAfterAMissOffOrOnAndNothingElse) {
+    struct HintRow {
+        const char* name;
+        const char* text;
+        std::optional<bool> hints;
+        std::size_t problems;
+    };
+    const HintRow rows[] = {
+        {"off", "hints = false\n", false, 0},
+        {"on", "hints = true\n", true, 0},
+        {"not given", "mute = true\n", std::nullopt, 0},
+        {"as text", "hints = \"no\"\n", std::nullopt, 1},
+        {"as a number", "hints = 0\n", std::nullopt, 1},
+    };
+    for (const HintRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const app::SettingsResult r = app::parse_settings(row.text);
+        EXPECT_EQ(r.hints, row.hints);
+        ASSERT_EQ(r.problems.size(), row.problems);
+        if (row.problems > 0) {
+            EXPECT_NE(r.problems[0].find("hints"), std::string::npos) << r.problems[0];
+        }
+    }
+}
