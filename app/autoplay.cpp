@@ -3,6 +3,7 @@
 #include "platform/random_source.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
+#include "quiz/quiz_base.hpp"
 
 #include <array>
 
@@ -12,12 +13,12 @@ namespace {
 
 using platform::GameObject;
 
-constexpr double kFrame = 1.0 / 60.0;     // seconds per headless frame
+using platform::kFrame;
 constexpr double kStepTimeout = 60.0;     // seconds of game time a step may take
 constexpr double kWatchReaction = 2.5;    // seconds the player watches a reaction
 constexpr double kReadAnswers = 0.5;      // seconds the player reads the bubbles before a tap
 constexpr float kFullyShown = 0.99f;      // panel scale at which the player reads it
-constexpr int kQuestions = 7;
+constexpr int kQuestions = static_cast<int>(game::kQuestionsPerRound);
 
 class Player {
 public:

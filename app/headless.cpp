@@ -21,8 +21,6 @@ namespace app {
 
 namespace {
 
-constexpr double kFrameTime = 1.0 / 60.0; // seconds: the headless front end's fixed frame
-
 /// Sound levels: the command line's, else the settings file's, else full.
 window::AudioLevels sound_levels(const Options& options, const SettingsResult& settings) {
     const auto& given = options.sound_given;
@@ -211,7 +209,7 @@ int run(const Options& options) {
     int status = 0;
     if (options.frames) {
         for (long long i = 0; i < *options.frames; ++i) {
-            engine.tick(kFrameTime);
+            engine.tick(platform::kFrame);
         }
     } else {
         try {

@@ -19,6 +19,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
+#include "quiz/quiz_base.hpp"
 
 #include <array>
 #include <cstddef>
@@ -100,8 +101,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t kQuestions = 7;
-    static constexpr std::size_t kBubbles = 5;
+    static constexpr std::size_t kQuestions = game::kQuestionsPerRound;
+    static constexpr std::size_t kBubbles = game::kAnswersPerQuestion;
 
     void heard(const platform::Effect& effect);
     void scene_loaded();

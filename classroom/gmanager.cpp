@@ -1,6 +1,7 @@
 #include "classroom/gmanager.hpp"
 
 #include "classroom/camera_handover.hpp"
+#include "classroom/question_plan.hpp"
 #include "classroom/wiring.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
@@ -30,7 +31,11 @@ std::int32_t Gmanager::next_question = 0;
 
 namespace {
 
-constexpr int kQuestions = static_cast<int>(kQuestionsPerRound);
+constexpr int kQuestions = kQuestionCount;
+/// The score out of a round: "3/7".
+std::string out_of_round(std::int32_t score) {
+    return std::to_string(score) + "/" + std::to_string(kQuestionsPerRound);
+}
 constexpr std::size_t kThrowCameraIndex = 5; // in Cameras
 
 /// Shortest text that reads back as the same float ("6.51", "inf").
@@ -43,7 +48,7 @@ std::string float_text(float value) {
 } // namespace
 
 // Questions 5 to 7 reuse the cinematic cameras of questions 1 to 3, each with its own sound.
-const std::array<Gmanager::QuestionRow, 7> Gmanager::kQuestionRows{{
+const std::array<Gmanager::QuestionRow, kQuestionsPerRound> Gmanager::kQuestionRows{{
     {&Gmanager::Cinematic1Camera, &Gmanager::Cinematic1, &Gmanager::q1, &Gmanager::Bubbles1,
      &Gmanager::temp_answers1},
     {&Gmanager::Cinematic2Camera, &Gmanager::Cinematic2, &Gmanager::q2, &Gmanager::Bubbles2,
@@ -261,7 +266,7 @@ platform::TimedSequence Gmanager::ShowBubbles(std::int32_t index) {
 void Gmanager::ShowSkipPanel() { set_trigger(*SkipPanel, "go"); }
 
 void Gmanager::SkipCinematic() {
-    if (question == 2 || question == 4 || question == 6) {
+    if (question_plan(question).interstitial) {
         AdManager::ShowInter();
     }
     enable_camera(*ClassroomBackCamera, true);
@@ -343,8 +348,8 @@ void Gmanager::fill_bubbles(int n) {
 
 void Gmanager::Hide_This_Question() {
     if (next_question == 0) {
-        Bubbles[6].set_active(false);
-        Math_Questions_Panels[6].set_active(false);
+        Bubbles[kQuestionsPerRound - 1].set_active(false);
+        Math_Questions_Panels[kQuestionsPerRound - 1].set_active(false);
         engine().log("Game Over");
     } else if (next_question >= 2 && next_question <= kQuestions) {
         const auto answered = static_cast<std::size_t>(next_question - 2);
@@ -364,9 +369,9 @@ void Gmanager::Go_Next_Question() {
 }
 
 void Gmanager::UI_Score() {
-    _UI_score->require_component<platform::UIText>().set_text(std::to_string(score) + "/7");
+    _UI_score->require_component<platform::UIText>().set_text(out_of_round(score));
     _UI_scorefinal->require_component<platform::UIText>().set_text(
-        "Score: " + std::to_string(score) + "/7");
+        "Score: " + out_of_round(score));
 }
 
 void Gmanager::HideScore() {
@@ -490,12 +495,16 @@ void Gmanager::Laugh(GameObject& a) {
     }
     laugher->clear_trigger("backtoidle");
     // The question is read now, a second after the wrong answer.
-    if (question == 1 || question == 5) {
+    switch (question_plan(question).laugh) {
+    case ClassLaugh::Laugh:
         laugher->set_trigger("laugh");
         relay.Laugh->play();
-    } else if (question == 2 || question == 4) {
+        break;
+    case ClassLaugh::Laugh2:
         laugher->set_trigger("laugh2");
         relay.Laugh2->play();
+        break;
+    case ClassLaugh::None: break;
     }
 }
 

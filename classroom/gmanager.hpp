@@ -17,6 +17,7 @@
 #include "platform/handle.hpp"
 #include "platform/ui.hpp"
 #include "quiz/question.hpp"
+#include "quiz/quiz_base.hpp"
 
 #include <array>
 #include <cstdint>
@@ -90,17 +91,17 @@ public:
     platform::RefList<platform::GameObject> Cameras{"Cameras", 6};
 
     // Question staging, indexed by question number minus 1.
-    platform::RefList<platform::GameObject> Math_Questions_Panels{"Math_Questions_Panels", 7};
-    platform::RefList<platform::UIText> Math_Questions_Texts{"Math_Questions_Texts", 7};
-    platform::RefList<platform::GameObject> Bubbles{"Bubbles", 7};
-    platform::RefList<platform::GameObject> Bubbles1{"Bubbles1", 5};
-    platform::RefList<platform::GameObject> Bubbles2{"Bubbles2", 5};
-    platform::RefList<platform::GameObject> Bubbles3{"Bubbles3", 5};
-    platform::RefList<platform::GameObject> Bubbles4{"Bubbles4", 5};
-    platform::RefList<platform::GameObject> Bubbles5{"Bubbles5", 5};
-    platform::RefList<platform::GameObject> Bubbles6{"Bubbles6", 5};
-    platform::RefList<platform::GameObject> Bubbles7{"Bubbles7", 5};
-    platform::RefList<platform::AudioSource> Problems{"Problems", 7};
+    platform::RefList<platform::GameObject> Math_Questions_Panels{"Math_Questions_Panels", kQuestionsPerRound};
+    platform::RefList<platform::UIText> Math_Questions_Texts{"Math_Questions_Texts", kQuestionsPerRound};
+    platform::RefList<platform::GameObject> Bubbles{"Bubbles", kQuestionsPerRound};
+    platform::RefList<platform::GameObject> Bubbles1{"Bubbles1", kAnswersPerQuestion};
+    platform::RefList<platform::GameObject> Bubbles2{"Bubbles2", kAnswersPerQuestion};
+    platform::RefList<platform::GameObject> Bubbles3{"Bubbles3", kAnswersPerQuestion};
+    platform::RefList<platform::GameObject> Bubbles4{"Bubbles4", kAnswersPerQuestion};
+    platform::RefList<platform::GameObject> Bubbles5{"Bubbles5", kAnswersPerQuestion};
+    platform::RefList<platform::GameObject> Bubbles6{"Bubbles6", kAnswersPerQuestion};
+    platform::RefList<platform::GameObject> Bubbles7{"Bubbles7", kAnswersPerQuestion};
+    platform::RefList<platform::AudioSource> Problems{"Problems", kQuestionsPerRound};
 
     // Sounds.
     platform::Ref<platform::AudioSource> StartMusic{"StartMusic"};
@@ -204,8 +205,6 @@ protected:
     void on_first_frame() override;
 
 private:
-    friend class MyCharacter; // ManageFail starts Laughh on the controller
-
     // What differs from one question to the next: its cinematic camera and sound, the copy of
     // its text for the blackboard, its bubbles and its drawn answers.
     struct QuestionRow {
@@ -215,7 +214,7 @@ private:
         platform::RefList<platform::GameObject> Gmanager::*bubbles;
         TextList Gmanager::*answers;
     };
-    static const std::array<QuestionRow, 7> kQuestionRows;
+    static const std::array<QuestionRow, kQuestionsPerRound> kQuestionRows;
 
     void choose_quiz(QuizBase& quiz);
     void start_cinematic(int n);

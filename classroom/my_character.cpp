@@ -1,6 +1,7 @@
 #include "classroom/my_character.hpp"
 
 #include "classroom/gmanager.hpp"
+#include "classroom/question_plan.hpp"
 #include "classroom/wiring.hpp"
 #include "platform/engine.hpp"
 #include "reactions/character.hpp"
@@ -39,7 +40,7 @@ void MyCharacter::on_tap() {
         Question_Result->set_active(true);
         Question_Result->require_component<platform::UIImage>().set_color(kRightColor);
         Question_Result->child(0).require_component<platform::UIImage>().set_sprite(tick);
-        if (Gmanager::question <= 6) {
+        if (question_plan(Gmanager::question).reacts) {
             carry_on(*this, [&] { g.Party(); }); // the dance goes on without its music
             clear_trigger(teacher, "backtoidle");
             sub.clear_trigger("backtoidle");
@@ -61,7 +62,7 @@ void MyCharacter::on_tap() {
 
     Gmanager::next_question = next_question;
     g.Hide_This_Question();
-    if (Gmanager::question > 6) {
+    if (last_question_answered(Gmanager::question)) {
         g.GameOver();
         return;
     }
@@ -77,23 +78,26 @@ void MyCharacter::on_tap() {
 
 void MyCharacter::ManageFail() {
     Gmanager& g = *_GMANAGER;
-    const std::int32_t q = Gmanager::question;
-    if (q <= 6) {
+    const QuestionPlan plan = question_plan(Gmanager::question);
+    if (plan.reacts) {
         g.WrongAnswer->play();
     }
-    if (q == 1 || q == 4) {
+    switch (plan.wrong) {
+    case WrongReaction::RulerSlap:
         _throw = false;
         set_trigger(*Character, "ruler_slap");
-        g.start(g.Laughh(platform::Handle<GameObject>(*Character)));
-    }
-    if (q == 2 || q == 5) {
+        g.ManageLaugh(*Character);
+        break;
+    case WrongReaction::Broom:
         _throw = false;
         set_trigger(*Character, "broom");
-        g.start(g.Laughh(platform::Handle<GameObject>(*Character)));
-    }
-    if (q == 3 || q == 6) {
+        g.ManageLaugh(*Character);
+        break;
+    case WrongReaction::Throw:
         _throw = true;
         g.ManageThrow(*Character);
+        break;
+    case WrongReaction::None: break;
     }
 }
 

@@ -4,11 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace platform {
 
 namespace {
-constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 } // namespace
 
 Camera::Camera(CameraDef def)

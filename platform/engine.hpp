@@ -44,6 +44,9 @@ class AudioOutput;
 class Button;
 class Camera;
 
+/// One frame of the fixed-step runs (headless, --fast, tests) and the rate the live front ends
+/// pace themselves to.
+inline constexpr double kFrame = 1.0 / 60.0; // seconds
 /// Longest frame the engine accepts; a longer delta (a debugger pause) is cut to this.
 inline constexpr double kMaxFrameTime = 1.0 / 3.0; // seconds
 /// Duration of one fixed physics step.
@@ -90,7 +93,7 @@ public:
     /// Runs one frame of `dt` seconds.
     void tick(double dt);
     /// Runs frames of `dt` until `seconds` of engine time have passed.
-    void run_for(double seconds, double dt = 1.0 / 60.0);
+    void run_for(double seconds, double dt = kFrame);
     /// Engine time of the current frame, seconds since start.
     double time() const { return time_; }
     /// Delta of the current frame, or the fixed step inside physics-step hooks.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace platform {
 
@@ -56,7 +57,7 @@ inline Vec3 rotate(Quat q, Vec3 v) {
 
 /// Rotation from Euler angles in degrees, applied in the order z, x, y (yaw last).
 inline Quat euler_degrees(float pitch_x, float yaw_y, float roll_z) {
-    constexpr float kRad = 3.14159265358979f / 180.0f;
+    constexpr float kRad = std::numbers::pi_v<float> / 180.0f;
     const auto axis = [](float deg, Vec3 a) {
         const float h = deg * kRad * 0.5f;
         return Quat{std::cos(h), a.x * std::sin(h), a.y * std::sin(h), a.z * std::sin(h)};

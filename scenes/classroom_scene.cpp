@@ -22,6 +22,7 @@
 #include "quiz/countries_quiz.hpp"
 #include "quiz/geography_quiz.hpp"
 #include "quiz/math_quiz.hpp"
+#include "quiz/quiz_base.hpp"
 #include "reactions/camera_shake.hpp"
 #include "reactions/character.hpp"
 #include "reactions/window_ball.hpp"
@@ -31,6 +32,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace scenes {
@@ -51,8 +53,8 @@ namespace {
 // [SECTION] helpers
 // ---------------------------------------------------------------------------------------------
 
-constexpr int kQuestions = 7;
-constexpr int kBubblesPerQuestion = 5;
+constexpr int kQuestions = static_cast<int>(game::kQuestionsPerRound);
+constexpr int kBubblesPerQuestion = static_cast<int>(game::kAnswersPerQuestion);
 /// Length of each cinematic camera's flight.
 constexpr double kCinematicFlight = 2.4; // seconds
 /// Length of the close-up that follows a flight on the cameras that hand over.
@@ -372,7 +374,7 @@ void build_cameras(platform::Engine& e, Built& b) {
                       2.0f + 0.3f * static_cast<float>(q - 3)};
         // Each camera turns to the teacher: a camera looks down its -z axis.
         const Vec3 to = teacher_head - at;
-        const float yaw = std::atan2(-to.x, -to.z) * 180.0f / 3.14159265f;
+        const float yaw = std::atan2(-to.x, -to.z) * 180.0f / std::numbers::pi_v<float>;
         GameObject& cam = make(e, {.name = "ReactionCamera" + std::to_string(q + 1),
                                    .parent = &rig,
                                    .position = at,

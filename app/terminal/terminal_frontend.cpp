@@ -2,8 +2,8 @@
 
 #include "app/terminal/captions.hpp"
 #include "app/terminal/controls.hpp"
-#include "app/terminal/frame_pacer.hpp"
 #include "app/terminal/screen_model.hpp"
+#include "platform/frame_pacer.hpp"
 #include "platform/journal.hpp"
 #include "platform/services.hpp"
 
@@ -476,7 +476,7 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
     Captions captions;
     const CaptionFeed feed(engine.journal(), captions);
     KeyboardPlayer player;
-    FramePacer pacer(start);
+    platform::FramePacer pacer(start);
     Figures figures(start);
     int stop_signal = 0;
     int driven_status = 0;

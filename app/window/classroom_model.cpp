@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 
 namespace window {
 
@@ -20,7 +21,7 @@ using platform::Animator;
 using platform::Collider;
 using platform::GameObject;
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kT = kWallThickness;
 constexpr float kCeiling = kRoomHigh.y;
 constexpr float kWallTop = kCeiling + 0.2f; // the outer walls reach over the ceiling
@@ -79,10 +80,6 @@ void wall_with_opening(DrawList& l, float z, float x0, float x1, float top, cons
     face_z(l, z, o.x1, x1, 0, top, sign, c);
     face_z(l, z, o.x0, o.x1, 0, o.y0, sign, c);
     face_z(l, z, o.x0, o.x1, o.y1, top, sign, c);
-}
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
 }
 
 /// Whether something has fallen through the yard (the scene has no ground to stop it): it is
@@ -203,14 +200,14 @@ void ClassroomModel::scan(const GameObject& o) {
         scan_.lights = &o;
     } else if (name == "Ball") {
         scan_.ball = &o;
-    } else if (starts_with(name, "Pupil") && o.get_component<Animator>() != nullptr) {
+    } else if (name.starts_with("Pupil") && o.get_component<Animator>() != nullptr) {
         scan_.pupils.push_back(&o);
-    } else if (starts_with(name, "WinConfetti")) {
+    } else if (name.starts_with("WinConfetti")) {
         scan_.confetti.push_back(&o);
-    } else if (starts_with(name, "Window") && name.size() == 7 && solid &&
+    } else if (name.starts_with("Window") && name.size() == 7 && solid &&
                collider->shape() == platform::ColliderShape::Box) {
         scan_.panes.push_back(&o);
-    } else if (starts_with(name, "Bubble ") && solid &&
+    } else if (name.starts_with("Bubble ") && solid &&
                collider->shape() == platform::ColliderShape::Sphere) {
         scan_.bubbles.push_back(&o);
     } else if (solid) {
@@ -218,7 +215,7 @@ void ClassroomModel::scan(const GameObject& o) {
     }
     if (const auto* text = o.get_component<platform::Text3D>(); text != nullptr && text->live()) {
         const GameObject* parent = o.parent();
-        const bool on_bubble = parent != nullptr && starts_with(parent->name(), "Bubble ");
+        const bool on_bubble = parent != nullptr && parent->name().starts_with("Bubble ");
         if (!on_bubble) { // a bubble draws its own label
             scan_.texts.push_back(&o);
         }
@@ -418,7 +415,7 @@ ModelCounts ClassroomModel::build(const platform::Engine& engine, const View& vi
                           : s.teacher != nullptr ? s.teacher->world_position()
                                                  : Vec3{0, 0, 2};
     const AnimatorReading laugh = read_animator(s.classmates);
-    const bool laughing = starts_with(laugh.state, "Laugh");
+    const bool laughing = laugh.state.starts_with("Laugh");
 
     // The blackboard and its text.
     if (s.board != nullptr) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace window {
 
@@ -67,7 +68,7 @@ Point2 Overlays::shake(double now) const {
         return {};
     }
     const float fade = 1.0f - static_cast<float>(t / kShakeTime);
-    const auto phase = static_cast<float>(t * 2.0 * 3.14159265358979 * 28.0);
+    const auto phase = static_cast<float>(t * 2.0 * std::numbers::pi * 28.0);
     return {shake_amount_ * fade * std::sin(phase), shake_amount_ * fade * std::cos(phase * 1.3f)};
 }
 
@@ -83,7 +84,7 @@ ScareLook Overlays::scare(double now) const {
     look.flash = t < kScareFlash ? 1.0f - static_cast<float>(t / kScareFlash) : 0.0f;
     if (t < kScareShake) {
         const float fade = 1.0f - static_cast<float>(t / kScareShake);
-        const auto phase = static_cast<float>(t * 2.0 * 3.14159265358979 * 23.0);
+        const auto phase = static_cast<float>(t * 2.0 * std::numbers::pi * 23.0);
         look.shake = {0.05f * fade * std::sin(phase), 0.04f * fade * std::cos(phase * 1.7f)};
     }
     return look;

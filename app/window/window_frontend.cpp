@@ -11,6 +11,7 @@
 #include "app/window/sdl_draw.hpp"
 #include "app/window/ui_layer.hpp"
 #include "platform/camera.hpp"
+#include "platform/frame_pacer.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -37,8 +38,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFrame = 1.0 / 60.0;                  // seconds
-constexpr std::chrono::nanoseconds kPeriod{16'666'667}; // one frame at 60 Hz
+using platform::kFrame;
+using platform::kFramePeriod;
 constexpr const char* kTitle = "Gremble Quillon Scary School";
 /// What a desktop display has when it does not say.
 constexpr float kDesktopDpi = 96.0f;
@@ -73,34 +74,6 @@ std::vector<std::string> font_candidates() {
     out.emplace_back("/usr/share/fonts/TTF/DejaVuSans-Bold.ttf");
     return out;
 }
-
-/// Feeds the engine the real time between frames and says when the next one is due; deadlines
-/// move by whole frames, and a run that fell more than a frame behind starts again from now.
-class Pacer {
-public:
-    explicit Pacer(Clock::time_point now) : last_(now), deadline_(now + kPeriod) {}
-    double delta(Clock::time_point now) {
-        const double dt = std::chrono::duration<double>(now - last_).count();
-        last_ = now;
-        return dt;
-    }
-    void restart(Clock::time_point now) {
-        last_ = now;
-        deadline_ = now + kPeriod;
-    }
-    Clock::time_point next(Clock::time_point now) {
-        const Clock::time_point due = deadline_;
-        deadline_ += kPeriod;
-        if (now > deadline_) {
-            deadline_ = now + kPeriod;
-        }
-        return due;
-    }
-
-private:
-    Clock::time_point last_;
-    Clock::time_point deadline_;
-};
 
 struct FrameFigures {
     std::vector<double> cpu_ms = std::vector<double>(kFrameSamples);
@@ -191,7 +164,7 @@ private:
     bool quit_after_frame_ = false;
     bool screenshot_dir_warned_ = false;
     int status_ = 0;
-    std::optional<Pacer> pacer_;
+    std::optional<platform::FramePacer> pacer_;
     int quick_presents_ = 0;
     bool stopped_ = false;
     long long loops_ = 0;
@@ -679,7 +652,7 @@ bool Session::step() {
     if (quit_) {
         return false;
     }
-    const double dt = options_.fast ? kFrame : pacer_->delta(frame_start);
+    const double dt = options_.fast ? kFrame : pacer_->begin_frame(frame_start);
     if (controls_.time_stopped()) {
         stopped_ = true;
     } else {
@@ -687,7 +660,7 @@ bool Session::step() {
             pacer_->restart(frame_start); // no catching up on the time spent away
             stopped_ = false;
         }
-        engine_.tick(options_.fast ? kFrame : std::min(dt, platform::kMaxFrameTime));
+        engine_.tick(dt); // the pacer holds it to the engine's longest frame
     }
     // A fast run draws one frame in kFastDrawEvery, and every frame a screenshot is taken of.
     const bool draw = !options_.fast || engine_.frame() % kFastDrawEvery == 0 ||
@@ -714,11 +687,11 @@ bool Session::step() {
         // A renderer may say it waits for vsync and not do it (a virtual display): once
         // presents keep coming back well inside a frame, the steady clock paces instead.
         const Clock::time_point end = Clock::now();
-        quick_presents_ = end - frame_start < kPeriod * 3 / 4 ? quick_presents_ + 1 : 0;
+        quick_presents_ = end - frame_start < kFramePeriod * 3 / 4 ? quick_presents_ + 1 : 0;
         if (vsync_ && quick_presents_ > kQuickPresentsForNoVsync) {
             vsync_ = false;
         }
-        const Clock::time_point due = pacer_->next(end);
+        const Clock::time_point due = pacer_->next_deadline(end);
         if (!vsync_) {
             std::this_thread::sleep_until(due);
         }

@@ -63,7 +63,7 @@ using ::testing::Matcher;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
-constexpr double kFrame = 1.0 / 60.0; // seconds
+using platform::kFrame; // seconds per test frame
 constexpr int kShowScene = 0;
 constexpr int kOtherScene = 1;
 

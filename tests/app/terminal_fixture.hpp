@@ -26,7 +26,7 @@
 
 namespace terminal_test {
 
-inline constexpr double kFrame = 1.0 / 60.0; // seconds per test frame
+using platform::kFrame; // seconds per test frame
 inline constexpr double kStepTimeout = 30.0;  // seconds of game time a step may take
 
 class Played {

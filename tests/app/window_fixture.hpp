@@ -30,7 +30,7 @@
 
 namespace window_test {
 
-inline constexpr double kFrame = 1.0 / 60.0;      // seconds per test frame
+using platform::kFrame; // seconds per test frame
 inline constexpr double kStepTimeout = 30.0;      // seconds of game time a step may take
 /// The window the tests pretend to draw in: wider than the picture, so it is letterboxed.
 inline constexpr int kOutputWidth = 1400;         // pixels

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,7 +94,7 @@ TEST_F(WindowProjection, KnownPointsLandOnKnownPixels) {
     // A 60° lens at the origin looking down -z: the top edge of the picture is at 30° up.
     const platform::Camera& camera = place({{0, 0, 0}});
     const window::View view = window::make_view(camera, {100, 20, 800, 400});
-    const float edge = std::tan(30.0f * 3.14159265f / 180.0f) * 10.0f; // height of the top edge at 10 m
+    const float edge = std::tan(30.0f * std::numbers::pi_v<float> / 180.0f) * 10.0f; // height of the top edge at 10 m
     struct Row {
         const char* what;
         Vec3 point;

@@ -37,7 +37,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr double kFrame = 1.0 / 60.0; // seconds
+using platform::kFrame; // seconds per test frame
 
 /// Records the frames its "Beat" operation is called in; "Hide" switches its own object off.
 class Beats final : public platform::Component {

@@ -30,7 +30,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr double kFrame = 1.0 / 60.0; // seconds
+using platform::kFrame; // seconds per test frame
 
 class FakeOutput final : public platform::AudioOutput {
   public:

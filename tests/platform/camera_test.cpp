@@ -27,7 +27,7 @@ using platform::Vec3;
 using quillon_test::Scene;
 using ::testing::ElementsAre;
 
-constexpr double kFrame = 1.0 / 60.0; // seconds
+using platform::kFrame; // seconds per test frame
 
 GameObject& camera_object(Engine& e, const char* name, bool tagged, CameraDef def = {},
                           GameObject* parent = nullptr) {

@@ -35,7 +35,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr double kFrame = 1.0 / 60.0; // seconds
+using platform::kFrame; // seconds per test frame
 
 /// A physics world that only counts its steps, hands out scripted contacts and answers ray
 /// picks with a scripted hit.

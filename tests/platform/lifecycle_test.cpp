@@ -28,7 +28,7 @@ using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
-constexpr double kFrame = 1.0 / 60.0; // seconds
+using platform::kFrame; // seconds per test frame
 
 void frame(Scene& s) {
     s.log.push_back("-- frame " + std::to_string(s.engine.frame() + 1));

@@ -41,7 +41,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr float kTolerance = 1e-4f;   // metres, metres per second
-constexpr double kFrame = 1.0 / 60.0; // seconds
+using platform::kFrame; // seconds per test frame
 constexpr const char* kLandingName = "Window Ball Respawner";
 
 constexpr RigidbodyDef kFloating{.mass = 1.0f, .use_gravity = false};

@@ -33,7 +33,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr double kFrame = 1.0 / 60.0; // seconds
+using platform::kFrame; // seconds per test frame
 
 platform::TimedSequence count_steps(HookLog& log, std::string name, double every, int count) {
     for (int i = 1; i <= count; ++i) {

@@ -30,7 +30,7 @@ namespace {
 
 using quiz_test::BankEntry;
 
-constexpr double kFrame = 1.0 / 60.0; // seconds
+using platform::kFrame; // seconds per test frame
 constexpr std::uint64_t kSeededRounds = 2000;
 
 constexpr std::array<game::TextList game::QuizBase::*, game::kQuestionsPerRound> kAnswerFields = {

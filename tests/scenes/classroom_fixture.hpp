@@ -38,7 +38,7 @@
 
 namespace classroom_test {
 
-inline constexpr double kFrame = 1.0 / 60.0; // seconds per test frame
+using platform::kFrame; // seconds per test frame
 /// Slack for comparing journal times that are sums of frames.
 inline constexpr double kTimeSlack = 1e-6; // seconds
 

@@ -45,7 +45,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr double kFrame = 1.0 / 60.0; // seconds per test frame
+using platform::kFrame; // seconds per test frame
 
 class CapturingLogSink final : public platform::LogSink {
 public:

@@ -1,7 +1,7 @@
-// The terminal front end's clock, with made-up time points: deltas for the engine, and
-// deadlines that hold 60 frames a second without a burst after a stall.
+// The front ends' clock, with made-up time points: deltas for the engine, and deadlines that
+// hold 60 frames a second without a burst after a stall or a stopped clock.
 
-#include "app/terminal/frame_pacer.hpp"
+#include "platform/frame_pacer.hpp"
 
 #include "platform/engine.hpp"
 
@@ -9,12 +9,12 @@
 
 namespace {
 
-using terminal::FramePacer;
-using terminal::kFramePeriod;
+using platform::FramePacer;
+using platform::kFramePeriod;
 using Clock = FramePacer::Clock;
 using std::chrono::milliseconds;
 
-TEST(TerminalFramePacer, DeadlinesStayOnTheSixtyHertzGrid) {
+TEST(FramePacer, DeadlinesStayOnTheSixtyHertzGrid) {
     const Clock::time_point t0{};
     FramePacer pacer(t0);
     struct Row {
@@ -36,7 +36,7 @@ TEST(TerminalFramePacer, DeadlinesStayOnTheSixtyHertzGrid) {
     }
 }
 
-TEST(TerminalFramePacer, FeedsTheEngineTheRealTimeBetweenFrames) {
+TEST(FramePacer, FeedsTheEngineTheRealTimeBetweenFrames) {
     const Clock::time_point t0{};
     FramePacer pacer(t0);
     EXPECT_DOUBLE_EQ(pacer.begin_frame(t0 + milliseconds(16)), 0.016);
@@ -44,6 +44,24 @@ TEST(TerminalFramePacer, FeedsTheEngineTheRealTimeBetweenFrames) {
     // A debugger pause or a suspended process: the engine's longest frame, not ten seconds.
     EXPECT_DOUBLE_EQ(pacer.begin_frame(t0 + milliseconds(10050)), platform::kMaxFrameTime);
     EXPECT_DOUBLE_EQ(pacer.begin_frame(t0 + milliseconds(10050)), 0.0);
+}
+
+TEST(FramePacer, TheFrameIsOneSixtiethOfASecondOnBothClocks) {
+    EXPECT_DOUBLE_EQ(platform::kFrame, 1.0 / 60.0);
+    EXPECT_EQ(kFramePeriod, std::chrono::nanoseconds(16'666'667));
+}
+
+TEST(FramePacer, ARestartCountsFromNowWithoutCatchingUp) {
+    const Clock::time_point t0{};
+    FramePacer pacer(t0);
+    EXPECT_EQ(pacer.next_deadline(t0 + milliseconds(2)), t0 + kFramePeriod);
+    EXPECT_DOUBLE_EQ(pacer.begin_frame(t0 + milliseconds(17)), 0.017);
+    // The clock stood still for a while (a pause screen); it starts again at 5 s.
+    const Clock::time_point back = t0 + milliseconds(5000);
+    pacer.restart(back);
+    EXPECT_DOUBLE_EQ(pacer.begin_frame(back + milliseconds(16)), 0.016);
+    EXPECT_EQ(pacer.next_deadline(back + milliseconds(18)), back + kFramePeriod);
+    EXPECT_EQ(pacer.next_deadline(back + milliseconds(20)), back + 2 * kFramePeriod);
 }
 
 } // namespace

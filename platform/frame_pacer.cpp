@@ -1,15 +1,13 @@
-#include "app/terminal/frame_pacer.hpp"
-
-#include "platform/engine.hpp"
+#include "platform/frame_pacer.hpp"
 
 #include <algorithm>
 
-namespace terminal {
+namespace platform {
 
 double FramePacer::begin_frame(Clock::time_point now) {
     const double dt = std::chrono::duration<double>(now - last_).count();
     last_ = now;
-    return std::clamp(dt, 0.0, platform::kMaxFrameTime);
+    return std::clamp(dt, 0.0, kMaxFrameTime);
 }
 
 FramePacer::Clock::time_point FramePacer::next_deadline(Clock::time_point now) {
@@ -20,4 +18,9 @@ FramePacer::Clock::time_point FramePacer::next_deadline(Clock::time_point now) {
     return deadline_;
 }
 
-} // namespace terminal
+void FramePacer::restart(Clock::time_point now) {
+    last_ = now;
+    deadline_ = now;
+}
+
+} // namespace platform
