@@ -191,7 +191,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     // Seven question panels: 0 frame, 1 question text, 2 number, 3 the Go control, 4 the
     // little clock that starts ticking with the cinematic.
     const ControllerPtr question_panel = panel_controller(
-        "question-panel", false, {{"show", 1}, {"minimize", 0.3f}});
+        "question-panel", false, {{"show", 1}, {"minimize", kQuestionPanelShrunk}});
     const ControllerPtr clock = controller(
         "clock", {{"", "Idle", nullptr, ""},
                   {"go", "Ticking",
@@ -214,12 +214,14 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
         GameObject& panel = make(e, {.name = "Question " + n + " Panel", .parent = &canvas});
         add_panel_animator(panel, question_panel, false);
         GameObject& frame = make(e, {.name = "Frame", .parent = &panel});
+        // Narrow and tall, so that shrunk it fits between the score and the restart button
+        // with room for a long question over three or four lines.
         frame.add_component<platform::UIImage>(nullptr, platform::Color{40, 40, 60, 230},
-                                               UiRect{100, 200, 800, 420});
+                                               UiRect{200, 120, 600, 500});
         GameObject& text = make(e, {.name = "Question " + n + " Text", .parent = &panel});
-        texts.emplace_back(text.add_component<platform::UIText>("", UiRect{140, 300, 720, 200}));
+        texts.emplace_back(text.add_component<platform::UIText>("", UiRect{220, 190, 560, 310}));
         GameObject& number = make(e, {.name = "Number", .parent = &panel});
-        number.add_component<platform::UIText>("Question " + n, UiRect{140, 220, 400, 60});
+        number.add_component<platform::UIText>("Question " + n, UiRect{230, 130, 400, 55});
         add_button(e, panel, "Go " + n, "Go!", {400, 520, 200, 80}, 'g', canvas,
                    kStartOps[q - 1]);
         GameObject& timer = make(e, {.name = "Clock", .parent = &panel});

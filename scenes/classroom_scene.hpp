@@ -9,6 +9,12 @@ class Engine;
 
 namespace scenes {
 
+/// The scale a question panel shrinks to while its cinematic plays, about the top middle of the
+/// canvas. In two of the lessons the panel is the only place the question is written, so shrunk
+/// it still fills the top middle between the score and the restart button, and its text is drawn
+/// at least as large as the smallest button label on screen.
+inline constexpr float kQuestionPanelShrunk = 0.6f;
+
 /// Builds the classroom into `engine` (called by the scene load).
 void build_classroom(platform::Engine& engine, const GameSettings& settings);
 

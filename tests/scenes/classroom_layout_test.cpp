@@ -1,10 +1,12 @@
 // What the player must read stays readable: the verdict badge covers no question text, bubble or
 // button, with the question panel shown or shrunk and at every picture aspect the window allows;
+// the shrunk question panel covers no bubble, button or score;
 // the tick and cross stand out from their badge by shape and contrast.
 
 #include "classroom/my_character.hpp"
 #include "platform/camera.hpp"
 #include "platform/ui_visibility.hpp"
+#include "scenes/classroom_scene.hpp"
 #include "tests/scenes/classroom_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -34,30 +36,52 @@ bool overlap(UiRect a, UiRect b) {
            b.y < a.y + a.height;
 }
 
-/// Every text and button under `o`, drawn at panel scale `s`.
-void readable(const platform::GameObject& o, float s, std::vector<Named>& out) {
+/// Every text and button under `o` (and its images when `images` is on), drawn at panel scale `s`.
+void readable(const platform::GameObject& o, float s, std::vector<Named>& out,
+              bool images = false) {
     for (const auto& c : o.components()) {
-        if (const auto* t = dynamic_cast<const platform::UIText*>(c.get())) {
+        if (const auto* i = dynamic_cast<const platform::UIImage*>(c.get()); i && images) {
+            out.push_back({o.name(), scaled(i->rect(), s)});
+        } else if (const auto* t = dynamic_cast<const platform::UIText*>(c.get())) {
             out.push_back({o.name(), scaled(t->rect(), s)});
         } else if (const auto* b = dynamic_cast<const platform::Button*>(c.get())) {
             out.push_back({o.name(), scaled(b->rect(), s)});
         }
     }
     for (const platform::GameObject* child : o.children()) {
-        readable(*child, s, out);
+        readable(*child, s, out, images);
     }
+}
+
+constexpr float kBubbleHalf = 45; // canvas units around a bubble's centre
+constexpr float kAspects[] = {9.0f / 16.0f, 3.0f / 4.0f, 1.0f, 4.0f / 3.0f, 16.0f / 10.0f,
+                              16.0f / 9.0f, 21.0f / 9.0f};
+
+/// The bubbles of every question as the back camera shows them in a picture of `aspect`.
+std::vector<Named> bubbles(Classroom& c, float aspect) {
+    const platform::Camera& camera = c.component<platform::Camera>("ClassroomBackCamera");
+    std::vector<Named> out;
+    for (int q = 1; q <= 7; ++q) {
+        for (const platform::GameObject* b : c.group(q).children()) {
+            const float w = 1000.0f * aspect;
+            const auto p = camera.project(b->world_position(), w, 1000.0f);
+            EXPECT_TRUE(p.has_value()) << b->name();
+            if (p) {
+                out.push_back({b->name(), {p->x / w * 1000.0f - kBubbleHalf, p->y - kBubbleHalf,
+                                           2 * kBubbleHalf, 2 * kBubbleHalf}});
+            }
+        }
+    }
+    return out;
 }
 
 TEST(ClassroomLayout, TheBadgeCoversNoQuestionTextBubbleOrButton) {
     Classroom c;
     c.load();
     const UiRect badge = c.component<platform::UIImage>("Question_Result").rect();
-    const platform::Camera& camera = c.component<platform::Camera>("ClassroomBackCamera");
-    constexpr float kShrunk = 0.3f; // the question panel's "minimize"
-    constexpr float kBubbleHalf = 45; // canvas units around a bubble's centre
-    for (float aspect : {1.0f, 4.0f / 3.0f, 16.0f / 10.0f, 16.0f / 9.0f, 21.0f / 9.0f}) {
+    for (float aspect : kAspects) {
         SCOPED_TRACE("aspect " + std::to_string(aspect));
-        for (float panel : {1.0f, kShrunk}) {
+        for (float panel : {1.0f, scenes::kQuestionPanelShrunk}) {
             SCOPED_TRACE("question panel at scale " + std::to_string(panel));
             std::vector<Named> items;
             for (int q = 1; q <= 7; ++q) {
@@ -66,18 +90,42 @@ TEST(ClassroomLayout, TheBadgeCoversNoQuestionTextBubbleOrButton) {
             for (const char* fixed : {"MathQuizPanel", "SkipPanel", "MathCinematicPanel"}) {
                 readable(c.object(fixed), 1.0f, items);
             }
-            for (int q = 1; q <= 7; ++q) {
-                for (const platform::GameObject* b : c.group(q).children()) {
-                    const float w = 1000.0f * aspect;
-                    const auto p = camera.project(b->world_position(), w, 1000.0f);
-                    ASSERT_TRUE(p.has_value()) << b->name();
-                    items.push_back({b->name(), {p->x / w * 1000.0f - kBubbleHalf,
-                                                 p->y - kBubbleHalf, 2 * kBubbleHalf,
-                                                 2 * kBubbleHalf}});
-                }
+            for (const Named& b : bubbles(c, aspect)) {
+                items.push_back(b);
             }
             for (const Named& item : items) {
                 EXPECT_FALSE(overlap(badge, item.rect)) << "the badge covers " << item.name;
+            }
+        }
+    }
+}
+
+// While its cinematic plays a question sits shrunk at the top middle (its Go control gone); its
+// frame, number and text cover none of the bubbles, the round's buttons and texts, or the badge.
+TEST(ClassroomLayout, TheShrunkQuestionCoversNoBubbleButtonOrScore) {
+    Classroom c;
+    c.load();
+    const UiRect badge = c.component<platform::UIImage>("Question_Result").rect();
+    for (float aspect : kAspects) {
+        SCOPED_TRACE("aspect " + std::to_string(aspect));
+        std::vector<Named> others = bubbles(c, aspect);
+        for (const char* fixed : {"MathQuizPanel", "SkipPanel", "MathCinematicPanel"}) {
+            readable(c.object(fixed), 1.0f, others);
+        }
+        others.push_back({"Question_Result", badge});
+        for (int q = 1; q <= 7; ++q) {
+            std::vector<Named> shrunk;
+            const platform::GameObject& panel = c.object("Question " + std::to_string(q) + " Panel");
+            for (const platform::GameObject* part : panel.children()) {
+                if (part->name().rfind("Go ", 0) != 0) {
+                    readable(*part, scenes::kQuestionPanelShrunk, shrunk, true);
+                }
+            }
+            for (const Named& mine : shrunk) {
+                for (const Named& other : others) {
+                    EXPECT_FALSE(overlap(mine.rect, other.rect))
+                        << "question " << q << "'s " << mine.name << " covers " << other.name;
+                }
             }
         }
     }

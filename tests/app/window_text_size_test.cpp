@@ -1,0 +1,116 @@
+// The shrunk question can be read: while its cinematic plays, a question panel sits shrunk at
+// the top middle, and in two of the lessons it is the only place the question is written. At
+// every window size and shape, its text is drawn at least as large as the smallest button label
+// on screen, for every question of the three banks, with the real font and the real fitting.
+
+#include "window_fixture.hpp"
+
+#include "app/window/sdl_draw.hpp"
+#include "quiz/countries_quiz.hpp"
+#include "quiz/geography_quiz.hpp"
+#include "quiz/math_quiz.hpp"
+#include "scenes/classroom_scene.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using window::UiItem;
+using window::UiKind;
+using window_test::Classroom;
+
+/// The pixel height `text` is drawn at in `rect`, fitted as the window's labels fit it.
+float drawn_size(window::TextCache& cache, std::string_view text, const window::PixelRect& rect,
+                 float fill) {
+    const window::TextCache::Fit fit = cache.fit(text, rect.width, rect.height, fill);
+    const window::TextCache::Entry* e = cache.text(text, fit.size, fit.wrap);
+    if (e == nullptr) {
+        return 0;
+    }
+    const float k = std::min({1.0f, rect.width / static_cast<float>(e->width),
+                              rect.height / static_cast<float>(e->height)});
+    return static_cast<float>(fit.size) * k;
+}
+
+struct Size {
+    int width, height;
+};
+
+TEST(WindowText, TheShrunkQuestionIsDrawnAsLargeAsTheSmallestButtonLabel) {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        window::TextCache cache(renderer, {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
+        ASSERT_TRUE(cache.has_font()) << "the DejaVu font (fonts-dejavu-core) is needed";
+
+        // A Capitals round with question 1 shrunk behind its cinematic.
+        Classroom room;
+        room.click("StartButton");
+        room.click("CapitalsButton");
+        room.click("Go 1");
+        room.run_for(1.0);
+        ASSERT_NEAR(platform::world_scale(room.object("Question 1 Panel")),
+                    scenes::kQuestionPanelShrunk, 1e-3f);
+
+        std::vector<std::string_view> questions;
+        for (auto bank : {&game::MathQuiz::bank_questions, &game::GeographyQuiz::bank_questions,
+                          &game::CountriesQuiz::bank_questions}) {
+            for (std::string_view q : bank()) {
+                questions.push_back(q);
+            }
+        }
+        ASSERT_FALSE(questions.empty());
+
+        // 9:16 to 21:9, from a 240-line window to 16384 pixels a side. (Smaller still, every
+        // label is below the font's smallest size and drawn scaled down to its box.)
+        for (const Size size : std::initializer_list<Size>{
+                 {1280, 720}, {1920, 1080}, {640, 360}, {426, 240}, {720, 1280}, {360, 640},
+                 {1080, 1920}, {768, 1024}, {1024, 768}, {800, 800}, {1280, 800}, {1680, 720},
+                 {2560, 1080}, {3440, 1440}, {840, 360}, {3840, 2160}, {16384, 9216},
+                 {9216, 16384}}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+            const window::Viewport viewport = window::letterbox(
+                size.width, size.height,
+                static_cast<float>(size.width) / static_cast<float>(size.height));
+            std::vector<UiItem> ui;
+            window::read_ui(room.engine, viewport, ui);
+            float bar = 1e9f;
+            std::string smallest;
+            const UiItem* question = nullptr;
+            for (const UiItem& item : ui) {
+                if (item.kind == UiKind::Button) {
+                    const float s = drawn_size(cache, item.text, item.rect, 0.5f);
+                    if (s < bar) {
+                        bar = s;
+                        smallest = item.text;
+                    }
+                } else if (item.kind == UiKind::Text && item.object->name() == "Question 1 Text") {
+                    question = &item;
+                }
+            }
+            ASSERT_NE(question, nullptr);
+            ASSERT_LT(bar, 1e9f) << "no button on screen";
+            for (std::string_view q : questions) {
+                EXPECT_GE(drawn_size(cache, q, question->rect, 0.6f), bar)
+                    << '"' << q << "\" is drawn smaller than the label \"" << smallest << '"';
+            }
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+}
+
+} // namespace
