@@ -13,6 +13,7 @@
 
 #include "classroom/camera_handover.hpp"
 #include "classroom/gmanager.hpp"
+#include "classroom/main_menu_manager.hpp"
 #include "classroom/my_character.hpp"
 #include "platform/audio_source.hpp"
 #include "platform/camera.hpp"
@@ -24,6 +25,7 @@
 #include "quiz/math_quiz.hpp"
 #include "reactions/camera_shake.hpp"
 #include "reactions/character.hpp"
+#include "reactions/ruler.hpp"
 #include "reactions/window_ball.hpp"
 #include "scenes/classroom_sounds.hpp"
 #include "scenes/scene_kit.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The game's three scenes by build index, and the one call that puts them into an engine.
 
-#include "scenes/settings.hpp"
+#include "scenes/game_settings.hpp"
 
 #include "platform/audio_source.hpp"
 
