@@ -2,6 +2,7 @@
 
 #include "platform/game_object.hpp"
 #include "platform/ui_visibility.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <algorithm>
 
@@ -69,7 +70,8 @@ std::vector<Control> visible_controls(const platform::Engine& engine) {
         return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
     });
     for (GameObject* root : engine.roots()) {
-        if (root->name().rfind("Bubbles ", 0) != 0 || !platform::ui_visible(*root)) {
+        if (!root->name().starts_with(scenes::names::kBubblesPrefix) ||
+            !platform::ui_visible(*root)) {
             continue;
         }
         int number = 0;

@@ -6,6 +6,7 @@
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
 #include "reactions/window_ball.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,12 +17,14 @@ namespace terminal {
 namespace {
 
 using platform::GameObject;
+namespace names = scenes::names;
+namespace states = scenes::states;
 
 /// How far an object may be from its rest before it counts as moved.
 constexpr float kMovedDistance = 0.05f; // scene units
 /// Where the panes stand: the wall of the windows.
 constexpr float kWindowWallZ = 8.0f; // scene units
-constexpr int kPanes = 4;
+constexpr int kPanes = names::kPanes;
 
 struct CameraName {
     std::string_view prefix; ///< the camera object's name, or its start
@@ -31,12 +34,13 @@ struct CameraName {
 };
 
 constexpr std::array<CameraName, 6> kCameras{{
-    {"SchoolCamera", ViewKind::School, "School", "the school at night"},
-    {"ClassroomBackCamera", ViewKind::Classroom, "Classroom", "from the back of the room"},
-    {"Cinematic", ViewKind::Cinematic, "Cinematic", "the camera glides through the room"},
-    {"CloseUp", ViewKind::CloseUp, "Close-up", "close on Quillon"},
-    {"ReactionCamera", ViewKind::Reaction, "Reaction", "on Quillon"},
-    {"ThrowCamera", ViewKind::Throw, "Throw camera", "the windows and the ball"},
+    {names::kSchoolCamera, ViewKind::School, "School", "the school at night"},
+    {names::kClassroomCamera, ViewKind::Classroom, "Classroom", "from the back of the room"},
+    {names::kCinematicPrefix, ViewKind::Cinematic, "Cinematic",
+     "the camera glides through the room"},
+    {names::kCloseUpPrefix, ViewKind::CloseUp, "Close-up", "close on Quillon"},
+    {names::kReactionCameraPrefix, ViewKind::Reaction, "Reaction", "on Quillon"},
+    {names::kThrowCamera, ViewKind::Throw, "Throw camera", "the windows and the ball"},
 }};
 
 struct StateWords {
@@ -45,18 +49,18 @@ struct StateWords {
 };
 
 constexpr std::array<StateWords, 6> kTeacher{{
-    {"Idle", "Quillon stands at the blackboard"},
-    {"Wave", "Quillon waves at the class"},
-    {"Dab", "Quillon dances"},
-    {"RulerSlap", "Quillon raises the ruler"},
-    {"Broom", "Quillon swings a broom"},
-    {"Throw", "Quillon throws the ball"},
+    {states::kIdle, "Quillon stands at the blackboard"},
+    {states::kWave, "Quillon waves at the class"},
+    {states::kDab, "Quillon dances"},
+    {states::kRulerSlap, "Quillon raises the ruler"},
+    {states::kBroom, "Quillon swings a broom"},
+    {states::kThrow, "Quillon throws the ball"},
 }};
 
 constexpr std::array<StateWords, 3> kTeacherBody{{
-    {"StayStill", "Quillon stands perfectly still"},
-    {"FinalWin", "Quillon cheers"},
-    {"FinalFail", "Quillon glares at the class"},
+    {states::kStayStill, "Quillon stands perfectly still"},
+    {states::kFinalWin, "Quillon cheers"},
+    {states::kFinalFail, "Quillon glares at the class"},
 }};
 
 std::string_view state_of(const GameObject* o) {
@@ -102,7 +106,7 @@ void name_the_view(const platform::Engine& engine, SceneReading& r) {
 
 void read_bubbles(const platform::Engine& engine, SceneReading& r) {
     for (GameObject* root : engine.roots()) {
-        if (root->name().rfind("Bubbles ", 0) != 0 || !visible(root)) {
+        if (!root->name().starts_with(names::kBubblesPrefix) || !visible(root)) {
             continue;
         }
         int number = 0;
@@ -112,7 +116,7 @@ void read_bubbles(const platform::Engine& engine, SceneReading& r) {
                 continue;
             }
             std::string text;
-            if (GameObject* answer = bubble->find_descendant("Answer")) {
+            if (GameObject* answer = bubble->find_descendant(names::kAnswer)) {
                 if (const auto* t = answer->get_component<platform::Text3D>()) {
                     text = one_line(t->text());
                 }
@@ -124,10 +128,10 @@ void read_bubbles(const platform::Engine& engine, SceneReading& r) {
 
 void read_ball(const platform::Engine& engine, const platform::Camera* camera, float aspect,
                SceneReading& r) {
-    const GameObject* ball = engine.find("Ball");
+    const GameObject* ball = engine.find(names::kBall);
     int loose = 0;
     for (int p = 1; p <= kPanes; ++p) {
-        const GameObject* pane = engine.find("Window" + std::to_string(p));
+        const GameObject* pane = engine.find(names::pane(p));
         if (pane == nullptr) {
             continue;
         }
@@ -169,13 +173,13 @@ void read_ball(const platform::Engine& engine, const platform::Camera* camera, f
 
 std::string pupils_state(const platform::Engine& engine) {
     // The pupils take the round's end together; the first one who shows it speaks for all.
-    for (int p = 1; p <= 4; ++p) {
-        const GameObject* pupil = engine.find("Pupil" + std::to_string(p));
+    for (int p = 1; p <= names::kPupils; ++p) {
+        const GameObject* pupil = engine.find(names::pupil(p));
         if (pupil == nullptr) {
             continue;
         }
-        const std::string_view s = state_of(pupil->find_descendant("Body"));
-        if (s == "FinalWin" || s == "FinalFail") {
+        const std::string_view s = state_of(pupil->find_descendant(names::kPupilBody));
+        if (s == states::kFinalWin || s == states::kFinalFail) {
             return std::string(s);
         }
     }
@@ -184,7 +188,7 @@ std::string pupils_state(const platform::Engine& engine) {
 
 bool any_confetti(const platform::Engine& engine) {
     for (GameObject* root : engine.roots()) {
-        if (root->name().rfind("WinConfetti", 0) == 0 && visible(root)) {
+        if (root->name().starts_with(names::kConfettiPrefix) && visible(root)) {
             return true;
         }
     }
@@ -194,7 +198,7 @@ bool any_confetti(const platform::Engine& engine) {
 } // namespace
 
 std::string teacher_line(std::string_view state, std::string_view sub) {
-    if (state == "Idle" || state.empty()) {
+    if (state == states::kIdle || state.empty()) {
         for (const StateWords& w : kTeacherBody) {
             if (w.state == sub) {
                 return std::string(w.words);
@@ -210,16 +214,16 @@ std::string teacher_line(std::string_view state, std::string_view sub) {
 }
 
 std::string class_line(std::string_view laugh_state, std::string_view pupils) {
-    if (laugh_state == "Laugh") {
+    if (laugh_state == states::kLaugh) {
         return "the class laughs";
     }
-    if (laugh_state == "Laugh2") {
+    if (laugh_state == states::kLaugh2) {
         return "the class roars with laughter";
     }
-    if (pupils == "FinalWin") {
+    if (pupils == states::kFinalWin) {
         return "the class cheers";
     }
-    if (pupils == "FinalFail") {
+    if (pupils == states::kFinalFail) {
         return "the class groans";
     }
     return "the class sits quietly";
@@ -228,15 +232,16 @@ std::string class_line(std::string_view laugh_state, std::string_view pupils) {
 SceneReading read_scene(const platform::Engine& engine, float aspect) {
     SceneReading r;
     name_the_view(engine, r);
-    const GameObject* teacher = engine.find("Quillon");
+    const GameObject* teacher = engine.find(names::kTeacher);
     r.classroom = teacher != nullptr;
     if (r.classroom && r.kind != ViewKind::School) {
-        std::string line = teacher_line(state_of(teacher), state_of(engine.find("QuillonBody")));
-        if (visible(engine.find("PartyLights"))) {
+        std::string line =
+            teacher_line(state_of(teacher), state_of(engine.find(names::kTeacherBody)));
+        if (visible(engine.find(names::kPartyLights))) {
             line += " under the party lights";
         }
         r.lines.push_back(std::move(line));
-        if (const GameObject* classmates = engine.find("Classmates")) {
+        if (const GameObject* classmates = engine.find(names::kClassmates)) {
             std::string cl = class_line(state_of(classmates), pupils_state(engine));
             if (any_confetti(engine)) {
                 cl += "; confetti rains down";
@@ -244,7 +249,7 @@ SceneReading read_scene(const platform::Engine& engine, float aspect) {
             r.lines.push_back(std::move(cl));
         }
         if (r.kind != ViewKind::Throw) {
-            if (const GameObject* board = engine.find("BlackBoardText"); visible(board)) {
+            if (const GameObject* board = engine.find(names::kBoardText); visible(board)) {
                 if (const auto* t = board->get_component<platform::Text3D>()) {
                     r.lines.push_back("Blackboard: " + one_line(t->text()));
                 }

@@ -52,7 +52,7 @@ struct SceneReading {
 /// Reads the world. `aspect` is the width over the height of the picture the markers go in.
 SceneReading read_scene(const platform::Engine& engine, float aspect);
 
-/// What the teacher's animator state reads as ("Dab" → "Quillon dances"); `sub` is the state of
+/// What the teacher's animator state reads as (dancing → "Quillon dances"); `sub` is the state of
 /// the body's animator, which tells the round's end.
 std::string teacher_line(std::string_view state, std::string_view sub);
 /// What the classmates are doing: their laugh state, else how the pupils took the round's end.

@@ -5,6 +5,7 @@
 #include "platform/physics.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,8 @@ namespace window {
 
 namespace {
 
+namespace names = scenes::names;
+namespace states = scenes::states;
 using platform::Animator;
 using platform::Collider;
 using platform::GameObject;
@@ -81,10 +84,6 @@ void wall_with_opening(DrawList& l, float z, float x0, float x1, float top, cons
     face_z(l, z, o.x0, o.x1, o.y1, top, sign, c);
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 /// Whether something has fallen through the yard (the scene has no ground to stop it): it is
 /// not drawn, since from above the ground it could not be seen.
 bool underground(Vec3 p) { return p.y < -0.3f; }
@@ -123,6 +122,22 @@ Frame frame_of(const GameObject& o) {
 /// the heading comes from who the figure faces rather than from its object.
 Frame figure_frame(const GameObject& o, float facing_yaw) {
     return {o.world_position(), about_y(facing_yaw) * lean_of(o.world_rotation()), 1.0f};
+}
+
+/// A bubble's place in its question's group, 0 to 4: its colour.
+int place_in_group(const GameObject& bubble) {
+    const GameObject* group = bubble.parent();
+    if (group == nullptr) {
+        return 0;
+    }
+    int k = 0;
+    for (const GameObject* b : group->children()) {
+        if (b == &bubble) {
+            return k;
+        }
+        ++k;
+    }
+    return 0;
 }
 
 struct AnimatorReading {
@@ -189,28 +204,29 @@ void ClassroomModel::scan(const GameObject& o) {
     const std::string& name = o.name();
     const auto* collider = o.get_component<Collider>();
     const bool solid = collider != nullptr && collider->live() && !collider->is_trigger();
-    if (name == "Quillon") {
+    if (name == names::kTeacher) {
         scan_.teacher = &o;
-    } else if (name == "QuillonBody") {
+    } else if (name == names::kTeacherBody) {
         scan_.teacher_body = &o;
-    } else if (name == "Ruler") {
+    } else if (name == names::kRuler) {
         scan_.ruler = &o;
-    } else if (name == "HitFX") {
+    } else if (name == names::kHitFx) {
         scan_.hit_fx = &o;
-    } else if (name == "Classmates") {
+    } else if (name == names::kClassmates) {
         scan_.classmates = &o;
-    } else if (name == "PartyLights") {
+    } else if (name == names::kPartyLights) {
         scan_.lights = &o;
-    } else if (name == "Ball") {
+    } else if (name == names::kBall) {
         scan_.ball = &o;
-    } else if (starts_with(name, "Pupil") && o.get_component<Animator>() != nullptr) {
+    } else if (name.starts_with(names::kPupilPrefix) && o.get_component<Animator>() != nullptr) {
         scan_.pupils.push_back(&o);
-    } else if (starts_with(name, "WinConfetti")) {
+    } else if (name.starts_with(names::kConfettiPrefix)) {
         scan_.confetti.push_back(&o);
-    } else if (starts_with(name, "Window") && name.size() == 7 && solid &&
+    } else if (name.starts_with(names::kPanePrefix) &&
+               name.size() == names::kPanePrefix.size() + 1 && solid &&
                collider->shape() == platform::ColliderShape::Box) {
         scan_.panes.push_back(&o);
-    } else if (starts_with(name, "Bubble ") && solid &&
+    } else if (name.starts_with(names::kBubblePrefix) && solid &&
                collider->shape() == platform::ColliderShape::Sphere) {
         scan_.bubbles.push_back(&o);
     } else if (solid) {
@@ -218,11 +234,12 @@ void ClassroomModel::scan(const GameObject& o) {
     }
     if (const auto* text = o.get_component<platform::Text3D>(); text != nullptr && text->live()) {
         const GameObject* parent = o.parent();
-        const bool on_bubble = parent != nullptr && starts_with(parent->name(), "Bubble ");
+        const bool on_bubble =
+            parent != nullptr && parent->name().starts_with(names::kBubblePrefix);
         if (!on_bubble) { // a bubble draws its own label
             scan_.texts.push_back(&o);
         }
-        if (name == "BlackBoardText") {
+        if (name == names::kBoardText) {
             scan_.board = &o;
         }
     }
@@ -418,7 +435,7 @@ ModelCounts ClassroomModel::build(const platform::Engine& engine, const View& vi
                           : s.teacher != nullptr ? s.teacher->world_position()
                                                  : Vec3{0, 0, 2};
     const AnimatorReading laugh = read_animator(s.classmates);
-    const bool laughing = starts_with(laugh.state, "Laugh");
+    const bool laughing = laugh.state.starts_with(states::kLaugh);
 
     // The blackboard and its text.
     if (s.board != nullptr) {
@@ -505,7 +522,7 @@ ModelCounts ClassroomModel::build(const platform::Engine& engine, const View& vi
         const Vec3 at = p->world_position();
         const float yaw = yaw_towards(board_at - at);
         const AnimatorReading own = read_animator(p);
-        const AnimatorReading body = read_animator(p->find_descendant("Body"));
+        const AnimatorReading body = read_animator(p->find_descendant(names::kPupilBody));
         PoseInput in{own.state, own.time, body.state, body.time, laughing, laugh.time, now, true};
         add_desk(out, layer_at(at), {{at.x, 0, at.z}, about_y(yaw), 1.0f});
         add_pupil(out, layer_at(at), figure_frame(*p, yaw), pose_for(in), outfit_for(child++));
@@ -517,7 +534,8 @@ ModelCounts ClassroomModel::build(const platform::Engine& engine, const View& vi
         for (const Vec3 offset : {Vec3{-2, 0, -5}, Vec3{0, 0, -5}, Vec3{-2, 0, 5}, Vec3{0, 0, 5}}) {
             const Vec3 seat{c.x + offset.x, 0, c.z + offset.z};
             const float yaw = yaw_towards(board_at - seat);
-            PoseInput in{"Idle", 0, "", 0, laughing, laugh.time + 0.13 * child, now + child, true};
+            PoseInput in{states::kIdle, 0,          "",          0,
+                         laughing,     laugh.time + 0.13 * child, now + child, true};
             add_desk(out, layer_at(seat), {seat, about_y(yaw), 1.0f});
             add_pupil(out, layer_at(seat), {seat + Vec3{0, c.y, 0}, about_y(yaw) * lean, 1.0f},
                       pose_for(in), outfit_for(child++));
@@ -614,8 +632,7 @@ ModelCounts ClassroomModel::build(const platform::Engine& engine, const View& vi
         const auto& c = b->require_component<Collider>();
         const float r = c.radius() * platform::world_scale(*b);
         const Vec3 at = b->to_world(c.center());
-        const std::size_t dot = b->name().rfind('.');
-        const int k = dot == std::string::npos ? 0 : std::atoi(b->name().c_str() + dot + 1) - 1;
+        const int k = place_in_group(*b);
         out.begin_part(layer_at(at), at);
         out.sphere({at, {}, 1.0f}, r, kBubbles[static_cast<std::size_t>(std::clamp(k, 0, 4))], 6, 12);
         ++n.bubbles;

@@ -24,15 +24,11 @@ const UiItem* by_id(const std::vector<UiItem>& ui, platform::ObjectId id) {
 /// The panel a button belongs to: the object it hangs from.
 const platform::GameObject* panel_of(const platform::GameObject& o) { return o.parent(); }
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 void find_groups(platform::GameObject& o, std::vector<platform::GameObject*>& out) {
     if (!o.active_in_hierarchy() || o.destroy_pending()) {
         return;
     }
-    if (starts_with(o.name(), "Bubbles ") && platform::ui_visible(o)) {
+    if (o.name().starts_with(scenes::names::kBubblesPrefix) && platform::ui_visible(o)) {
         for (platform::GameObject* b : o.children()) {
             if (b->active_in_hierarchy() && b->get_component<platform::Collider>() != nullptr) {
                 out.push_back(b);
@@ -135,7 +131,8 @@ void Controls::key(Key key, const std::vector<UiItem>& ui) {
         move_focus(ui, -1);
         return;
     case Key::Escape:
-        for (const char* name : {kResumeButton, kPauseButton, "BackButton", "RewardsBackButton"}) {
+        for (const std::string_view name : {kResumeButton, kPauseButton, scenes::names::kBackButton,
+                                            scenes::names::kRewardsBackButton}) {
             if (const UiItem* b = button_named(ui, name)) {
                 press(*b);
                 return;

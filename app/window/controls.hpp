@@ -14,6 +14,7 @@
 #include "app/window/view_math.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <optional>
 #include <vector>
@@ -21,8 +22,8 @@
 namespace window {
 
 /// The game's pause button.
-inline constexpr const char* kPauseButton = "uiMenuBtn";
-inline constexpr const char* kResumeButton = "ResumeButton";
+inline constexpr std::string_view kPauseButton = scenes::names::kPauseButton;
+inline constexpr std::string_view kResumeButton = scenes::names::kResumeButton;
 
 enum class Key : std::uint8_t { Enter, Tab, BackTab, Previous, Next, Escape };
 

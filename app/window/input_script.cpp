@@ -4,6 +4,7 @@
 #include "platform/camera.hpp"
 #include "platform/physics.hpp"
 #include "platform/ui_visibility.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <charconv>
 #include <cstdlib>
@@ -215,7 +216,8 @@ bool ScriptRunner::perform(const ScriptStep& step, const ScriptView& view, Scrip
         const std::vector<platform::GameObject*> bubbles = Controls::bubbles_on_show(engine);
         const platform::GameObject* pick = nullptr;
         if (step.name == "right" || step.name == "wrong") {
-            const char* tag = step.name == "right" ? "TrueAnswer" : "FalseAnswer";
+            const std::string_view tag =
+                step.name == "right" ? scenes::tags::kRightAnswer : scenes::tags::kWrongAnswer;
             for (const platform::GameObject* b : bubbles) {
                 if (b->tag() == tag && pick == nullptr) {
                     pick = b;
