@@ -74,6 +74,8 @@ private:
         friend bool operator==(const Opening&, const Opening&) = default;
     };
     void build_shell(const Opening& opening);
+    /// Measures the opening from the panes when they are a classroom's not seen before.
+    void measure_opening(const std::vector<const platform::GameObject*>& panes);
 
     struct Scan {
         const platform::GameObject* teacher = nullptr;
