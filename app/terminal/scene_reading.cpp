@@ -5,7 +5,6 @@
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
-#include "reactions/window_ball.hpp"
 #include "scenes/scene_names.hpp"
 
 #include <algorithm>
@@ -85,10 +84,14 @@ std::string capitalised(std::string s) {
 
 bool visible(const GameObject* o) { return o != nullptr && platform::ui_visible(*o); }
 
+/// The object while it is active in the scene, as a search by name would have found it.
+const GameObject* shown(const GameObject* o) {
+    return o != nullptr && o->active_in_hierarchy() ? o : nullptr;
+}
+
 void name_the_view(const platform::Engine& engine, SceneReading& r) {
-    const std::vector<platform::Camera*> cameras = engine.cameras_in_render_order();
-    if (!cameras.empty()) {
-        r.camera = cameras.back()->game_object().name();
+    if (const platform::Camera* camera = app::Stage::view_camera(engine)) {
+        r.camera = camera->game_object().name();
         for (const CameraName& c : kCameras) {
             if (r.camera.rfind(c.prefix, 0) == 0) {
                 r.kind = c.kind;
@@ -104,38 +107,22 @@ void name_the_view(const platform::Engine& engine, SceneReading& r) {
     r.view = scene >= 0 ? capitalised(engine.scene_name(scene)) : std::string("Starting");
 }
 
-void read_bubbles(const platform::Engine& engine, SceneReading& r) {
-    for (GameObject* root : engine.roots()) {
-        if (!root->name().starts_with(names::kBubblesPrefix) || !visible(root)) {
-            continue;
-        }
-        int number = 0;
-        for (GameObject* bubble : root->children()) {
-            ++number;
-            if (!visible(bubble)) {
-                continue;
-            }
-            std::string text;
-            if (GameObject* answer = bubble->find_descendant(names::kAnswer)) {
-                if (const auto* t = answer->get_component<platform::Text3D>()) {
-                    text = one_line(t->text());
-                }
-            }
-            r.bubbles.push_back({number, std::move(text), bubble->id()});
-        }
+void read_bubbles(const app::Stage& stage, SceneReading& r) {
+    for (const app::StageBubble* b : stage.bubbles_on_show()) {
+        r.bubbles.push_back({b->number, one_line(b->answer_text()), b->object.id()});
     }
 }
 
-void read_ball(const platform::Engine& engine, const platform::Camera* camera, float aspect,
+void read_ball(const app::Stage& stage, const platform::Camera* camera, float aspect,
                SceneReading& r) {
-    const GameObject* ball = engine.find(names::kBall);
+    const GameObject* ball = stage.ball();
     int loose = 0;
     for (int p = 1; p <= kPanes; ++p) {
-        const GameObject* pane = engine.find(names::pane(p));
-        if (pane == nullptr) {
+        const GameObject* pane = stage.pane(p);
+        if (pane == nullptr || !pane->active_in_hierarchy()) {
             continue;
         }
-        const platform::Vec3 rest = p % 2 == 1 ? game::kOddPaneRest : game::kEvenPaneRest;
+        const platform::Vec3 rest = app::Stage::pane_rest(p);
         const bool moved = platform::length(pane->local_position() - rest) > kMovedDistance ||
                            !(pane->local_rotation() == platform::Quat{});
         loose += moved ? 1 : 0;
@@ -145,9 +132,9 @@ void read_ball(const platform::Engine& engine, const platform::Camera* camera, f
             }
         }
     }
-    if (ball != nullptr) {
+    if (ball != nullptr && ball->active_in_hierarchy()) {
         const platform::Vec3 at = ball->world_position();
-        if (platform::length(at - game::kBallRestPosition) <= kMovedDistance) {
+        if (platform::length(at - app::Stage::ball_rest()) <= kMovedDistance) {
             r.lines.emplace_back(loose == 0 ? "the ball waits on the sill"
                                             : "the ball is back on the sill");
         } else if (at.z < kWindowWallZ) {
@@ -171,14 +158,14 @@ void read_ball(const platform::Engine& engine, const platform::Camera* camera, f
     });
 }
 
-std::string pupils_state(const platform::Engine& engine) {
+std::string pupils_state(const app::Stage& stage) {
     // The pupils take the round's end together; the first one who shows it speaks for all.
     for (int p = 1; p <= names::kPupils; ++p) {
-        const GameObject* pupil = engine.find(names::pupil(p));
-        if (pupil == nullptr) {
+        const GameObject* pupil = stage.pupil(p);
+        if (pupil == nullptr || !pupil->active_in_hierarchy()) {
             continue;
         }
-        const std::string_view s = state_of(pupil->find_descendant(names::kPupilBody));
+        const std::string_view s = state_of(stage.pupil_body(p));
         if (s == states::kFinalWin || s == states::kFinalFail) {
             return std::string(s);
         }
@@ -186,13 +173,9 @@ std::string pupils_state(const platform::Engine& engine) {
     return {};
 }
 
-bool any_confetti(const platform::Engine& engine) {
-    for (GameObject* root : engine.roots()) {
-        if (root->name().starts_with(names::kConfettiPrefix) && visible(root)) {
-            return true;
-        }
-    }
-    return false;
+bool any_confetti(const app::Stage& stage) {
+    const std::vector<const GameObject*> bursts = stage.confetti();
+    return std::any_of(bursts.begin(), bursts.end(), visible);
 }
 
 } // namespace
@@ -229,27 +212,26 @@ std::string class_line(std::string_view laugh_state, std::string_view pupils) {
     return "the class sits quietly";
 }
 
-SceneReading read_scene(const platform::Engine& engine, float aspect) {
+SceneReading read_scene(const platform::Engine& engine, const app::Stage& stage, float aspect) {
     SceneReading r;
     name_the_view(engine, r);
-    const GameObject* teacher = engine.find(names::kTeacher);
+    const GameObject* teacher = shown(stage.teacher());
     r.classroom = teacher != nullptr;
     if (r.classroom && r.kind != ViewKind::School) {
-        std::string line =
-            teacher_line(state_of(teacher), state_of(engine.find(names::kTeacherBody)));
-        if (visible(engine.find(names::kPartyLights))) {
+        std::string line = teacher_line(state_of(teacher), state_of(shown(stage.teacher_body())));
+        if (visible(stage.party_lights())) {
             line += " under the party lights";
         }
         r.lines.push_back(std::move(line));
-        if (const GameObject* classmates = engine.find(names::kClassmates)) {
-            std::string cl = class_line(state_of(classmates), pupils_state(engine));
-            if (any_confetti(engine)) {
+        if (const GameObject* classmates = shown(stage.classmates())) {
+            std::string cl = class_line(state_of(classmates), pupils_state(stage));
+            if (any_confetti(stage)) {
                 cl += "; confetti rains down";
             }
             r.lines.push_back(std::move(cl));
         }
         if (r.kind != ViewKind::Throw) {
-            if (const GameObject* board = engine.find(names::kBoardText); visible(board)) {
+            if (const GameObject* board = stage.board_text(); visible(board)) {
                 if (const auto* t = board->get_component<platform::Text3D>()) {
                     r.lines.push_back("Blackboard: " + one_line(t->text()));
                 }
@@ -257,10 +239,9 @@ SceneReading read_scene(const platform::Engine& engine, float aspect) {
         }
     }
     if (r.kind == ViewKind::Throw) {
-        const std::vector<platform::Camera*> cameras = engine.cameras_in_render_order();
-        read_ball(engine, cameras.back(), aspect, r);
+        read_ball(stage, app::Stage::view_camera(engine), aspect, r);
     }
-    read_bubbles(engine, r);
+    read_bubbles(stage, r);
     return r;
 }
 

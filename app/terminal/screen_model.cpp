@@ -706,23 +706,23 @@ double scare_time(const platform::Engine& engine) {
                                                             : -1;
 }
 
-Grid render(const platform::Engine& engine, const Captions& captions, const ScreenState& s) {
+Grid render(const platform::Engine& engine, const app::Stage& stage, const Captions& captions,
+            const ScreenState& s) {
     const Styles st = styles_for(s.color);
     if (s.cols < kMinCols || s.rows < kMinRows) {
         return too_small(s.cols, s.rows, st, s.asking_to_quit);
     }
     Grid g(s.cols, s.rows);
-    const bool stage = engine.find(scenes::names::kTeacher) != nullptr;
-    const Layout l = layout_for(s.cols, s.rows, stage);
+    const Layout l = layout_for(s.cols, s.rows, stage.classroom());
     // The throw camera's picture is half the stage wide; its cells are twice as tall as wide.
     const float aspect = static_cast<float>(s.cols / 2 - 2) /
                          (static_cast<float>(kStageRows - 1) * kCellAspect);
-    const SceneReading reading = read_scene(engine, aspect);
+    const SceneReading reading = read_scene(engine, stage, aspect);
 
     draw_header(g, st, reading.view);
     Painter painter(g, st, l, s);
     painter.canvas(engine);
-    if (stage) {
+    if (stage.classroom()) {
         draw_stage(g, st, l, reading, s);
     }
     if (!painter.full_screen().empty()) {
