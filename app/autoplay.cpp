@@ -1,5 +1,6 @@
 #include "app/autoplay.hpp"
 
+#include "app/stage.hpp"
 #include "platform/random_source.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
@@ -76,11 +77,12 @@ private:
         tick(); // the press is delivered in the next frame's input phase
     }
 
-    GameObject& pick_bubble(GameObject& group);
+    GameObject& pick_bubble(int question);
 
     platform::Engine& engine_;
     const AutoplayOptions& options_;
     platform::SeededRandom dice_;
+    app::Stage stage_;
     int visits_ = 0; // to the rewards screen so far
 };
 
@@ -94,11 +96,19 @@ const char* quiz_name(QuizChoice q) {
     return "math";
 }
 
-GameObject& Player::pick_bubble(GameObject& group) {
+GameObject& Player::pick_bubble(int question) {
+    stage_.update(engine_);
+    const app::StageGroup* group = stage_.group(question);
+    if (group == nullptr) {
+        throw AutoplayStuck("autoplay: the classroom has no bubbles for question " +
+                            std::to_string(question));
+    }
     std::vector<GameObject*> right;
     std::vector<GameObject*> wrong;
-    for (GameObject* bubble : group.children()) {
-        (bubble->tag() == tags::kRightAnswer ? right : wrong).push_back(bubble);
+    for (const app::StageBubble& b : group->bubbles) {
+        if (GameObject* bubble = b.object.get()) {
+            (bubble->tag() == tags::kRightAnswer ? right : wrong).push_back(bubble);
+        }
     }
     const bool want_right = options_.answers == AnswerChoice::Right ||
                             (options_.answers == AnswerChoice::Random && dice_.range(0, 5) == 0);
@@ -128,7 +138,7 @@ RoundSummary Player::play_round(int round) {
         const std::string group_name = names::bubbles(q);
         wait_until([&] { return shown(group_name); }, group_name);
         run_for(kReadAnswers);
-        GameObject& bubble = pick_bubble(*find(group_name));
+        GameObject& bubble = pick_bubble(q);
         (bubble.tag() == tags::kRightAnswer ? right : wrong) += 1;
         engine_.tap(bubble);
         run_for(kWatchReaction);

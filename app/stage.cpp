@@ -5,6 +5,7 @@
 #include "platform/ui_visibility.hpp"
 #include "reactions/window_ball.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -130,6 +131,11 @@ std::vector<const GameObject*> Stage::confetti() const {
     return out;
 }
 
+bool Stage::is_confetti(const GameObject* o) const {
+    return o != nullptr && std::any_of(confetti_.begin(), confetti_.end(),
+                                       [&](const auto& h) { return h.get() == o; });
+}
+
 std::vector<const StageBubble*> Stage::bubbles_on_show() const {
     std::vector<const StageBubble*> out;
     for (const StageGroup& g : groups_) {
@@ -145,6 +151,15 @@ std::vector<const StageBubble*> Stage::bubbles_on_show() const {
         }
     }
     return out;
+}
+
+const StageGroup* Stage::group(int question) const {
+    for (const StageGroup& g : groups_) {
+        if (g.question == question) {
+            return &g;
+        }
+    }
+    return nullptr;
 }
 
 const StageBubble* Stage::bubble(int question, int number) const {

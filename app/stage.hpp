@@ -75,9 +75,12 @@ public:
     static platform::Vec3 ball_rest();
     /// The confetti bursts (two in the classroom).
     std::vector<const platform::GameObject*> confetti() const;
+    bool is_confetti(const platform::GameObject* o) const;
 
     /// The bubbles on show now, in question then place order.
     std::vector<const StageBubble*> bubbles_on_show() const;
+    /// The group of `question` (1 to 7), on show or not, or nullptr outside the classroom.
+    const StageGroup* group(int question) const;
     /// Bubble `number` (1 to 5) of `question` (1 to 7), or nullptr: a hint's bubble, say.
     const StageBubble* bubble(int question, int number) const;
     /// The bubble whose object this is, or nullptr.

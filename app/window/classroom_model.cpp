@@ -197,54 +197,64 @@ void ClassroomModel::Scan::clear() {
     }
 }
 
-void ClassroomModel::scan(const GameObject& o) {
+/// Whether `o` is one of the stage's pupils (1 to 4), panes or confetti bursts.
+template <class Get> bool one_of(const GameObject& o, int count, Get get) {
+    for (int k = 1; k <= count; ++k) {
+        if (get(k) == &o) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ClassroomModel::scan(const GameObject& o, const app::Stage& stage) {
     if (!o.active_in_hierarchy() || o.destroy_pending()) {
         return;
     }
-    const std::string& name = o.name();
     const auto* collider = o.get_component<Collider>();
     const bool solid = collider != nullptr && collider->live() && !collider->is_trigger();
-    if (name == names::kTeacher) {
+    const auto shaped = [&](platform::ColliderShape shape) {
+        return solid && collider->shape() == shape;
+    };
+    if (&o == stage.teacher()) {
         scan_.teacher = &o;
-    } else if (name == names::kTeacherBody) {
+    } else if (&o == stage.teacher_body()) {
         scan_.teacher_body = &o;
-    } else if (name == names::kRuler) {
+    } else if (&o == stage.ruler()) {
         scan_.ruler = &o;
-    } else if (name == names::kHitFx) {
+    } else if (&o == stage.hit_fx()) {
         scan_.hit_fx = &o;
-    } else if (name == names::kClassmates) {
+    } else if (&o == stage.classmates()) {
         scan_.classmates = &o;
-    } else if (name == names::kPartyLights) {
+    } else if (&o == stage.party_lights()) {
         scan_.lights = &o;
-    } else if (name == names::kBall) {
+    } else if (&o == stage.ball()) {
         scan_.ball = &o;
-    } else if (name.starts_with(names::kPupilPrefix) && o.get_component<Animator>() != nullptr) {
+    } else if (one_of(o, names::kPupils, [&](int p) { return stage.pupil(p); }) &&
+               o.get_component<Animator>() != nullptr) {
         scan_.pupils.push_back(&o);
-    } else if (name.starts_with(names::kConfettiPrefix)) {
+    } else if (stage.is_confetti(&o)) {
         scan_.confetti.push_back(&o);
-    } else if (name.starts_with(names::kPanePrefix) &&
-               name.size() == names::kPanePrefix.size() + 1 && solid &&
-               collider->shape() == platform::ColliderShape::Box) {
+    } else if (one_of(o, names::kPanes, [&](int p) { return stage.pane(p); }) &&
+               shaped(platform::ColliderShape::Box)) {
         scan_.panes.push_back(&o);
-    } else if (name.starts_with(names::kBubblePrefix) && solid &&
-               collider->shape() == platform::ColliderShape::Sphere) {
+    } else if (stage.bubble_of(o.id()) != nullptr && shaped(platform::ColliderShape::Sphere)) {
         scan_.bubbles.push_back(&o);
     } else if (solid) {
         scan_.solids.push_back(&o);
     }
     if (const auto* text = o.get_component<platform::Text3D>(); text != nullptr && text->live()) {
         const GameObject* parent = o.parent();
-        const bool on_bubble =
-            parent != nullptr && parent->name().starts_with(names::kBubblePrefix);
+        const bool on_bubble = parent != nullptr && stage.bubble_of(parent->id()) != nullptr;
         if (!on_bubble) { // a bubble draws its own label
             scan_.texts.push_back(&o);
         }
-        if (name == names::kBoardText) {
+        if (&o == stage.board_text()) {
             scan_.board = &o;
         }
     }
     for (const GameObject* child : o.children()) {
-        scan(*child);
+        scan(*child, stage);
     }
 }
 
@@ -749,13 +759,13 @@ void ClassroomModel::measure_opening(const std::vector<const GameObject*>& panes
     }
 }
 
-ModelCounts ClassroomModel::build(const platform::Engine& engine, const View& view,
-                                  const TextCards& cards, const StartTimes& particles,
-                                  DrawList& out) {
+ModelCounts ClassroomModel::build(const platform::Engine& engine, const app::Stage& stage,
+                                  const View& view, const TextCards& cards,
+                                  const StartTimes& particles, DrawList& out) {
     out.clear();
     scan_.clear();
     for (const GameObject* root : engine.roots()) {
-        scan(*root);
+        scan(*root, stage);
     }
     ModelCounts n;
     const Scan& s = scan_;
