@@ -2,6 +2,7 @@
 // that go dark with their scene and come back after the next update, and the bubbles on show
 // with the place and the answer each shows.
 
+#include "app/round_review.hpp"
 #include "app/stage.hpp"
 #include "platform/ui.hpp"
 #include "scenes/scene_names.hpp"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,24 @@ TEST(Stage, BubblesOnShowCarryTheirQuestionPlaceAndAnswer) {
         EXPECT_EQ(stage.bubble_of(object->id()), &b);
     }
     EXPECT_EQ(stage.bubble(1, 6), nullptr);
+}
+
+TEST(Stage, NamesTheRoundWatchsHintedBubbleByItsQuestionAndPlace) {
+    Played p;
+    app::RoundWatch watch(p.engine);
+    app::Stage stage;
+    p.choose_math();
+    p.answer(1, false);
+    const std::optional<app::Hint>& hint = watch.hinted_bubble();
+    ASSERT_TRUE(hint);
+    stage.update(p.engine);
+    const app::StageBubble* marked = stage.bubble(hint->question, hint->bubble);
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->object.get(), hint->object.get());
+    EXPECT_EQ(marked->answer_text(), hint->answer);
+    const app::StageBubble* tapped = stage.bubble(hint->question, hint->tapped);
+    ASSERT_NE(tapped, nullptr);
+    EXPECT_NE(tapped->object.get(), hint->object.get());
 }
 
 } // namespace
