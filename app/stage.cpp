@@ -76,8 +76,9 @@ void Stage::resolve(const platform::Engine& engine) {
         const auto i = static_cast<std::size_t>(p - 1);
         pupils_[i] = find(names::pupil(p));
         const GameObject* pupil = pupils_[i].get();
-        pupil_bodies_[i] = pupil != nullptr ? Handle<GameObject>(child_named(*pupil, names::kPupilBody))
-                                            : Handle<GameObject>();
+        pupil_bodies_[i] = pupil != nullptr
+                               ? Handle<GameObject>(child_named(*pupil, names::kPupilBody))
+                               : Handle<GameObject>();
     }
     for (int p = 1; p <= names::kPanes; ++p) {
         panes_[static_cast<std::size_t>(p - 1)] = find(names::pane(p));
@@ -117,7 +118,9 @@ const GameObject* Stage::pane(int p) const {
     return h != nullptr ? h->get() : nullptr;
 }
 
-platform::Vec3 Stage::pane_rest(int p) { return p % 2 == 1 ? game::kOddPaneRest : game::kEvenPaneRest; }
+platform::Vec3 Stage::pane_rest(int p) {
+    return p % 2 == 1 ? game::kOddPaneRest : game::kEvenPaneRest;
+}
 
 platform::Vec3 Stage::ball_rest() { return game::kBallRestPosition; }
 

@@ -258,19 +258,30 @@ void ClassroomModel::scan(const GameObject& o, const app::Stage& stage) {
     }
 }
 
-void ClassroomModel::build_shell(const Opening& o) {
-    DrawList& l = shell_;
-    l.clear();
-    const float x0 = kRoomLow.x, x1 = kRoomHigh.x, z0 = kRoomLow.z, z1 = kRoomHigh.z;
-    const float h = kCeiling;
+// ---------------------------------------------------------------------------------------------
+// The room: painted once per window opening, into the shell every frame starts from.
+// ---------------------------------------------------------------------------------------------
 
-    // The yard, and a path to the door.
+namespace {
+
+constexpr float kX0 = kRoomLow.x, kX1 = kRoomHigh.x, kZ0 = kRoomLow.z, kZ1 = kRoomHigh.z;
+constexpr Color kDoorInside{120, 70, 45, 255}, kDoorOutside{110, 30, 40, 255};
+constexpr Color kBrass{220, 200, 80, 255}, kDoorKnob{230, 200, 80, 255};
+constexpr Color kClockFace{240, 240, 240, 255}, kClockHand{30, 30, 30, 255};
+constexpr Color kStep{170, 165, 160, 255};
+
+/// The yard, and a path to the door.
+void paint_yard(DrawList& l) {
     l.begin_part(Layer::Background, {6, 0, 2});
     face_y(l, 0, -90, 100, -90, 110, 1, kGround);
     face_y(l, 0.004f, 4.3f, 5.7f, kFront, 60, 1, kPath);
+}
 
-    // Inside: a chequered floor, the ceiling, the four walls (the window wall around its
-    // opening), the opening's sides, skirting.
+/// A chequered floor, the ceiling, the four walls (the window wall around its opening), the
+/// opening's sides, skirting, the door and the clock over the board.
+template <class Opening> void paint_inside(DrawList& l, const Opening& o) {
+    const float x0 = kX0, x1 = kX1, z0 = kZ0, z1 = kZ1;
+    const float h = kCeiling;
     for (int i = 0; i < static_cast<int>(x1 - x0); ++i) {
         for (int k = 0; k < static_cast<int>(z1 - z0); ++k) {
             const float a = x0 + static_cast<float>(i);
@@ -300,12 +311,15 @@ void ClassroomModel::build_shell(const Opening& o) {
         face_z(l, z1 - 0.01f, o.x1, x1, 0, kSkirt, -1, kSkirting);
     }
     // A door in the wall opposite the windows and a clock over the board.
-    face_z(l, z0 + 0.015f, 9.0f, 10.1f, 0, 2.2f, 1, {120, 70, 45, 255});
-    face_z(l, z0 + 0.02f, 9.85f, 9.95f, 1.0f, 1.1f, 1, {220, 200, 80, 255});
-    face_x(l, x0 + 0.015f, 3.3f, 3.8f, -1.85f, -1.35f, 1, {240, 240, 240, 255});
-    face_x(l, x0 + 0.02f, 3.53f, 3.7f, -1.62f, -1.58f, 1, {30, 30, 30, 255});
+    face_z(l, z0 + 0.015f, 9.0f, 10.1f, 0, 2.2f, 1, kDoorInside);
+    face_z(l, z0 + 0.02f, 9.85f, 9.95f, 1.0f, 1.1f, 1, kBrass);
+    face_x(l, x0 + 0.015f, 3.3f, 3.8f, -1.85f, -1.35f, 1, kClockFace);
+    face_x(l, x0 + 0.02f, 3.53f, 3.7f, -1.62f, -1.58f, 1, kClockHand);
+}
 
-    // Outside: brick walls, the roof with its eaves, gables and soffits.
+/// Brick walls, the roof with its eaves, gables and soffits.
+template <class Opening> void paint_outside(DrawList& l, const Opening& o) {
+    const float x0 = kX0, x1 = kX1, z0 = kZ0;
     const float ox0 = x0 - kT, ox1 = x1 + kT, oz0 = z0 - kT, oz1 = kFront;
     l.begin_part(Layer::ShellOuter, {6, 2, 2});
     face_x(l, ox0, 0, kWallTop, oz0, oz1, -1, kBrick);
@@ -324,13 +338,16 @@ void ClassroomModel::build_shell(const Opening& o) {
     face_y(l, kWallTop, rx0, rx1, rz0, oz0, -1, kTrim);
     face_y(l, kWallTop, rx0, ox0, oz0, oz1, -1, kTrim);
     face_y(l, kWallTop, ox1, rx1, oz0, oz1, -1, kTrim);
+}
 
-    // On the front: the door and its step, the trim and cross bars of the window.
+/// On the front: the door and its step, the trim and cross bars of the window.
+template <class Opening> void paint_front(DrawList& l, const Opening& o) {
+    const float z1 = kZ1, oz1 = kFront;
     l.begin_part(Layer::OuterDecal, {5, 1, oz1});
     const float d = oz1 + 0.012f;
     face_z(l, d, 4.3f, 5.7f, 0, 2.35f, 1, kTrim);
-    face_z(l, d + 0.004f, 4.4f, 5.6f, 0, 2.25f, 1, {110, 30, 40, 255});
-    face_z(l, d + 0.008f, 5.35f, 5.47f, 1.05f, 1.17f, 1, {230, 200, 80, 255});
+    face_z(l, d + 0.004f, 4.4f, 5.6f, 0, 2.25f, 1, kDoorOutside);
+    face_z(l, d + 0.008f, 5.35f, 5.47f, 1.05f, 1.17f, 1, kDoorKnob);
     if (o.any) {
         constexpr float kBar = 0.06f; // half width of a window bar, metres
         const float cx = (o.x0 + o.x1) / 2, cy = (o.y0 + o.y1) / 2;
@@ -343,8 +360,10 @@ void ClassroomModel::build_shell(const Opening& o) {
         l.block({}, {o.x0, cy - kBar, z1 + 0.03f}, {o.x1, cy + kBar, oz1}, kTrim);
     }
     l.begin_part(Layer::Outside, {5, 0.06f, oz1 + 0.3f});
-    l.block({}, {4.2f, 0, oz1}, {5.8f, 0.12f, oz1 + 0.6f}, {170, 165, 160, 255});
+    l.block({}, {4.2f, 0, oz1}, {5.8f, 0.12f, oz1 + 0.6f}, kStep);
+}
 
+void paint_trees(DrawList& l) {
     for (const auto& [at, size] : std::array<std::pair<Vec3, float>, 6>{{{{-4, 0, 11}, 1.0f},
                                                                        {{16, 0, 12}, 1.2f},
                                                                        {{-7, 0, 18}, 1.4f},
@@ -353,6 +372,18 @@ void ClassroomModel::build_shell(const Opening& o) {
                                                                        {{15, 0, 3}, 1.0f}}}) {
         add_tree(l, at, size);
     }
+}
+
+} // namespace
+
+void ClassroomModel::build_shell(const Opening& o) {
+    DrawList& l = shell_;
+    l.clear();
+    paint_yard(l);
+    paint_inside(l, o);
+    paint_outside(l, o);
+    paint_front(l, o);
+    paint_trees(l);
 }
 
 bool ClassroomModel::opening(std::array<Vec3, 4>& c) const {
