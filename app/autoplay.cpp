@@ -1,9 +1,11 @@
 #include "app/autoplay.hpp"
 
+#include "app/stage.hpp"
 #include "platform/random_source.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
 #include "quiz/quiz_base.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <array>
 
@@ -11,6 +13,9 @@ namespace app {
 
 namespace {
 
+namespace names = scenes::names;
+namespace tags = scenes::tags;
+namespace scene_index = scenes::scene_index;
 using platform::GameObject;
 
 using platform::kFrame;
@@ -30,18 +35,18 @@ public:
     void visit_rewards();
 
 private:
-    GameObject* find(const std::string& name) const { return engine_.find(name); }
+    GameObject* find(std::string_view name) const { return engine_.find(name); }
 
-    bool shown(const std::string& name) const {
+    bool shown(std::string_view name) const {
         const GameObject* o = find(name);
         return o != nullptr && platform::ui_visible(*o) && platform::world_scale(*o) >= kFullyShown;
     }
 
-    template <class Pred> void wait_until(Pred done, const std::string& what) {
+    template <class Pred> void wait_until(Pred done, std::string_view what) {
         const double deadline = engine_.time() + kStepTimeout;
         while (!done()) {
             if (engine_.time() > deadline) {
-                throw AutoplayStuck("autoplay: gave up waiting for " + what);
+                throw AutoplayStuck("autoplay: gave up waiting for " + std::string(what));
             }
             tick();
         }
@@ -66,18 +71,19 @@ private:
         }
     }
 
-    void press(const std::string& name) {
+    void press(std::string_view name) {
         wait_until([&] { return shown(name); }, name);
         GameObject* o = find(name);
         engine_.press(o->require_component<platform::Button>());
         tick(); // the press is delivered in the next frame's input phase
     }
 
-    GameObject& pick_bubble(GameObject& group);
+    GameObject& pick_bubble(int question);
 
     platform::Engine& engine_;
     const AutoplayOptions& options_;
     platform::SeededRandom dice_;
+    app::Stage stage_;
     int visits_ = 0; // to the rewards screen so far
 };
 
@@ -91,11 +97,19 @@ const char* quiz_name(QuizChoice q) {
     return "math";
 }
 
-GameObject& Player::pick_bubble(GameObject& group) {
+GameObject& Player::pick_bubble(int question) {
+    stage_.update(engine_);
+    const app::StageGroup* group = stage_.group(question);
+    if (group == nullptr) {
+        throw AutoplayStuck("autoplay: the classroom has no bubbles for question " +
+                            std::to_string(question));
+    }
     std::vector<GameObject*> right;
     std::vector<GameObject*> wrong;
-    for (GameObject* bubble : group.children()) {
-        (bubble->tag() == "TrueAnswer" ? right : wrong).push_back(bubble);
+    for (const app::StageBubble& b : group->bubbles) {
+        if (GameObject* bubble = b.object.get()) {
+            (bubble->tag() == tags::kRightAnswer ? right : wrong).push_back(bubble);
+        }
     }
     const bool want_right = options_.answers == AnswerChoice::Right ||
                             (options_.answers == AnswerChoice::Random && dice_.range(0, 5) == 0);
@@ -112,48 +126,48 @@ RoundSummary Player::play_round(int round) {
     const QuizChoice quiz = options_.quiz == QuizChoice::Cycle
                                 ? kCycle[static_cast<std::size_t>((round - 1) % 3)]
                                 : options_.quiz;
-    static constexpr std::array<const char*, 3> kButtons{"MathButton", "CapitalsButton",
-                                                         "CountriesButton"};
+    static constexpr std::array<std::string_view, 3> kButtons{
+        names::kMathButton, names::kCapitalsButton, names::kCountriesButton};
 
-    press("StartButton");
+    press(names::kStartButton);
     press(kButtons[static_cast<std::size_t>(quiz)]);
 
     int right = 0;
     int wrong = 0;
     for (int q = 1; q <= kQuestions; ++q) {
-        const std::string n = std::to_string(q);
-        press("Go " + n);
-        const std::string group_name = "Bubbles " + n;
+        press(names::go_button(q));
+        const std::string group_name = names::bubbles(q);
         wait_until([&] { return shown(group_name); }, group_name);
         run_for(kReadAnswers);
-        GameObject& bubble = pick_bubble(*find(group_name));
-        (bubble.tag() == "TrueAnswer" ? right : wrong) += 1;
+        GameObject& bubble = pick_bubble(q);
+        (bubble.tag() == tags::kRightAnswer ? right : wrong) += 1;
         engine_.tap(bubble);
         run_for(kWatchReaction);
         if (q < kQuestions) {
-            press("SkipButton");
+            press(names::kSkipButton);
         }
     }
-    wait_until([&] { return shown("WinPanel") || shown("GameOverPanel"); }, "the round's end");
-    return RoundSummary{round, quiz_name(quiz), right, wrong, shown("WinPanel")};
+    wait_until([&] { return shown(names::kWinPanel) || shown(names::kGameOverPanel); },
+               "the round's end");
+    return RoundSummary{round, quiz_name(quiz), right, wrong, shown(names::kWinPanel)};
 }
 
 void Player::visit_rewards() {
-    static constexpr int kCharacters = 3; // buttons "Character 1 Button" … on the rewards screen
-    press(shown("WinPanel") ? "WinRewards" : "GameOverRewards");
+    static constexpr int kCharacters = 3; // the rewards screen's character buttons
+    press(shown(names::kWinPanel) ? names::kWinRewards : names::kGameOverRewards);
     // The characters in turn, so a long run meets every one of them.
-    const std::string choice = "Character " + std::to_string(visits_++ % kCharacters + 1) + " Button";
+    const std::string choice = names::character_button(visits_++ % kCharacters + 1);
     press(choice);
-    press("JumpscareButton");
+    press(names::kJumpscareButton);
     // The scream ends the jump scare and the game goes back to the rewards screen by itself.
-    wait_until([&] { return engine_.current_scene() == 1 && shown(choice); },
+    wait_until([&] { return engine_.current_scene() == scene_index::kRewards && shown(choice); },
                "the way back from the jump scare");
-    press("RewardsBackButton");
-    wait_until([&] { return shown("StartButton"); }, "the classroom's main menu");
+    press(names::kRewardsBackButton);
+    wait_until([&] { return shown(names::kStartButton); }, "the classroom's main menu");
 }
 
 void Player::restart() {
-    press(shown("WinPanel") ? "WinRestart" : "GameOverRestart");
+    press(shown(names::kWinPanel) ? names::kWinRestart : names::kGameOverRestart);
     tick(); // the classroom loads at the start of this frame
 }
 

@@ -1,7 +1,7 @@
 // quillon: the game's one binary. Parses the command line, sets up the engine with the real
 // services of this machine, registers the scenes and hands over to a front end.
 
-#include "app/headless.hpp"
+#include "app/front_ends.hpp"
 #include "app/options.hpp"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "app/record.hpp"
 #include "classroom/gmanager.hpp"
 #include "platform/ui.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,9 +16,9 @@ using platform::EffectKind;
 using platform::GameObject;
 
 /// The tag the game judges a right answer by.
-constexpr std::string_view kRightTag = "TrueAnswer";
+constexpr std::string_view kRightTag = scenes::tags::kRightAnswer;
 /// The skip panel's trigger that the skip sets, and only the skip.
-constexpr std::string_view kSkipTrigger = "reset";
+constexpr std::string_view kSkipTrigger = scenes::triggers::kReset;
 
 /// The first Gmanager in the scene, depth first: the classroom's controller, or null elsewhere.
 game::Gmanager* find_gmanager(const GameObject& object) {

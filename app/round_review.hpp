@@ -15,7 +15,7 @@
 //   seventh answer     the round is over: `on_round_end` is told, the round is kept as the last
 //
 // A bubble is judged the way the game judges it, by its tag at the tap, so the hint is always the
-// bubble tagged "TrueAnswer", wherever the fill put it.
+// bubble tagged right (scenes::tags::kRightAnswer), wherever the fill put it.
 
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
@@ -41,8 +41,8 @@ struct ReviewRow {
     int number = 0;        ///< 1 to 7
     std::string question;  ///< as the question panel showed it
     std::string given;     ///< the answer on the tapped bubble
-    std::string right;     ///< the answer on the bubble tagged "TrueAnswer"
-    bool correct = false;  ///< the tapped bubble was the one tagged "TrueAnswer"
+    std::string right;     ///< the answer on the bubble tagged right
+    bool correct = false;  ///< the tapped bubble was the one tagged right
     double seconds = 0;    ///< engine time from the bubbles' reveal to the tap
 
     friend bool operator==(const ReviewRow&, const ReviewRow&) = default;
@@ -64,7 +64,7 @@ struct RoundReview {
 struct Hint {
     int question = 0;   ///< 1 to 7
     int bubble = 0;     ///< 1 to 5: the bubble's place in its question's group
-    platform::Handle<platform::GameObject> object; ///< the bubble tagged "TrueAnswer"
+    platform::Handle<platform::GameObject> object; ///< the bubble tagged right
     std::string answer; ///< the right answer, as that bubble shows it
     int tapped = 0;     ///< 1 to 5: the bubble the player tapped
     std::array<std::string, 5> row; ///< what the five bubbles show, in their order

@@ -51,23 +51,4 @@ private:
     bool _throw = false;
 };
 
-/// The menu camera's approach, which nothing in the game switches on (`a` stays false).
-class MainMenuManager final : public platform::Component {
-public:
-    platform::Ref<platform::GameObject> SchoolCamera{"SchoolCamera"};
-    platform::Ref<platform::GameObject> target{"target"};
-
-    void StartGame() {}
-    std::span<const platform::Operation> operations() const override;
-
-protected:
-    void on_physics_step() override;
-
-private:
-    bool a = false;
-};
-
-/// Speed of the menu camera's approach, were it switched on.
-inline constexpr float kMenuCameraSpeed = 20.0f; // scene units per second
-
 } // namespace game

@@ -876,6 +876,7 @@ void Engine::apply_scene_load() {
     commit_destroys();
 
     current_scene_ = index;
+    ++scene_loads_;
     building_ = true;
     building_scene_ = index;
     built_components_.clear();

@@ -125,6 +125,9 @@ public:
     /// Build index of the scene on screen, -1 before the first load.
     int current_scene() const { return current_scene_; }
     std::optional<int> pending_scene() const { return pending_scene_; }
+    /// How many scene loads have taken effect: a reader that resolved objects at one count
+    /// resolves them again when it changes (a reload of the same scene counts too).
+    std::uint64_t scene_loads() const { return scene_loads_; }
     const std::string& scene_name(int build_index) const;
 
     // --- services ---------------------------------------------------------------------------
@@ -247,6 +250,7 @@ private:
 
     std::map<int, Scene> scenes_;
     int current_scene_ = -1;
+    std::uint64_t scene_loads_ = 0;
     int building_scene_ = -1;
     std::optional<int> pending_scene_;
     bool building_ = false;

@@ -1,7 +1,8 @@
 #pragma once
-// The animation relays. Clips cannot play sounds or reach a second controller themselves, so
-// their events call these small operations on the character or prop that plays them: a slap
-// sound on the frame the ruler lands, the second controller's reactions, the camera shake.
+// The character's animation relay. Clips cannot play sounds or reach a second controller
+// themselves, so their events call these small operations on the character that plays them: the
+// second controller's reactions, the swing sounds, the camera shake. The ruler has its own relay
+// (reactions/ruler.hpp).
 
 #include "platform/animator.hpp"
 #include "platform/audio_source.hpp"
@@ -38,21 +39,6 @@ public:
 
 protected:
     void on_first_frame() override;
-};
-
-class Ruler final : public platform::Component {
-public:
-    platform::Ref<platform::GameObject> hit_FX{"hit_FX"};
-    platform::Ref<platform::AudioSource> Sound{"Sound"};
-    platform::Ref<platform::AudioSource> Fail{"Fail"};
-    platform::Ref<platform::AudioSource> Comment1{"Comment1"};
-    platform::Ref<platform::AudioSource> Comment2{"Comment2"};
-
-    void HitSound();
-    void HitFX();
-    void FailSFX();
-    void CommentSFX();
-    std::span<const platform::Operation> operations() const override;
 };
 
 } // namespace game

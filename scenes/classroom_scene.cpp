@@ -13,6 +13,7 @@
 
 #include "classroom/camera_handover.hpp"
 #include "classroom/gmanager.hpp"
+#include "classroom/main_menu_manager.hpp"
 #include "classroom/my_character.hpp"
 #include "platform/audio_source.hpp"
 #include "platform/camera.hpp"
@@ -25,9 +26,11 @@
 #include "quiz/quiz_base.hpp"
 #include "reactions/camera_shake.hpp"
 #include "reactions/character.hpp"
+#include "reactions/ruler.hpp"
 #include "reactions/window_ball.hpp"
 #include "scenes/classroom_sounds.hpp"
 #include "scenes/scene_kit.hpp"
+#include "scenes/scene_names.hpp"
 #include "scenes/side_services.hpp"
 
 #include <array>
@@ -130,7 +133,7 @@ struct Built {
 // ---------------------------------------------------------------------------------------------
 
 void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
-    GameObject& canvas = make(e, {.name = "Canvas"});
+    GameObject& canvas = make(e, {.name = names::kCanvas});
     b.canvas = &canvas;
     Gmanager& g = canvas.add_component<Gmanager>();
     b.gmanager = &g;
@@ -144,7 +147,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     GameObject& main_menu = make(e, {.name = "MainMenuPanel", .parent = &canvas});
     main_menu.add_component<platform::UIText>("GREMBLE QUILLON SCARY SCHOOL",
                                               UiRect{100, 120, 800, 120});
-    add_button(e, main_menu, "StartButton", "Start", {350, 450, 300, 90}, 's', canvas,
+    add_button(e, main_menu, names::kStartButton, "Start", {350, 450, 300, 90}, 's', canvas,
                "MainMenu_Start");
     add_button(e, main_menu, "RateButton", "Rate us", {350, 580, 300, 70}, 'r', canvas, "RateUs");
     g.MainMenuPanel = main_menu;
@@ -154,12 +157,12 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     GameObject& second = make(e, {.name = "SecondMenuPanel", .parent = &canvas, .active = false});
     add_panel_animator(second, show_hide, false);
     second.add_component<platform::UIText>("Choose your lesson", UiRect{200, 150, 600, 90});
-    add_button(e, second, "MathButton", "Math", {350, 330, 300, 90}, 'm', canvas, "Math");
-    add_button(e, second, "CapitalsButton", "Capitals", {350, 450, 300, 90}, 'c', canvas,
+    add_button(e, second, names::kMathButton, "Math", {350, 330, 300, 90}, 'm', canvas, "Math");
+    add_button(e, second, names::kCapitalsButton, "Capitals", {350, 450, 300, 90}, 'c', canvas,
                "Capitals");
-    add_button(e, second, "CountriesButton", "Countries", {350, 570, 300, 90}, 'o', canvas,
+    add_button(e, second, names::kCountriesButton, "Countries", {350, 570, 300, 90}, 'o', canvas,
                "Countries");
-    add_button(e, second, "BackButton", "Back", {350, 720, 300, 70}, 'b', canvas,
+    add_button(e, second, names::kBackButton, "Back", {350, 720, 300, 70}, 'b', canvas,
                "BacktoMainMenu");
     g.SecondMenuPanel = second;
 
@@ -173,7 +176,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     GameObject& restart = make(e, {.name = "UI_restart", .parent = &quiz_panel, .active = false});
     restart.add_component<platform::Button>("Restart", UiRect{720, 20, 130, 60}, 'R')
         .bind({Handle<GameObject>(canvas), "Restart", {}});
-    GameObject& menu_btn = make(e, {.name = "uiMenuBtn", .parent = &quiz_panel});
+    GameObject& menu_btn = make(e, {.name = names::kPauseButton, .parent = &quiz_panel});
     menu_btn.add_component<platform::Button>("Pause", UiRect{870, 20, 110, 60}, 'p')
         .bind({Handle<GameObject>(canvas), "_pause", {}});
     g.MathQuizPanel = quiz_panel;
@@ -193,7 +196,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     const ControllerPtr question_panel = panel_controller(
         "question-panel", false, {{"show", 1}, {"minimize", kQuestionPanelShrunk}});
     const ControllerPtr clock = controller(
-        "clock", {{"", "Idle", nullptr, ""},
+        "clock", {{"", states::kIdle, nullptr, ""},
                   {"go", "Ticking",
                    [] {
                        auto c = mclip("clock-ticking", 1.0, true);
@@ -222,7 +225,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
         texts.emplace_back(text.add_component<platform::UIText>("", UiRect{220, 190, 560, 310}));
         GameObject& number = make(e, {.name = "Number", .parent = &panel});
         number.add_component<platform::UIText>("Question " + n, UiRect{230, 130, 400, 55});
-        add_button(e, panel, "Go " + n, "Go!", {400, 520, 200, 80}, 'g', canvas,
+        add_button(e, panel, names::go_button(q), "Go!", {400, 520, 200, 80}, 'g', canvas,
                    kStartOps[q - 1]);
         GameObject& timer = make(e, {.name = "Clock", .parent = &panel});
         timer.add_component<Animator>(clock);
@@ -234,7 +237,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     // After an answer: the skip control.
     GameObject& skip = make(e, {.name = "SkipPanel", .parent = &canvas});
     add_panel_animator(skip, go_reset, false);
-    add_button(e, skip, "SkipButton", "Next question", {650, 820, 320, 90}, 'n', canvas,
+    add_button(e, skip, names::kSkipButton, "Next question", {650, 820, 320, 90}, 'n', canvas,
                "SkipCinematic");
     g.SkipPanel = skip;
 
@@ -244,7 +247,8 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     pause.add_component<platform::UIImage>(nullptr, platform::Color{0, 0, 0, 170},
                                            UiRect{0, 0, 1000, 1000});
     pause.add_component<platform::UIText>("Paused", UiRect{350, 300, 300, 90});
-    add_button(e, pause, "ResumeButton", "Resume", {350, 450, 300, 90}, 'p', canvas, "_resume");
+    add_button(e, pause, names::kResumeButton, "Resume", {350, 450, 300, 90}, 'p', canvas,
+               "_resume");
     g.PausePanel = pause;
 
     // The verdict badge: its colour says right or wrong, its first child shows tick or cross.
@@ -260,19 +264,21 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     b.badge = &badge;
 
     // The two ends of a round.
-    GameObject& over = make(e, {.name = "GameOverPanel", .parent = &canvas});
+    GameObject& over = make(e, {.name = names::kGameOverPanel, .parent = &canvas});
     g.GameOverPanel = add_panel_animator(over, go_only, false);
     over.add_component<platform::UIText>("GAME OVER", UiRect{250, 200, 500, 120});
-    add_button(e, over, "GameOverRestart", "Restart", {200, 600, 280, 90}, 'R', canvas, "Restart");
-    add_button(e, over, "GameOverRewards", "Rewards", {520, 600, 280, 90}, 'w', canvas,
+    add_button(e, over, names::kGameOverRestart, "Restart", {200, 600, 280, 90}, 'R', canvas,
+               "Restart");
+    add_button(e, over, names::kGameOverRewards, "Rewards", {520, 600, 280, 90}, 'w', canvas,
                "GoRewards");
-    GameObject& win = make(e, {.name = "WinPanel", .parent = &canvas});
+    GameObject& win = make(e, {.name = names::kWinPanel, .parent = &canvas});
     g.WinPanel = add_panel_animator(win, go_only, false);
     win.add_component<platform::UIText>("WELL DONE!", UiRect{250, 200, 500, 120});
     GameObject& final_score = make(e, {.name = "_UI_scorefinal", .parent = &win});
     final_score.add_component<platform::UIText>("Score: 0/7", UiRect{300, 380, 400, 80});
-    add_button(e, win, "WinRestart", "Restart", {200, 600, 280, 90}, 'R', canvas, "Restart");
-    add_button(e, win, "WinRewards", "Rewards", {520, 600, 280, 90}, 'w', canvas, "GoRewards");
+    add_button(e, win, names::kWinRestart, "Restart", {200, 600, 280, 90}, 'R', canvas, "Restart");
+    add_button(e, win, names::kWinRewards, "Rewards", {520, 600, 280, 90}, 'w', canvas,
+               "GoRewards");
     g._UI_scorefinal = final_score;
     g.Results = {Handle<GameObject>(over), Handle<GameObject>(win)};
 
@@ -304,14 +310,14 @@ GameObject& cinematic_camera(platform::Engine& e, const Flight& f, std::string_v
     fly->events.push_back({length, std::string(end_event), {}});
     cam.add_component<Animator>(
         controller(std::string(f.name) + "-controller",
-                   {{"", "Idle", nullptr, ""}, {"go", "Flight", fly, "Idle"}}));
+                   {{"", states::kIdle, nullptr, ""}, {"go", "Flight", fly, "Idle"}}));
     return cam;
 }
 
 void build_cameras(platform::Engine& e, Built& b) {
     Gmanager& g = *b.gmanager;
 
-    GameObject& school = make(e, {.name = "SchoolCamera", .position = {6, 4, 26},
+    GameObject& school = make(e, {.name = names::kSchoolCamera, .position = {6, 4, 26},
                                   .rotation = look(-5, 0)});
     school.add_component<Camera>(platform::CameraDef{.field_of_view = 60, .depth = 0});
     g.SchoolCamera = school;
@@ -319,8 +325,8 @@ void build_cameras(platform::Engine& e, Built& b) {
 
     // The classroom view from the back of the room, looking at the board (-x).
     const Vec3 back{11.5f, 2.3f, 2.0f};
-    GameObject& classroom = make(e, {.name = "ClassroomBackCamera", .position = back,
-                                     .rotation = look(-8, 90), .tag = "MainCamera"});
+    GameObject& classroom = make(e, {.name = names::kClassroomCamera, .position = back,
+                                     .rotation = look(-8, 90), .tag = tags::kMainCamera});
     classroom.add_component<Camera>(
         platform::CameraDef{.field_of_view = 60, .depth = 0, .enabled = false});
     auto enter = mclip("classroom-enter", 1.5);
@@ -329,7 +335,9 @@ void build_cameras(platform::Engine& e, Built& b) {
     add_move(*turn, back, look(-8, 90), back, look(-12, 90));
     classroom.add_component<Animator>(controller(
         "classroom-camera",
-        {{"", "Idle", nullptr, ""}, {"go", "Enter", enter, ""}, {"turn", "Turn", turn, ""}}));
+        {{"", states::kIdle, nullptr, ""},
+         {"go", "Enter", enter, ""},
+         {"turn", "Turn", turn, ""}}));
     g.ClassroomBackCamera = classroom;
 
     // Cinematics: 1 and 3 hand over to a close-up (Camera2 → Camera3); 2 and 4 end themselves.
@@ -359,7 +367,7 @@ void build_cameras(platform::Engine& e, Built& b) {
     g.Cinematic4Camera = cin4;
 
     // The throw camera watches the ball's spot and the windows.
-    GameObject& throw_cam = make(e, {.name = "ThrowCamera", .position = {7.5f, 2.2f, 4.0f},
+    GameObject& throw_cam = make(e, {.name = names::kThrowCamera, .position = {7.5f, 2.2f, 4.0f},
                                      .rotation = look(-5, -150)});
     throw_cam.add_component<Camera>(
         platform::CameraDef{.field_of_view = 65, .depth = 3, .enabled = false});
@@ -404,14 +412,15 @@ ControllerPtr sub_controller(const std::string& who) {
         add_pose(*c, {0, 1.6f, 0}, lift, 10);
         return AnimClipPtr(c);
     };
-    return controller(who + "-sub",
-                      {{"backtoidle", "Idle", nullptr, ""},
-                       {"hithead", "HitHead", pose("hithead", 0.6, -0.1f)},
-                       {"dab", "Dab", pose("dab", 0.8, 0.1f)},
-                       {"staystill", "StayStill", nullptr, ""},
-                       {"final_fail", "FinalFail", pose("final-fail", 1.5, -0.2f), ""},
-                       {"final_win", "FinalWin", pose("final-win", 1.5, 0.3f), ""}},
-                      {}, {"idle"});
+    return controller(
+        who + "-sub",
+        {{triggers::kBackToIdle, states::kIdle, nullptr, ""},
+         {triggers::kHitHead, states::kHitHead, pose("hithead", 0.6, -0.1f)},
+         {triggers::kDab, states::kDab, pose("dab", 0.8, 0.1f)},
+         {triggers::kStayStill, states::kStayStill, nullptr, ""},
+         {triggers::kFinalFail, states::kFinalFail, pose("final-fail", 1.5, -0.2f), ""},
+         {triggers::kFinalWin, states::kFinalWin, pose("final-win", 1.5, 0.3f), ""}},
+        {}, {"idle"});
 }
 
 void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
@@ -426,29 +435,32 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     g.Laugh2 = laugh2;
 
     // The classmates who laugh together.
-    GameObject& class_laugh = make(e, {.name = "Classmates", .position = {7, 0, 2}});
+    GameObject& class_laugh = make(e, {.name = names::kClassmates, .position = {7, 0, 2}});
     auto laugh_clip = [](const char* name) {
         auto c = mclip(name, 1.5);
         add_pose(*c, {7, 0, 2}, 0.15f, 15);
         return AnimClipPtr(c);
     };
     b.classmates = &class_laugh.add_component<Animator>(
-        controller("classmates", {{"backtoidle", "Idle", nullptr, ""},
-                                  {"laugh", "Laugh", laugh_clip("laugh"), "Idle"},
-                                  {"laugh2", "Laugh2", laugh_clip("laugh2"), "Idle"}}));
+        controller("classmates",
+                   {{triggers::kBackToIdle, states::kIdle, nullptr, ""},
+                    {triggers::kLaugh, states::kLaugh, laugh_clip("laugh"), "Idle"},
+                    {triggers::kLaugh2, states::kLaugh2, laugh_clip("laugh2"), "Idle"}}));
 
     // The teacher and the ruler in her hand.
     const Vec3 at_board{1.5f, 0, 2};
     const Quat facing_class = look(0, -90);
     GameObject& teacher =
-        make(e, {.name = "Quillon", .position = at_board, .rotation = facing_class});
+        make(e, {.name = names::kTeacher, .position = at_board, .rotation = facing_class});
     b.teacher = &teacher;
-    GameObject& body = make(e, {.name = "QuillonBody", .parent = &teacher});
+    GameObject& body = make(e, {.name = names::kTeacherBody, .parent = &teacher});
     b.teacher_sub = &body.add_component<Animator>(sub_controller("quillon"));
 
-    GameObject& ruler = make(e, {.name = "Ruler", .parent = &teacher, .position = {0.4f, 1.2f, 0},
+    GameObject& ruler = make(e, {.name = names::kRuler,
+                                 .parent = &teacher,
+                                 .position = {0.4f, 1.2f, 0},
                                  .active = false});
-    GameObject& hit_fx = make(e, {.name = "HitFX", .parent = &ruler, .active = false});
+    GameObject& hit_fx = make(e, {.name = names::kHitFx, .parent = &ruler, .active = false});
     hit_fx.add_component<platform::ParticleEffect>(0.5);
     auto swing = mclip("ruler-swing", 1.2);
     swing->events = {{0.35, "HitSound", {}}, {0.35, "HitFX", {}}, {0.7, "FailSFX", {}},
@@ -492,12 +504,12 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     auto throwing = pose("throw", 1.2, 0.2f, -25);
     throwing->events = {{0.15, "anim_Throw", {}}};
     teacher.add_component<Animator>(controller("quillon",
-                                               {{"backtoidle", "Idle", idle, ""},
-                                                {"wave", "Wave", wave},
-                                                {"dab", "Dab", dab, ""},
-                                                {"ruler_slap", "RulerSlap", slap},
-                                                {"broom", "Broom", broom},
-                                                {"throw", "Throw", throwing}}));
+                                               {{triggers::kBackToIdle, states::kIdle, idle, ""},
+                                                {triggers::kWave, states::kWave, wave},
+                                                {triggers::kDab, states::kDab, dab, ""},
+                                                {triggers::kRulerSlap, states::kRulerSlap, slap},
+                                                {triggers::kBroom, states::kBroom, broom},
+                                                {triggers::kThrow, states::kThrow, throwing}}));
     auto& relay = teacher.add_component<game::character>();
     relay.subcharacter = *b.teacher_sub;
     relay.Laugher = *b.classmates;
@@ -513,15 +525,15 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     for (int p = 0; p < 4; ++p) {
         const Vec3 seat{5.0f + 2.0f * static_cast<float>(p % 2), 0.0f,
                         0.5f + 3.0f * static_cast<float>(p / 2)};
-        GameObject& pupil = make(e, {.name = "Pupil" + std::to_string(p + 1), .position = seat,
+        GameObject& pupil = make(e, {.name = names::pupil(p + 1), .position = seat,
                                      .rotation = look(0, 90)});
-        GameObject& pupil_body = make(e, {.name = "Body", .parent = &pupil});
+        GameObject& pupil_body = make(e, {.name = names::kPupilBody, .parent = &pupil});
         Animator& pupil_sub = pupil_body.add_component<Animator>(
             sub_controller("pupil" + std::to_string(p + 1)));
         auto sit = mclip("pupil-idle", 3.0, true);
         add_pose(*sit, seat, 0.02f, 3, look(0, 90));
         pupil.add_component<Animator>(
-            controller("pupil", {{"backtoidle", "Idle", AnimClipPtr(sit), ""}}));
+            controller("pupil", {{triggers::kBackToIdle, states::kIdle, AnimClipPtr(sit), ""}}));
         auto& r = pupil.add_component<game::character>();
         r.subcharacter = pupil_sub;
         r.RulerSlap = slap_sound;
@@ -534,7 +546,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     g.Characters = characters;
 
     // Blackboard.
-    GameObject& board = make(e, {.name = "BlackBoardText", .position = {0.05f, 2.2f, 2},
+    GameObject& board = make(e, {.name = names::kBoardText, .position = {0.05f, 2.2f, 2},
                                  .rotation = look(0, 90)});
     board.add_component<platform::Text3D>("Welcome to class!");
     g.BlackBoardText = board;
@@ -547,7 +559,8 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
 void build_props(platform::Engine& e, Built& b) {
     Gmanager& g = *b.gmanager;
 
-    GameObject& lights = make(e, {.name = "PartyLights", .position = {6, 3.8f, 2}, .active = false});
+    GameObject& lights =
+        make(e, {.name = names::kPartyLights, .position = {6, 3.8f, 2}, .active = false});
     auto party = mclip("lights-party", 0.8, true);
     platform::TransformTrack spin;
     spin.parts = platform::kRotation;
@@ -559,7 +572,7 @@ void build_props(platform::Engine& e, Built& b) {
 
     std::vector<Handle<GameObject>> confetti;
     for (int c = 0; c < 3; ++c) {
-        GameObject& burst = make(e, {.name = "WinConfetti" + std::to_string(c + 1),
+        GameObject& burst = make(e, {.name = names::confetti(c + 1),
                                      .position = {3.0f + 3.0f * static_cast<float>(c), 3.5f, 2},
                                      .active = false});
         burst.add_component<platform::ParticleEffect>(3.0);
@@ -574,7 +587,7 @@ void build_props(platform::Engine& e, Built& b) {
                                  .position = {0, 1.0f + static_cast<float>(frame), 8.0f}});
         for (int side = 0; side < 2; ++side) {
             const int index = frame * 2 + side; // Window1 and Window3 at x 11, 2 and 4 at x 10
-            GameObject& pane = make(e, {.name = "Window" + std::to_string(index + 1),
+            GameObject& pane = make(e, {.name = names::pane(index + 1),
                                         .parent = &f,
                                         .position = side == 0 ? game::kOddPaneRest
                                                               : game::kEvenPaneRest});
@@ -588,7 +601,7 @@ void build_props(platform::Engine& e, Built& b) {
         }
     }
 
-    GameObject& ball = make(e, {.name = "Ball", .position = game::kBallRestPosition});
+    GameObject& ball = make(e, {.name = names::kBall, .position = game::kBallRestPosition});
     ball.add_component<platform::Rigidbody>(
         platform::RigidbodyDef{.mass = kBallMass, .use_gravity = false});
     ball.add_component<platform::Collider>(platform::ColliderDef{.shape = platform::ColliderShape::Sphere, .radius = 0.15f});
@@ -630,18 +643,17 @@ void build_bubbles(platform::Engine& e, Built& b) {
     std::vector<Handle<GameObject>> groups;
     for (int q = 1; q <= kQuestions; ++q) {
         // The five bubbles float in an arc between the class and the board.
-        GameObject& group = make(e, {.name = "Bubbles " + std::to_string(q),
+        GameObject& group = make(e, {.name = names::bubbles(q),
                                      .position = {7.0f, 0, 2}, .active = false});
         std::vector<Handle<GameObject>> bubbles;
         for (int k = 0; k < kBubblesPerQuestion; ++k) {
             const float z = -2.0f + 1.0f * static_cast<float>(k);
             const float y = 1.6f + (k % 2 == 0 ? 0.35f : -0.05f);
-            GameObject& bubble = make(e, {.name = "Bubble " + std::to_string(q) + "." +
-                                                  std::to_string(k + 1),
+            GameObject& bubble = make(e, {.name = names::bubble(q, k + 1),
                                           .parent = &group,
                                           .position = {0, y, z},
-                                          .tag = "FalseAnswer"});
-            GameObject& label = make(e, {.name = "Answer", .parent = &bubble});
+                                          .tag = tags::kWrongAnswer});
+            GameObject& label = make(e, {.name = names::kAnswer, .parent = &bubble});
             label.add_component<platform::Text3D>("?");
             bubble.add_component<platform::Collider>(platform::ColliderDef{.shape = platform::ColliderShape::Sphere, .radius = 0.42f});
             auto& mc = bubble.add_component<game::MyCharacter>();

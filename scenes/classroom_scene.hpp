@@ -1,7 +1,7 @@
 #pragma once
 // Scene 0, the classroom: main menu, quiz-choice menu and the quiz rounds, built in code.
 
-#include "scenes/settings.hpp"
+#include "scenes/game_settings.hpp"
 
 namespace platform {
 class Engine;

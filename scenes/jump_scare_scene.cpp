@@ -5,6 +5,7 @@
 #include "platform/ui.hpp"
 #include "scenes/characters.hpp"
 #include "scenes/scene_kit.hpp"
+#include "scenes/scene_names.hpp"
 #include "screens/jump_scare_manager.hpp"
 
 namespace scenes {
@@ -13,7 +14,7 @@ using platform::GameObject;
 using platform::UiRect;
 
 void build_jump_scare(platform::Engine& engine) {
-    GameObject& canvas = make(engine, {.name = "Canvas"});
+    GameObject& canvas = make(engine, {.name = names::kCanvas});
     auto& manager = canvas.add_component<game::JumpScareManager>();
     for (const CharacterAssets& c : characters()) {
         manager.Images.push_back(c.picture);
@@ -27,14 +28,15 @@ void build_jump_scare(platform::Engine& engine) {
     GameObject& prompt = make(engine, {.name = "Prompt", .parent = &canvas});
     prompt.add_component<platform::UIText>("It is waiting for you. Go on, tap it.",
                                            UiRect{150, 670, 700, 60});
-    add_button(engine, canvas, "JumpscareButton", "Tap if you dare", {300, 770, 400, 110}, 'j',
-               canvas, "JumpscareBtn");
+    add_button(engine, canvas, names::kJumpscareButton, "Tap if you dare", {300, 770, 400, 110},
+               'j', canvas, "JumpscareBtn");
 
     // Drawn over everything else once the scare is sprung: a blood-red flash and the face.
-    GameObject& panel = make(engine, {.name = "JumpscarePanel", .parent = &canvas, .active = false});
+    GameObject& panel =
+        make(engine, {.name = names::kJumpscarePanel, .parent = &canvas, .active = false});
     panel.add_component<platform::UIImage>(nullptr, platform::Color{140, 0, 0, 255},
                                            UiRect{0, 0, 1000, 1000});
-    GameObject& face = make(engine, {.name = "Character_JumpscareImage", .parent = &panel});
+    GameObject& face = make(engine, {.name = names::kJumpscareImage, .parent = &panel});
     manager.Character_JumpscareImage =
         face.add_component<platform::UIImage>(nullptr, platform::Color{}, UiRect{0, 0, 1000, 1000});
     manager.JumpscarePanel = panel;
@@ -43,7 +45,7 @@ void build_jump_scare(platform::Engine& engine) {
     GameObject& tune = make(engine, {.name = "BgMusic", .parent = &sounds});
     manager.BgMusic = tune.add_component<platform::AudioSource>(
         platform::AudioSourceDef{.clip = nullptr, .loop = true, .music = true});
-    GameObject& scream = make(engine, {.name = "JumpscareSound", .parent = &sounds});
+    GameObject& scream = make(engine, {.name = names::kJumpscareSound, .parent = &sounds});
     manager.JumpscareSound = scream.add_component<platform::AudioSource>();
 }
 

@@ -6,6 +6,7 @@
 #include "scenes/audio_synth.hpp"
 #include "scenes/loudness.hpp"
 #include "scenes/scene_kit.hpp"
+#include "scenes/scene_names.hpp"
 #include "screens/choose_character.hpp"
 #include "screens/music_manager.hpp"
 
@@ -57,7 +58,7 @@ const ClipPtr& rewards_music() {
 void build_rewards(platform::Engine& engine) {
     const std::vector<CharacterAssets>& cast = characters();
 
-    GameObject& canvas = make(engine, {.name = "Canvas"});
+    GameObject& canvas = make(engine, {.name = names::kCanvas});
     canvas.add_component<game::ChooseCharacter>();
     GameObject& title = make(engine, {.name = "Title", .parent = &canvas});
     title.add_component<platform::UIText>("REWARDS: who will scare you?",
@@ -77,15 +78,15 @@ void build_rewards(platform::Engine& engine) {
         name.add_component<platform::UIText>(c.name, UiRect{x, 530, width, 60});
         GameObject& line = make(engine, {.name = "Tagline", .parent = &card});
         line.add_component<platform::UIText>(c.tagline, UiRect{x, 590, width, 100});
-        add_button(engine, canvas, "Character " + number + " Button", c.name,
+        add_button(engine, canvas, names::character_button(static_cast<int>(i) + 1), c.name,
                    {x, 710, width, 90}, static_cast<char>('1' + i), canvas, "ChooseChracter",
                    static_cast<int>(i));
     }
-    add_button(engine, canvas, "RewardsBackButton", "Back", {350, 860, 300, 80}, 'b', canvas,
+    add_button(engine, canvas, names::kRewardsBackButton, "Back", {350, 860, 300, 80}, 'b', canvas,
                "BacktoMainMenu");
 
     // The music keeper: MusicManager first, so a copy is switched off before its music starts.
-    GameObject& keeper = make(engine, {.name = kMusicKeeperName, .tag = "Music"});
+    GameObject& keeper = make(engine, {.name = kMusicKeeperName, .tag = tags::kMusic});
     keeper.add_component<game::MusicManager>();
     keeper.add_component<platform::AudioSource>(platform::AudioSourceDef{
         .clip = rewards_music(), .loop = true, .play_on_start = true, .music = true});

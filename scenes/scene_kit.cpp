@@ -11,12 +11,12 @@ using platform::AnimatorController;
 using platform::GameObject;
 
 GameObject& make(platform::Engine& engine, const ObjectDef& def) {
-    GameObject& o = engine.create_object(def.name, def.parent);
+    GameObject& o = engine.create_object(def.name.text, def.parent);
     o.set_local_position(def.position);
     o.set_local_rotation(def.rotation);
     o.set_local_scale(def.scale);
-    if (!def.tag.empty()) {
-        o.set_tag(def.tag);
+    if (!def.tag.text.empty()) {
+        o.set_tag(def.tag.text);
     }
     if (!def.active) {
         o.set_active(false);
@@ -67,10 +67,10 @@ ControllerPtr controller(std::string name, std::vector<StateDef> states,
     auto c = std::make_shared<AnimatorController>();
     c->name = std::move(name);
     for (StateDef& s : states) {
-        c->states.push_back({s.state, s.clip, s.next});
-        if (!s.trigger.empty()) {
-            c->triggers.push_back(s.trigger);
-            c->transitions.push_back({"", s.trigger, s.state});
+        c->states.push_back({s.state.text, s.clip, s.next});
+        if (!s.trigger.text.empty()) {
+            c->triggers.push_back(s.trigger.text);
+            c->transitions.push_back({"", s.trigger.text, s.state.text});
         }
     }
     for (std::string& t : extra_triggers) {
@@ -80,7 +80,7 @@ ControllerPtr controller(std::string name, std::vector<StateDef> states,
     return c;
 }
 
-platform::Button& add_button(platform::Engine& engine, GameObject& parent, std::string name,
+platform::Button& add_button(platform::Engine& engine, GameObject& parent, SceneName name,
                              std::string label, platform::UiRect rect, char hotkey,
                              GameObject& target, std::string operation,
                              std::optional<int> argument) {

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,13 +23,23 @@ using AnimClipPtr = std::shared_ptr<const platform::AnimationClip>;
 /// Seconds a panel takes to scale in or out.
 inline constexpr double kPanelShowTime = 0.25;
 
+/// A name or tag as the builders take it: a literal, a built string, or one of the scene's names
+/// (scenes/scene_names.hpp).
+struct SceneName {
+    std::string text;
+    SceneName() = default;
+    SceneName(const char* s) : text(s) {}
+    SceneName(std::string s) : text(std::move(s)) {}
+    SceneName(std::string_view s) : text(s) {}
+};
+
 struct ObjectDef {
-    std::string name;
+    SceneName name;
     platform::GameObject* parent = nullptr;
     platform::Vec3 position{};
     platform::Quat rotation{};
     bool active = true;
-    std::string tag{};
+    SceneName tag{};
     platform::Vec3 scale{1, 1, 1};
 };
 
@@ -49,8 +60,8 @@ platform::Animator& add_panel_animator(platform::GameObject& panel, const Contro
 
 /// A controller whose triggers each enter a state of the same clip, then go back to "Idle".
 struct StateDef {
-    std::string trigger; ///< "" for the default state
-    std::string state;
+    SceneName trigger; ///< "" for the default state
+    SceneName state;
     AnimClipPtr clip;
     std::string next = "Idle"; ///< "" to hold the clip's last frame
 };
@@ -59,7 +70,7 @@ ControllerPtr controller(std::string name, std::vector<StateDef> states,
                          std::vector<std::string> flags = {});
 
 /// A button on `parent` that calls `operation` on `target`.
-platform::Button& add_button(platform::Engine& engine, platform::GameObject& parent, std::string name,
+platform::Button& add_button(platform::Engine& engine, platform::GameObject& parent, SceneName name,
                              std::string label, platform::UiRect rect, char hotkey,
                              platform::GameObject& target, std::string operation,
                              std::optional<int> argument = {});

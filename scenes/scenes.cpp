@@ -26,7 +26,7 @@ template <class Build> platform::Engine::SceneBuilder checked(Build build) {
 } // namespace
 
 void register_all(platform::Engine& engine, const GameSettings& settings) {
-    for (const char* tag : {"TrueAnswer", "FalseAnswer", "Music"}) {
+    for (const auto tag : {tags::kRightAnswer, tags::kWrongAnswer, tags::kMusic}) {
         engine.define_tag(tag);
     }
     game::AdManager::bind_service(engine);

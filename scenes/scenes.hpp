@@ -1,7 +1,8 @@
 #pragma once
 // The game's three scenes by build index, and the one call that puts them into an engine.
 
-#include "scenes/settings.hpp"
+#include "scenes/game_settings.hpp"
+#include "scenes/scene_names.hpp"
 
 #include "platform/audio_source.hpp"
 
@@ -14,9 +15,9 @@ class Engine;
 
 namespace scenes {
 
-inline constexpr int kClassroom = 0;
-inline constexpr int kRewards = 1;
-inline constexpr int kJumpScare = 2;
+inline constexpr int kClassroom = scene_index::kClassroom;
+inline constexpr int kRewards = scene_index::kRewards;
+inline constexpr int kJumpScare = scene_index::kJumpScare;
 
 /// Defines the game's tags, binds the class-wide services and registers the three scenes.
 void register_all(platform::Engine& engine, const GameSettings& settings = {});

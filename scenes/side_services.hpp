@@ -6,7 +6,7 @@
 // screens can only be reached through it; the class-wide interstitial request works from those
 // screens without an AdManager of their own.
 
-#include "scenes/settings.hpp"
+#include "scenes/game_settings.hpp"
 
 #include <string>
 

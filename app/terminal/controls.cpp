@@ -57,7 +57,7 @@ Command use(const Control& c) {
 
 } // namespace
 
-std::vector<Control> visible_controls(const platform::Engine& engine) {
+std::vector<Control> visible_controls(const platform::Engine& engine, const app::Stage& stage) {
     std::vector<Control> buttons;
     int layer = 0;
     for (GameObject* root : engine.roots()) {
@@ -68,18 +68,10 @@ std::vector<Control> visible_controls(const platform::Engine& engine) {
         const platform::UiRect rb = b.button->rect();
         return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
     });
-    for (GameObject* root : engine.roots()) {
-        if (root->name().rfind("Bubbles ", 0) != 0 || !platform::ui_visible(*root)) {
-            continue;
-        }
-        int number = 0;
-        for (GameObject* b : root->children()) {
-            ++number;
-            if (platform::ui_visible(*b)) {
-                buttons.push_back({Control::Kind::Bubble, b->id(), b, nullptr, b->name(),
-                                   static_cast<char>('0' + number), number, ++layer});
-            }
-        }
+    for (const app::StageBubble* bubble : stage.bubbles_on_show()) {
+        GameObject* b = bubble->object.get();
+        buttons.push_back({Control::Kind::Bubble, b->id(), b, nullptr, b->name(),
+                           static_cast<char>('0' + bubble->number), bubble->number, ++layer});
     }
     return buttons;
 }

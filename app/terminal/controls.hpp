@@ -8,6 +8,7 @@
 // Keys arrive here already translated from the terminal's codes, so the whole mapping is tested
 // without a terminal.
 
+#include "app/stage.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
 #include "platform/ui.hpp"
@@ -31,8 +32,8 @@ struct Control {
 };
 
 /// The controls on show, in reading order: buttons top to bottom and left to right, then the
-/// bubbles by number.
-std::vector<Control> visible_controls(const platform::Engine& engine);
+/// bubbles by number, as `stage` (updated for this frame) has them on show.
+std::vector<Control> visible_controls(const platform::Engine& engine, const app::Stage& stage);
 
 struct Key {
     enum class Kind : std::uint8_t {

@@ -5,7 +5,7 @@
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
-#include "reactions/window_ball.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,12 +16,14 @@ namespace terminal {
 namespace {
 
 using platform::GameObject;
+namespace names = scenes::names;
+namespace states = scenes::states;
 
 /// How far an object may be from its rest before it counts as moved.
 constexpr float kMovedDistance = 0.05f; // scene units
 /// Where the panes stand: the wall of the windows.
 constexpr float kWindowWallZ = 8.0f; // scene units
-constexpr int kPanes = 4;
+constexpr int kPanes = names::kPanes;
 
 struct CameraName {
     std::string_view prefix; ///< the camera object's name, or its start
@@ -31,12 +33,13 @@ struct CameraName {
 };
 
 constexpr std::array<CameraName, 6> kCameras{{
-    {"SchoolCamera", ViewKind::School, "School", "the school at night"},
-    {"ClassroomBackCamera", ViewKind::Classroom, "Classroom", "from the back of the room"},
-    {"Cinematic", ViewKind::Cinematic, "Cinematic", "the camera glides through the room"},
-    {"CloseUp", ViewKind::CloseUp, "Close-up", "close on Quillon"},
-    {"ReactionCamera", ViewKind::Reaction, "Reaction", "on Quillon"},
-    {"ThrowCamera", ViewKind::Throw, "Throw camera", "the windows and the ball"},
+    {names::kSchoolCamera, ViewKind::School, "School", "the school at night"},
+    {names::kClassroomCamera, ViewKind::Classroom, "Classroom", "from the back of the room"},
+    {names::kCinematicPrefix, ViewKind::Cinematic, "Cinematic",
+     "the camera glides through the room"},
+    {names::kCloseUpPrefix, ViewKind::CloseUp, "Close-up", "close on Quillon"},
+    {names::kReactionCameraPrefix, ViewKind::Reaction, "Reaction", "on Quillon"},
+    {names::kThrowCamera, ViewKind::Throw, "Throw camera", "the windows and the ball"},
 }};
 
 struct StateWords {
@@ -45,18 +48,18 @@ struct StateWords {
 };
 
 constexpr std::array<StateWords, 6> kTeacher{{
-    {"Idle", "Quillon stands at the blackboard"},
-    {"Wave", "Quillon waves at the class"},
-    {"Dab", "Quillon dances"},
-    {"RulerSlap", "Quillon raises the ruler"},
-    {"Broom", "Quillon swings a broom"},
-    {"Throw", "Quillon throws the ball"},
+    {states::kIdle, "Quillon stands at the blackboard"},
+    {states::kWave, "Quillon waves at the class"},
+    {states::kDab, "Quillon dances"},
+    {states::kRulerSlap, "Quillon raises the ruler"},
+    {states::kBroom, "Quillon swings a broom"},
+    {states::kThrow, "Quillon throws the ball"},
 }};
 
 constexpr std::array<StateWords, 3> kTeacherBody{{
-    {"StayStill", "Quillon stands perfectly still"},
-    {"FinalWin", "Quillon cheers"},
-    {"FinalFail", "Quillon glares at the class"},
+    {states::kStayStill, "Quillon stands perfectly still"},
+    {states::kFinalWin, "Quillon cheers"},
+    {states::kFinalFail, "Quillon glares at the class"},
 }};
 
 std::string_view state_of(const GameObject* o) {
@@ -81,10 +84,14 @@ std::string capitalised(std::string s) {
 
 bool visible(const GameObject* o) { return o != nullptr && platform::ui_visible(*o); }
 
+/// The object while it is active in the scene, as a search by name would have found it.
+const GameObject* shown(const GameObject* o) {
+    return o != nullptr && o->active_in_hierarchy() ? o : nullptr;
+}
+
 void name_the_view(const platform::Engine& engine, SceneReading& r) {
-    const std::vector<platform::Camera*> cameras = engine.cameras_in_render_order();
-    if (!cameras.empty()) {
-        r.camera = cameras.back()->game_object().name();
+    if (const platform::Camera* camera = app::Stage::view_camera(engine)) {
+        r.camera = camera->game_object().name();
         for (const CameraName& c : kCameras) {
             if (r.camera.rfind(c.prefix, 0) == 0) {
                 r.kind = c.kind;
@@ -100,38 +107,22 @@ void name_the_view(const platform::Engine& engine, SceneReading& r) {
     r.view = scene >= 0 ? capitalised(engine.scene_name(scene)) : std::string("Starting");
 }
 
-void read_bubbles(const platform::Engine& engine, SceneReading& r) {
-    for (GameObject* root : engine.roots()) {
-        if (root->name().rfind("Bubbles ", 0) != 0 || !visible(root)) {
-            continue;
-        }
-        int number = 0;
-        for (GameObject* bubble : root->children()) {
-            ++number;
-            if (!visible(bubble)) {
-                continue;
-            }
-            std::string text;
-            if (GameObject* answer = bubble->find_descendant("Answer")) {
-                if (const auto* t = answer->get_component<platform::Text3D>()) {
-                    text = one_line(t->text());
-                }
-            }
-            r.bubbles.push_back({number, std::move(text), bubble->id()});
-        }
+void read_bubbles(const app::Stage& stage, SceneReading& r) {
+    for (const app::StageBubble* b : stage.bubbles_on_show()) {
+        r.bubbles.push_back({b->number, one_line(b->answer_text()), b->object.id()});
     }
 }
 
-void read_ball(const platform::Engine& engine, const platform::Camera* camera, float aspect,
+void read_ball(const app::Stage& stage, const platform::Camera* camera, float aspect,
                SceneReading& r) {
-    const GameObject* ball = engine.find("Ball");
+    const GameObject* ball = stage.ball();
     int loose = 0;
     for (int p = 1; p <= kPanes; ++p) {
-        const GameObject* pane = engine.find("Window" + std::to_string(p));
-        if (pane == nullptr) {
+        const GameObject* pane = stage.pane(p);
+        if (pane == nullptr || !pane->active_in_hierarchy()) {
             continue;
         }
-        const platform::Vec3 rest = p % 2 == 1 ? game::kOddPaneRest : game::kEvenPaneRest;
+        const platform::Vec3 rest = app::Stage::pane_rest(p);
         const bool moved = platform::length(pane->local_position() - rest) > kMovedDistance ||
                            !(pane->local_rotation() == platform::Quat{});
         loose += moved ? 1 : 0;
@@ -141,9 +132,9 @@ void read_ball(const platform::Engine& engine, const platform::Camera* camera, f
             }
         }
     }
-    if (ball != nullptr) {
+    if (ball != nullptr && ball->active_in_hierarchy()) {
         const platform::Vec3 at = ball->world_position();
-        if (platform::length(at - game::kBallRestPosition) <= kMovedDistance) {
+        if (platform::length(at - app::Stage::ball_rest()) <= kMovedDistance) {
             r.lines.emplace_back(loose == 0 ? "the ball waits on the sill"
                                             : "the ball is back on the sill");
         } else if (at.z < kWindowWallZ) {
@@ -167,34 +158,30 @@ void read_ball(const platform::Engine& engine, const platform::Camera* camera, f
     });
 }
 
-std::string pupils_state(const platform::Engine& engine) {
+std::string pupils_state(const app::Stage& stage) {
     // The pupils take the round's end together; the first one who shows it speaks for all.
-    for (int p = 1; p <= 4; ++p) {
-        const GameObject* pupil = engine.find("Pupil" + std::to_string(p));
-        if (pupil == nullptr) {
+    for (int p = 1; p <= names::kPupils; ++p) {
+        const GameObject* pupil = stage.pupil(p);
+        if (pupil == nullptr || !pupil->active_in_hierarchy()) {
             continue;
         }
-        const std::string_view s = state_of(pupil->find_descendant("Body"));
-        if (s == "FinalWin" || s == "FinalFail") {
+        const std::string_view s = state_of(stage.pupil_body(p));
+        if (s == states::kFinalWin || s == states::kFinalFail) {
             return std::string(s);
         }
     }
     return {};
 }
 
-bool any_confetti(const platform::Engine& engine) {
-    for (GameObject* root : engine.roots()) {
-        if (root->name().rfind("WinConfetti", 0) == 0 && visible(root)) {
-            return true;
-        }
-    }
-    return false;
+bool any_confetti(const app::Stage& stage) {
+    const std::vector<const GameObject*> bursts = stage.confetti();
+    return std::any_of(bursts.begin(), bursts.end(), visible);
 }
 
 } // namespace
 
 std::string teacher_line(std::string_view state, std::string_view sub) {
-    if (state == "Idle" || state.empty()) {
+    if (state == states::kIdle || state.empty()) {
         for (const StateWords& w : kTeacherBody) {
             if (w.state == sub) {
                 return std::string(w.words);
@@ -210,41 +197,41 @@ std::string teacher_line(std::string_view state, std::string_view sub) {
 }
 
 std::string class_line(std::string_view laugh_state, std::string_view pupils) {
-    if (laugh_state == "Laugh") {
+    if (laugh_state == states::kLaugh) {
         return "the class laughs";
     }
-    if (laugh_state == "Laugh2") {
+    if (laugh_state == states::kLaugh2) {
         return "the class roars with laughter";
     }
-    if (pupils == "FinalWin") {
+    if (pupils == states::kFinalWin) {
         return "the class cheers";
     }
-    if (pupils == "FinalFail") {
+    if (pupils == states::kFinalFail) {
         return "the class groans";
     }
     return "the class sits quietly";
 }
 
-SceneReading read_scene(const platform::Engine& engine, float aspect) {
+SceneReading read_scene(const platform::Engine& engine, const app::Stage& stage, float aspect) {
     SceneReading r;
     name_the_view(engine, r);
-    const GameObject* teacher = engine.find("Quillon");
+    const GameObject* teacher = shown(stage.teacher());
     r.classroom = teacher != nullptr;
     if (r.classroom && r.kind != ViewKind::School) {
-        std::string line = teacher_line(state_of(teacher), state_of(engine.find("QuillonBody")));
-        if (visible(engine.find("PartyLights"))) {
+        std::string line = teacher_line(state_of(teacher), state_of(shown(stage.teacher_body())));
+        if (visible(stage.party_lights())) {
             line += " under the party lights";
         }
         r.lines.push_back(std::move(line));
-        if (const GameObject* classmates = engine.find("Classmates")) {
-            std::string cl = class_line(state_of(classmates), pupils_state(engine));
-            if (any_confetti(engine)) {
+        if (const GameObject* classmates = shown(stage.classmates())) {
+            std::string cl = class_line(state_of(classmates), pupils_state(stage));
+            if (any_confetti(stage)) {
                 cl += "; confetti rains down";
             }
             r.lines.push_back(std::move(cl));
         }
         if (r.kind != ViewKind::Throw) {
-            if (const GameObject* board = engine.find("BlackBoardText"); visible(board)) {
+            if (const GameObject* board = stage.board_text(); visible(board)) {
                 if (const auto* t = board->get_component<platform::Text3D>()) {
                     r.lines.push_back("Blackboard: " + one_line(t->text()));
                 }
@@ -252,10 +239,9 @@ SceneReading read_scene(const platform::Engine& engine, float aspect) {
         }
     }
     if (r.kind == ViewKind::Throw) {
-        const std::vector<platform::Camera*> cameras = engine.cameras_in_render_order();
-        read_ball(engine, cameras.back(), aspect, r);
+        read_ball(stage, app::Stage::view_camera(engine), aspect, r);
     }
-    read_bubbles(engine, r);
+    read_bubbles(stage, r);
     return r;
 }
 

@@ -2,9 +2,10 @@
 // What the active camera shows, read from the world as words a terminal can print. The camera on
 // top (the highest-depth live camera) names the view; the teacher's and the classmates' animator
 // states say what they are doing; the answer bubbles, the blackboard and the ball of the throw
-// gag are read from their objects. The reading knows the classroom by object names only, as a
+// gag are read from their objects. The reading knows the classroom through the stage only, as a
 // player knows it by sight, so another scene simply yields fewer lines.
 
+#include "app/stage.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
 
@@ -50,9 +51,9 @@ struct SceneReading {
 };
 
 /// Reads the world. `aspect` is the width over the height of the picture the markers go in.
-SceneReading read_scene(const platform::Engine& engine, float aspect);
+SceneReading read_scene(const platform::Engine& engine, const app::Stage& stage, float aspect);
 
-/// What the teacher's animator state reads as ("Dab" → "Quillon dances"); `sub` is the state of
+/// What the teacher's animator state reads as (dancing → "Quillon dances"); `sub` is the state of
 /// the body's animator, which tells the round's end.
 std::string teacher_line(std::string_view state, std::string_view sub);
 /// What the classmates are doing: their laugh state, else how the pupils took the round's end.

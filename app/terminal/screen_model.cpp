@@ -5,6 +5,7 @@
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <algorithm>
 #include <array>
@@ -180,7 +181,7 @@ struct Picture {
 
 bool under_jump_scare_panel(const GameObject& o) {
     for (const GameObject* p = &o; p != nullptr; p = p->parent()) {
-        if (p->name() == "JumpscarePanel") {
+        if (p->name() == scenes::names::kJumpscarePanel) {
             return true;
         }
     }
@@ -695,33 +696,33 @@ Colour nearest_colour(platform::Color c) {
 // ---------------------------------------------------------------------------------------------
 
 double scare_time(const platform::Engine& engine) {
-    const GameObject* scream = engine.find("JumpscareSound");
+    const GameObject* scream = engine.find(scenes::names::kJumpscareSound);
     const auto* sound = scream != nullptr ? scream->get_component<platform::AudioSource>() : nullptr;
     if (sound == nullptr || !sound->is_playing() || scream->parent() == nullptr) {
         return -1;
     }
-    const GameObject* panel = engine.find("JumpscarePanel");
+    const GameObject* panel = engine.find(scenes::names::kJumpscarePanel);
     return panel != nullptr && panel->active_in_hierarchy() ? engine.time() - sound->started_at()
                                                             : -1;
 }
 
-Grid render(const platform::Engine& engine, const Captions& captions, const ScreenState& s) {
+Grid render(const platform::Engine& engine, const app::Stage& stage, const Captions& captions,
+            const ScreenState& s) {
     const Styles st = styles_for(s.color);
     if (s.cols < kMinCols || s.rows < kMinRows) {
         return too_small(s.cols, s.rows, st, s.asking_to_quit);
     }
     Grid g(s.cols, s.rows);
-    const bool stage = engine.find("Quillon") != nullptr;
-    const Layout l = layout_for(s.cols, s.rows, stage);
+    const Layout l = layout_for(s.cols, s.rows, stage.classroom());
     // The throw camera's picture is half the stage wide; its cells are twice as tall as wide.
     const float aspect = static_cast<float>(s.cols / 2 - 2) /
                          (static_cast<float>(kStageRows - 1) * kCellAspect);
-    const SceneReading reading = read_scene(engine, aspect);
+    const SceneReading reading = read_scene(engine, stage, aspect);
 
     draw_header(g, st, reading.view);
     Painter painter(g, st, l, s);
     painter.canvas(engine);
-    if (stage) {
+    if (stage.classroom()) {
         draw_stage(g, st, l, reading, s);
     }
     if (!painter.full_screen().empty()) {

@@ -11,6 +11,7 @@
 
 #include "app/terminal/captions.hpp"
 #include "app/terminal/grid.hpp"
+#include "app/stage.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
 
@@ -42,7 +43,9 @@ struct ScreenState {
 };
 
 /// Draws the world as `state` says. Reads only; the engine is not changed.
-Grid render(const platform::Engine& engine, const Captions& captions, const ScreenState& state);
+/// `stage` is the scene as the player sees it, updated for this frame.
+Grid render(const platform::Engine& engine, const app::Stage& stage, const Captions& captions,
+            const ScreenState& state);
 
 /// The nearest of the eight terminal colours.
 Colour nearest_colour(platform::Color c);

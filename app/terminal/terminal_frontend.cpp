@@ -475,6 +475,7 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
     }
     Captions captions;
     const CaptionFeed feed(engine.journal(), captions);
+    app::Stage stage;
     KeyboardPlayer player;
     platform::FramePacer pacer(start);
     Figures figures(start);
@@ -496,7 +497,8 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
                 }
                 const double dt = pacer.begin_frame(Clock::now());
                 const Clock::time_point work_start = Clock::now();
-                const std::vector<Control> controls = visible_controls(engine);
+                stage.update(engine);
+                const std::vector<Control> controls = visible_controls(engine, stage);
                 bool held = too_small_for_the_game(getmaxx(stdscr), getmaxy(stdscr));
                 while (const std::optional<Key> key = read_key()) {
                     if (key->kind == Key::Kind::Resize) {
@@ -519,11 +521,12 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
                 if (captions.take_new_sounds() > 0 && options.bell) {
                     beep();
                 }
-                const std::vector<Control> on_show = visible_controls(engine);
+                stage.update(engine);
+                const std::vector<Control> on_show = visible_controls(engine, stage);
                 player.observe(on_show);
                 const ScreenState state{getmaxx(stdscr), getmaxy(stdscr), session.color(),
                                         player.focus(on_show), player.asking_to_quit()};
-                screen.paint(render(engine, captions, state), everything);
+                screen.paint(render(engine, stage, captions, state), everything);
                 everything = false;
                 const Clock::time_point done = Clock::now();
                 figures.frame_done(done, std::chrono::duration<double>(done - work_start).count());

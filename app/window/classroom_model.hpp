@@ -1,6 +1,6 @@
 #pragma once
-// The 3D world of a frame, read from the engine's objects by name, the way a player knows the
-// classroom by sight: the room itself (walls, floor, the window wall with its opening, the roof
+// The 3D world of a frame, read from the stage's props and the engine's other objects, the way
+// a player knows the classroom by sight: the room itself (walls, floor, the window wall with its opening, the roof
 // and the yard the menu's camera sees it from), the blackboard and its 3D text, desks, the
 // teacher and the class posed from their animators, the ruler and its hit effect, the party
 // lights, the confetti, the ball and the four panes it knocks out, and the answer bubbles with
@@ -10,6 +10,7 @@
 // describes (floor x 0…12, z -4…8; board on x = 0; windows in z = 8), and the window opening is
 // taken from where the panes stand when a classroom is first seen.
 
+#include "app/stage.hpp"
 #include "app/window/draw_list.hpp"
 #include "app/window/view_math.hpp"
 #include "platform/engine.hpp"
@@ -58,9 +59,9 @@ struct ModelCounts {
 
 class ClassroomModel {
 public:
-    /// Fills `out` with the world as `view` sees it this frame.
-    ModelCounts build(const platform::Engine& engine, const View& view, const TextCards& cards,
-                      const StartTimes& particles, DrawList& out);
+    /// Fills `out` with the world as `view` sees it this frame; `stage` is updated for it.
+    ModelCounts build(const platform::Engine& engine, const app::Stage& stage, const View& view,
+                      const TextCards& cards, const StartTimes& particles, DrawList& out);
 
     RoomBounds room() const { return {kRoomLow, kRoomHigh}; }
     /// The window opening's corners in the room's inner wall, counter-clockwise seen from
@@ -74,6 +75,8 @@ private:
         friend bool operator==(const Opening&, const Opening&) = default;
     };
     void build_shell(const Opening& opening);
+    /// Measures the opening from the panes when they are a classroom's not seen before.
+    void measure_opening(const std::vector<const platform::GameObject*>& panes);
 
     struct Scan {
         const platform::GameObject* teacher = nullptr;
@@ -92,7 +95,7 @@ private:
         std::vector<const platform::GameObject*> texts;
         void clear();
     };
-    void scan(const platform::GameObject& object);
+    void scan(const platform::GameObject& object, const app::Stage& stage);
 
     Scan scan_;
 

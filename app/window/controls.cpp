@@ -24,31 +24,20 @@ const UiItem* by_id(const std::vector<UiItem>& ui, platform::ObjectId id) {
 /// The panel a button belongs to: the object it hangs from.
 const platform::GameObject* panel_of(const platform::GameObject& o) { return o.parent(); }
 
-void find_groups(platform::GameObject& o, std::vector<platform::GameObject*>& out) {
-    if (!o.active_in_hierarchy() || o.destroy_pending()) {
-        return;
-    }
-    if (o.name().starts_with("Bubbles ") && platform::ui_visible(o)) {
-        for (platform::GameObject* b : o.children()) {
-            if (b->active_in_hierarchy() && b->get_component<platform::Collider>() != nullptr) {
-                out.push_back(b);
-            }
-        }
-        return;
-    }
-    for (platform::GameObject* child : o.children()) {
-        find_groups(*child, out);
-    }
-}
-
 } // namespace
 
-std::vector<platform::GameObject*> Controls::bubbles_on_show(const platform::Engine& engine) {
+std::vector<platform::GameObject*> Controls::bubbles_on_show() {
+    stage_.update(engine_);
+    return bubbles_on_show(stage_);
+}
+
+std::vector<platform::GameObject*> Controls::bubbles_on_show(const app::Stage& stage) {
+    // Tappable: on show, live, and with a collider for the tap to hit.
     std::vector<platform::GameObject*> out;
-    for (platform::GameObject* root : engine.roots()) {
-        find_groups(*root, out);
-        if (!out.empty()) {
-            break;
+    for (const app::StageBubble* b : stage.bubbles_on_show()) {
+        platform::GameObject* o = b->object.get();
+        if (!o->destroy_pending() && o->get_component<platform::Collider>() != nullptr) {
+            out.push_back(o);
         }
     }
     return out;
@@ -131,7 +120,8 @@ void Controls::key(Key key, const std::vector<UiItem>& ui) {
         move_focus(ui, -1);
         return;
     case Key::Escape:
-        for (const char* name : {kResumeButton, kPauseButton, "BackButton", "RewardsBackButton"}) {
+        for (const std::string_view name : {kResumeButton, kPauseButton, scenes::names::kBackButton,
+                                            scenes::names::kRewardsBackButton}) {
             if (const UiItem* b = button_named(ui, name)) {
                 press(*b);
                 return;
@@ -143,7 +133,7 @@ void Controls::key(Key key, const std::vector<UiItem>& ui) {
 
 void Controls::typed(char c, const std::vector<UiItem>& ui) {
     if (c >= '1' && c <= '5') {
-        const std::vector<platform::GameObject*> bubbles = bubbles_on_show(engine_);
+        const std::vector<platform::GameObject*> bubbles = bubbles_on_show();
         const auto k = static_cast<std::size_t>(c - '1');
         if (k < bubbles.size()) {
             engine_.tap(*bubbles[k]);

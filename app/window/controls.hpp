@@ -10,10 +10,12 @@
 // pressed, as a player would; otherwise the front end stops feeding time until the focus comes
 // back.
 
+#include "app/stage.hpp"
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <optional>
 #include <vector>
@@ -21,14 +23,15 @@
 namespace window {
 
 /// The game's pause button.
-inline constexpr const char* kPauseButton = "uiMenuBtn";
-inline constexpr const char* kResumeButton = "ResumeButton";
+inline constexpr std::string_view kPauseButton = scenes::names::kPauseButton;
+inline constexpr std::string_view kResumeButton = scenes::names::kResumeButton;
 
 enum class Key : std::uint8_t { Enter, Tab, BackTab, Previous, Next, Escape };
 
 class Controls {
 public:
-    explicit Controls(platform::Engine& engine) : engine_(engine) {}
+    /// `stage` is the one the window reads the scene through; it must outlive the controls.
+    Controls(platform::Engine& engine, app::Stage& stage) : engine_(engine), stage_(stage) {}
 
     void pointer_down(Point2 pixel, const std::vector<UiItem>& ui, const Viewport& viewport);
     void pointer_up(Point2 pixel, const std::vector<UiItem>& ui);
@@ -50,14 +53,17 @@ public:
     /// The button held down by the pointer, if it is still on show.
     const UiItem* held(const std::vector<UiItem>& ui) const;
 
-    /// The bubbles of the question on show, in their order (Bubble N.1 … N.5), or empty.
-    static std::vector<platform::GameObject*> bubbles_on_show(const platform::Engine& engine);
+    /// The bubbles of the question on show, in their order (its first to its fifth), or empty.
+    std::vector<platform::GameObject*> bubbles_on_show();
+    /// The same, read from a stage updated for this frame.
+    static std::vector<platform::GameObject*> bubbles_on_show(const app::Stage& stage);
 
 private:
     void press(const UiItem& item) { engine_.press(*item.button); }
     void move_focus(const std::vector<UiItem>& ui, int step);
 
     platform::Engine& engine_;
+    app::Stage& stage_;
     Point2 pointer_{-1, -1};
     platform::ObjectId held_{};
     platform::ObjectId focus_{};

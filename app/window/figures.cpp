@@ -1,11 +1,15 @@
 #include "app/window/figures.hpp"
 
+#include "scenes/scene_names.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
 namespace window {
+
+namespace states = scenes::states;
 
 namespace {
 
@@ -140,24 +144,24 @@ struct Named {
     void (*pose)(Pose&, const PoseInput&);
 };
 
-constexpr std::array<Named, 6> kStates{{{"Idle", idle},
-                                        {"Wave", wave_hello},
-                                        {"Dab", dance},
-                                        {"RulerSlap", ruler_slap},
-                                        {"Broom", sweep},
-                                        {"Throw", throw_ball}}};
+constexpr std::array<Named, 6> kStates{{{states::kIdle, idle},
+                                        {states::kWave, wave_hello},
+                                        {states::kDab, dance},
+                                        {states::kRulerSlap, ruler_slap},
+                                        {states::kBroom, sweep},
+                                        {states::kThrow, throw_ball}}};
 
 constexpr std::array<Named, 6> kSubStates{
-    {{"Idle", [](Pose&, const PoseInput&) {}},
-     {"HitHead", hit_head},
-     {"Dab", [](Pose& p, const PoseInput& in) {
+    {{states::kIdle, [](Pose&, const PoseInput&) {}},
+     {states::kHitHead, hit_head},
+     {states::kDab, [](Pose& p, const PoseInput& in) {
           PoseInput own = in;
           own.state_time = in.sub_time;
           dance(p, own);
       }},
-     {"StayStill", [](Pose& p, const PoseInput&) { still(p); }},
-     {"FinalFail", final_fail},
-     {"FinalWin", final_win}}};
+     {states::kStayStill, [](Pose& p, const PoseInput&) { still(p); }},
+     {states::kFinalFail, final_fail},
+     {states::kFinalWin, final_win}}};
 
 template <std::size_t N>
 const Named* find(const std::array<Named, N>& table, std::string_view name) {
@@ -219,7 +223,7 @@ void add_face(DrawList& list, Layer layer, const Frame& head, float width, float
 Pose pose_for(const PoseInput& in) {
     Pose p;
     idle(p, in);
-    if (const Named* n = find(kStates, in.state); n != nullptr && n->name != "Idle") {
+    if (const Named* n = find(kStates, in.state); n != nullptr && n->name != states::kIdle) {
         p = Pose{};
         n->pose(p, in);
     }

@@ -4,6 +4,7 @@
 #include "platform/camera.hpp"
 #include "platform/physics.hpp"
 #include "platform/ui_visibility.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <charconv>
 #include <cstdlib>
@@ -212,10 +213,11 @@ bool ScriptRunner::perform(const ScriptStep& step, const ScriptView& view, Scrip
         input = true;
         return true;
     case Command::ClickBubble: {
-        const std::vector<platform::GameObject*> bubbles = Controls::bubbles_on_show(engine);
+        const std::vector<platform::GameObject*> bubbles = Controls::bubbles_on_show(view.stage);
         const platform::GameObject* pick = nullptr;
         if (step.name == "right" || step.name == "wrong") {
-            const char* tag = step.name == "right" ? "TrueAnswer" : "FalseAnswer";
+            const std::string_view tag =
+                step.name == "right" ? scenes::tags::kRightAnswer : scenes::tags::kWrongAnswer;
             for (const platform::GameObject* b : bubbles) {
                 if (b->tag() == tag && pick == nullptr) {
                     pick = b;

@@ -37,7 +37,7 @@ void Overlays::on_effect(const platform::Effect& e) {
         particles_.insert_or_assign(e.subject, e.time);
         break;
     case platform::EffectKind::ObjectActivated:
-        if (e.subject == "JumpscarePanel") {
+        if (e.subject == scenes::names::kJumpscarePanel) {
             scare_from_ = e.time;
         }
         break;

@@ -10,6 +10,7 @@
 #include "app/window/classroom_model.hpp"
 #include "platform/journal.hpp"
 #include "platform/services.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <functional>
 #include <string>
@@ -31,7 +32,7 @@ inline constexpr float kScareSmall = 0.08f;      // the face's scale when the lu
 inline constexpr float kScareBeyond = 1.35f;     // and when it ends
 inline constexpr double kScareFlash = 0.25;      // seconds the white flash fades over
 inline constexpr double kScareShake = 0.6;       // seconds the picture shakes
-inline constexpr const char* kScareFace = "Character_JumpscareImage";
+inline constexpr std::string_view kScareFace = scenes::names::kJumpscareImage;
 
 struct ScareLook {
     bool on = false;

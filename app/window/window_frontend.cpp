@@ -96,7 +96,7 @@ struct FrameFigures {
 class Session final : public ScriptHost {
 public:
     Session(platform::Engine& engine, const WindowOptions& options)
-        : engine_(engine), options_(options), controls_(engine),
+        : engine_(engine), options_(options), controls_(engine, stage_),
           overlays_([](std::string_view text) { SDL_SetClipboardText(std::string(text).c_str()); }) {}
     ~Session() override;
 
@@ -136,6 +136,7 @@ private:
     /// First in, last out: the libraries' lines are taken until SDL has quit.
     LibraryLines library_lines_;
     const WindowOptions& options_;
+    app::Stage stage_; // before the controls, which read it
     Controls controls_;
     Overlays overlays_;
     Mixer mixer_;
@@ -477,6 +478,7 @@ void Session::handle(const SDL_Event& e) {
 }
 
 void Session::frame_picture(bool draw) {
+    stage_.update(engine_); // a scene loaded since the last frame is read again
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     viewport_ = letterbox(ow, oh, aspect_);
@@ -515,7 +517,7 @@ void Session::frame_picture(bool draw) {
     if (view_) {
         const TextCards cards = [this](std::string_view t) { return text_->card(t); };
         const ModelCounts counts =
-            model_.build(engine_, *view_, cards, overlays_.particle_starts(), list_);
+            model_.build(engine_, stage_, *view_, cards, overlays_.particle_starts(), list_);
         paint(list_, *view_, model_.room(), painted_);
         // From inside the room the sky and the yard show only through the window.
         Beyond beyond;
@@ -632,7 +634,8 @@ bool Session::step() {
     const Clock::time_point frame_start = Clock::now();
     const double cpu_start = thread_cpu_ms();
     if (script_) {
-        const ScriptView sv{engine_, ui_, view_ ? &*view_ : nullptr, viewport_,
+        stage_.update(engine_);
+        const ScriptView sv{engine_, stage_, ui_, view_ ? &*view_ : nullptr, viewport_,
                             overlays_.blocks_input(now())};
         script_->run(sv, *this);
         if (script_->failed()) {

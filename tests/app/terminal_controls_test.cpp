@@ -39,7 +39,7 @@ std::vector<std::string> subjects(const Played& p, platform::EffectKind kind, st
 }
 
 std::string focused(const Played& p) {
-    const auto controls = terminal::visible_controls(p.engine);
+    const auto controls = terminal::visible_controls(p.engine, p.stage());
     const auto id = p.keys.focus(controls);
     for (const Control& c : controls) {
         if (id && c.id == *id) {
@@ -53,7 +53,7 @@ TEST(TerminalKeys, ArrowsMoveTheFocusInReadingOrderAndEnterUsesIt) {
     Played p;
     p.press("StartButton");
     p.run_for(0.5);
-    ASSERT_EQ(names(terminal::visible_controls(p.engine)),
+    ASSERT_EQ(names(terminal::visible_controls(p.engine, p.stage())),
               (std::vector<std::string>{"MathButton", "CapitalsButton", "CountriesButton",
                                         "BackButton"}));
     EXPECT_EQ(focused(p), "MathButton");
@@ -173,7 +173,7 @@ TEST(TerminalKeys, ATerminalTooSmallForTheGameLetsOnlyQuitThrough) {
     Played p;
     p.choose_math();
     p.reveal(1);
-    const auto controls = terminal::visible_controls(p.engine);
+    const auto controls = terminal::visible_controls(p.engine, p.stage());
     for (Key k : {Key::of(U'3'), Key::of(U'p'), Key::of(K::Enter), Key::of(K::Escape),
                   Key::of(K::Tab)}) {
         EXPECT_EQ(p.keys.handle(k, controls, true).kind, Command::Kind::None);

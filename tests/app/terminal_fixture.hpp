@@ -46,10 +46,17 @@ public:
     terminal::Captions captions;
     terminal::CaptionFeed feed{engine.journal(), captions};
     terminal::KeyboardPlayer keys;
+    mutable app::Stage stage_;
+
+    /// The stage, updated for the frame on show.
+    const app::Stage& stage() const {
+        stage_.update(engine);
+        return stage_;
+    }
 
     void tick() {
         engine.tick(kFrame);
-        keys.observe(terminal::visible_controls(engine));
+        keys.observe(terminal::visible_controls(engine, stage()));
     }
     void run_for(double seconds) {
         const double end = engine.time() + seconds - platform::kTimeEpsilon;
@@ -87,7 +94,7 @@ public:
     }
     /// A key, handled against the controls on show and carried out through the engine.
     terminal::Command key(terminal::Key k) {
-        const terminal::Command c = keys.handle(k, terminal::visible_controls(engine));
+        const terminal::Command c = keys.handle(k, terminal::visible_controls(engine, stage()));
         terminal::perform(engine, c);
         tick();
         return c;
@@ -132,8 +139,8 @@ public:
     }
 
     terminal::Grid screen(int cols, int rows, bool color = true) const {
-        const auto controls = terminal::visible_controls(engine);
-        return terminal::render(engine, captions,
+        const auto controls = terminal::visible_controls(engine, stage());
+        return terminal::render(engine, stage(), captions,
                                 {cols, rows, color, keys.focus(controls), keys.asking_to_quit()});
     }
 };

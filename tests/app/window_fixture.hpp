@@ -51,7 +51,14 @@ public:
 
     platform::Engine engine;
     platform::JournalRecorder journal{engine.journal()};
-    window::Controls controls{engine};
+    app::Stage stage;
+    window::Controls controls{engine, stage};
+
+    /// The stage, updated for this frame.
+    const app::Stage& staged() {
+        stage.update(engine);
+        return stage;
+    }
     const window::Viewport viewport = window::letterbox(kOutputWidth, kOutputHeight, kAspect);
 
     /// The UI as the window reads it this frame.

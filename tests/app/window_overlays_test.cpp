@@ -99,7 +99,7 @@ TEST(WindowOverlays, AHapticPulseShakesThePictureBrieflyHarderForHarderPulses) {
 TEST(WindowOverlays, KeepTheStartOfEveryParticleEffectForThePicture) {
     Covered room;
     room.to_first_question();
-    for (platform::GameObject* b : window::Controls::bubbles_on_show(room.engine)) {
+    for (platform::GameObject* b : room.controls.bubbles_on_show()) {
         if (b->tag() == "FalseAnswer") {
             room.engine.tap(*b);
             break;

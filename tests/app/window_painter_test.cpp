@@ -260,13 +260,15 @@ TEST(WindowFigures, EveryStateTheirAnimatorsCanEnterHasAPose) {
 /// Builds the frame's shapes as the window would, text cards made up.
 struct Shapes {
     window::ClassroomModel model;
+    app::Stage stage;
     DrawList list;
     window::StartTimes particles;
     window::ModelCounts build(const window_test::Classroom& room) {
         const window::TextCards cards = [](std::string_view t) {
             return window::TextCard{static_cast<int>(t.size()), 3.0f};
         };
-        return model.build(room.engine, room.view(), cards, particles, list);
+        stage.update(room.engine);
+        return model.build(room.engine, stage, room.view(), cards, particles, list);
     }
     bool has_part_at(Vec3 p) const {
         for (const auto& part : list.parts()) {
@@ -296,7 +298,7 @@ TEST(WindowShapes, FollowTheRoundFromTheMenuToTheRulerAndTheThrow) {
     EXPECT_EQ(n.key_labels, 5) << "each bubble shows the key that answers with it";
 
     // A wrong first answer: the ruler comes out, then its hit.
-    for (platform::GameObject* b : window::Controls::bubbles_on_show(room.engine)) {
+    for (platform::GameObject* b : room.controls.bubbles_on_show()) {
         if (b->tag() == "FalseAnswer") {
             room.engine.tap(*b);
             break;

@@ -257,7 +257,8 @@ protected:
     platform::Engine engine;
     platform::Camera* camera = nullptr;
     platform::JournalRecorder journal{engine.journal()};
-    window::Controls controls{engine};
+    app::Stage stage;
+    window::Controls controls{engine, stage};
     const Viewport viewport = window::letterbox(1400, 720, 16.0f / 9.0f); // offset by the bars
 };
 
@@ -286,7 +287,7 @@ TEST(WindowClassroomPicking, TheRayThroughEachBubblesCentreHitsThatBubble) {
     window_test::Classroom room;
     room.to_first_question();
     const window::View view = room.view();
-    const std::vector<platform::GameObject*> bubbles = window::Controls::bubbles_on_show(room.engine);
+    const std::vector<platform::GameObject*> bubbles = room.controls.bubbles_on_show();
     ASSERT_EQ(bubbles.size(), 5u);
     for (const platform::GameObject* b : bubbles) {
         SCOPED_TRACE(b->name());

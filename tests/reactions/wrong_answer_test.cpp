@@ -3,6 +3,7 @@
 // reading of the question when it fires; the ruler's relay.
 
 #include "reactions/character.hpp"
+#include "reactions/ruler.hpp"
 #include "reactions/window_ball.hpp"
 #include "tests/scenes/classroom_fixture.hpp"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The settings file: the identifiers and addresses the game needs from outside its scenes (see
-// scenes/settings.hpp), read from TOML. Every key is optional and checked on its own: a value of
-// the wrong shape is one message naming the key, and that key keeps its compiled-in default, so
-// a typo in one line never takes the others down with it. Unknown keys get a message too (they
-// are most often typos). The checks are strict on purpose, since the values end up in a link
+// scenes/game_settings.hpp), read from TOML. Every key is optional and checked on its own: a
+// value of the wrong shape is one message naming the key, and that key keeps its compiled-in
+// default, so a typo in one line never takes the others down with it. Unknown keys get a
+// message too (they are most often typos). The checks are strict on purpose, since the values end up in a link
 // the player opens, in the text they share and in a web address: nothing but the characters a
 // value of its kind needs gets through.
 //
@@ -20,7 +20,7 @@
 // The file is $XDG_CONFIG_HOME/quillon/settings.toml (or ~/.config/quillon/settings.toml), or
 // the one --config names. The default file may be missing; the named one must be there.
 
-#include "scenes/settings.hpp"
+#include "scenes/game_settings.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,9 +1,10 @@
 #pragma once
-// Setting up the engine for a run (services, preferences, log, trace) and the headless front
-// end, which runs frames of 1/60 s with nobody watching: tests, demos and benchmarks.
+// Starting a run: the engine set up (services, preferences, log, trace), then one of the three
+// front ends started: the terminal, the window, or headless, which runs frames of 1/60 s with
+// nobody watching (tests, demos, autoplay and benchmarks).
 
 #include "app/options.hpp"
-#include "app/settings.hpp"
+#include "app/settings_file.hpp"
 #include "platform/engine.hpp"
 
 #include <filesystem>

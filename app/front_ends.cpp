@@ -1,11 +1,11 @@
-#include "app/headless.hpp"
+#include "app/front_ends.hpp"
 
 #include "app/curl_web_client.hpp"
 #include "app/render_audio.hpp"
 #include "app/log_file.hpp"
 #include "app/record.hpp"
 #include "app/round_review.hpp"
-#include "app/settings.hpp"
+#include "app/settings_file.hpp"
 #include "app/terminal/terminal_frontend.hpp"
 #include "app/window/window_frontend.hpp"
 #include "platform/bullet_world.hpp"

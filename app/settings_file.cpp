@@ -1,4 +1,4 @@
-#include "app/settings.hpp"
+#include "app/settings_file.hpp"
 
 #include <toml++/toml.h>
 

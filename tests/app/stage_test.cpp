@@ -1,0 +1,122 @@
+// The stage every front end reads the scene through: props found once per scene load, handles
+// that go dark with their scene and come back after the next update, and the bubbles on show
+// with the place and the answer each shows.
+
+#include "app/round_review.hpp"
+#include "app/stage.hpp"
+#include "platform/ui.hpp"
+#include "scenes/scene_names.hpp"
+#include "tests/app/terminal_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using terminal_test::Played;
+namespace names = scenes::names;
+
+TEST(Stage, FindsEveryPropOfTheClassroomAndItsHiddenOnesToo) {
+    Played p;
+    app::Stage stage;
+    stage.update(p.engine);
+    struct Row {
+        const char* name;
+        const platform::GameObject* found;
+    };
+    const Row rows[] = {
+        {"teacher", stage.teacher()},           {"teacher's body", stage.teacher_body()},
+        {"ruler", stage.ruler()},               {"hit effect", stage.hit_fx()},
+        {"classmates", stage.classmates()},     {"party lights", stage.party_lights()},
+        {"board text", stage.board_text()},     {"ball", stage.ball()},
+        {"pupil 1", stage.pupil(1)},            {"pupil 4's body", stage.pupil_body(4)},
+        {"pane 1", stage.pane(1)},              {"pane 4", stage.pane(4)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(row.found, nullptr);
+    }
+    EXPECT_TRUE(stage.classroom());
+    EXPECT_EQ(stage.pupil(0), nullptr);
+    EXPECT_EQ(stage.pane(5), nullptr);
+    EXPECT_EQ(stage.confetti().size(), 2U);
+    EXPECT_FALSE(stage.party_lights()->active_self()) << "found although it starts switched off";
+    ASSERT_NE(stage.group(7), nullptr);
+    EXPECT_EQ(stage.group(7)->bubbles.size(), 5U);
+    EXPECT_EQ(stage.group(8), nullptr);
+}
+
+TEST(Stage, GoesDarkWithItsSceneAndReadsTheNextOneAtTheNextUpdate) {
+    Played p;
+    app::Stage stage;
+    stage.update(p.engine);
+    const platform::ObjectId before = stage.teacher()->id();
+
+    p.engine.load_scene(scenes::kClassroom); // a restart reloads the same scene
+    p.tick();
+    EXPECT_EQ(stage.teacher(), nullptr) << "the old teacher is gone and no search finds a new one";
+    EXPECT_TRUE(stage.bubbles_on_show().empty());
+    stage.update(p.engine);
+    ASSERT_NE(stage.teacher(), nullptr);
+    EXPECT_FALSE(stage.teacher()->id() == before);
+
+    p.engine.load_scene(scenes::kRewards);
+    p.tick();
+    stage.update(p.engine);
+    EXPECT_FALSE(stage.classroom());
+    EXPECT_EQ(stage.ball(), nullptr);
+    EXPECT_EQ(stage.group(1), nullptr);
+}
+
+TEST(Stage, BubblesOnShowCarryTheirQuestionPlaceAndAnswer) {
+    Played p;
+    app::Stage stage;
+    p.choose_math();
+    stage.update(p.engine);
+    EXPECT_TRUE(stage.bubbles_on_show().empty()) << "no question is asked yet";
+
+    p.reveal(1);
+    stage.update(p.engine);
+    const std::vector<const app::StageBubble*> on_show = stage.bubbles_on_show();
+    ASSERT_EQ(on_show.size(), 5U);
+    const platform::GameObject& group = p.object(names::bubbles(1));
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE("bubble " + std::to_string(k));
+        const app::StageBubble& b = *on_show[static_cast<std::size_t>(k - 1)];
+        EXPECT_EQ(b.question, 1);
+        EXPECT_EQ(b.number, k);
+        const platform::GameObject* object = group.children()[static_cast<std::size_t>(k - 1)];
+        EXPECT_EQ(b.object.get(), object);
+        const auto& shown = object->find_descendant(names::kAnswer)
+                                ->require_component<platform::Text3D>()
+                                .text();
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(b.answer_text(), shown);
+        EXPECT_EQ(stage.bubble(1, k), &b) << "a hint names its bubble by question and place";
+        EXPECT_EQ(stage.bubble_of(object->id()), &b);
+    }
+    EXPECT_EQ(stage.bubble(1, 6), nullptr);
+}
+
+TEST(Stage, NamesTheRoundWatchsHintedBubbleByItsQuestionAndPlace) {
+    Played p;
+    app::RoundWatch watch(p.engine);
+    app::Stage stage;
+    p.choose_math();
+    p.answer(1, false);
+    const std::optional<app::Hint>& hint = watch.hinted_bubble();
+    ASSERT_TRUE(hint);
+    stage.update(p.engine);
+    const app::StageBubble* marked = stage.bubble(hint->question, hint->bubble);
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->object.get(), hint->object.get());
+    EXPECT_EQ(marked->answer_text(), hint->answer);
+    const app::StageBubble* tapped = stage.bubble(hint->question, hint->tapped);
+    ASSERT_NE(tapped, nullptr);
+    EXPECT_NE(tapped->object.get(), hint->object.get());
+}
+
+} // namespace
