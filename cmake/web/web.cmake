@@ -8,7 +8,7 @@
 #     is an empty target here, and tests that start threads or fork are left out.
 #   - exceptions are off by default in emscripten; the engine reports configuration errors
 #     with them, so they are turned on.
-#   - programs run under node with the real file system (preferences tests write files).
+#   - the test programs run under node with the real file system (preferences tests write files).
 
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "cmake/web/web.cmake is for the emscripten build only")
@@ -18,7 +18,13 @@ include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/include)
 add_compile_options(-fexceptions)
 # The coroutine shim uses the experimental names on purpose; clang 14 warns that they go in 15.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+
+# quillon_web_node_program(target): a program run under node rather than in a page: it sees the
+# real file system and its exit status is main's (the test programs).
+function(quillon_web_node_program target)
+  target_link_options(${target} PRIVATE -sEXIT_RUNTIME=1 -sNODERAWFS=1)
+endfunction()
 
 add_library(Threads::Threads INTERFACE IMPORTED)
 
