@@ -53,23 +53,28 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# --- the source version of each, as the machine's apt knows it
-source_version() { # BINARY: "<source version>" of the candidate of that binary package
-    local fields source version
-    fields=$(apt-cache show --no-all-versions "$1" 2>/dev/null) ||
-        { echo "web-deps: apt knows no package $1" >&2; return 1; }
-    version=$(sed -n 's/^Version: //p' <<< "$fields" | head -n 1)
-    source=$(sed -n 's/^Source: //p' <<< "$fields" | head -n 1)
-    if [[ "$source" == *"("*")"* ]]; then
-        version=${source#*(}
-        version=${version%)*}
-    fi
-    echo "$version"
-}
+# --- the source version of each, as the machine's apt knows it: the Source field's version when
+# it names one, else the binary package's own (one apt-cache call for all of them)
 declare -A version_of
+binaries=()
+for src in "${sources[@]}"; do
+    binaries+=("${binary_of[$src]}")
+done
+while read -r binary version; do
+    for src in "${sources[@]}"; do
+        if [[ "${binary_of[$src]}" == "$binary" ]]; then
+            version_of[$src]=$version
+        fi
+    done
+done < <(apt-cache show --no-all-versions "${binaries[@]}" 2> /dev/null | awk '
+    /^Package: / { package = $2; version = ""; source = "" }
+    /^Version: / { version = $2 }
+    /^Source: .*\(/ { source = $0; sub(/.*\(/, "", source); sub(/\).*/, "", source) }
+    /^$/ && package != "" { print package, (source != "" ? source : version); package = "" }
+    END { if (package != "") print package, (source != "" ? source : version) }')
 wanted=""
 for src in "${sources[@]}"; do
-    version_of[$src]=$(source_version "${binary_of[$src]}")
+    [[ -n "${version_of[$src]:-}" ]] || { echo "web-deps: apt knows no package ${binary_of[$src]}" >&2; exit 1; }
     wanted+="$src ${version_of[$src]}"$'\n'
 done
 if [[ $force -eq 0 && -f "$stamp" && "$(cat "$stamp")"$'\n' == "$wanted" ]]; then
