@@ -505,7 +505,7 @@ void Engine::resume_sequences() {
             continue;
         }
         s.running = true;
-        const TimedSequence::Handle h = s.handle;
+        TimedSequence::Handle h = s.handle;
         h.resume();
         after_resume(i);
     }

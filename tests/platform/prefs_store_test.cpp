@@ -290,9 +290,13 @@ TEST(MemoryPrefsStore, RejectsBadKeysWithALogLine) {
 class FilePrefsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The test's name as well as the pid: where every process has the same pid (the
+        // browser build's), tests running side by side must still not share a folder.
         static int counter = 0;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = fs::temp_directory_path() /
-                  ("quillon-prefs-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+                  ("quillon-prefs-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
+                   "-" + test->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         prefs_ = folder_ / "prefs.txt";

@@ -43,7 +43,7 @@ constexpr int kMaxStackFrames = 48;
 std::atomic<bool> g_counting{false};
 std::atomic<std::size_t> g_allocations{0};
 // Where the first counted allocation came from; written once per window, by the allocator.
-void* g_first_stack[kMaxStackFrames];
+[[maybe_unused]] void* g_first_stack[kMaxStackFrames]; // unused where there is no backtrace()
 int g_first_stack_depth = 0;
 std::size_t g_first_size = 0;
 

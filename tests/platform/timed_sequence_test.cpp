@@ -142,7 +142,7 @@ TEST(TimedSequenceWait, ResumesOnTheFirstFrameAtOrPastTheDeadline) {
             const WaitRun run = run_wait(row, where);
             ASSERT_GE(run.resumed.time, 0) << "never resumed";
             EXPECT_EQ(run.resumed.frame - run.began_frame, static_cast<std::uint64_t>(row.frames));
-            EXPECT_NEAR(run.resumed.time - run.frame_times[run.began_frame], row.elapsed, 1e-9);
+            EXPECT_NEAR(run.resumed.time - run.frame_times[static_cast<std::size_t>(run.began_frame)], row.elapsed, 1e-9);
         }
     }
 }

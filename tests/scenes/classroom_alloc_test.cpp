@@ -51,12 +51,13 @@ constexpr int kMaxStackFrames = 48;
 std::atomic<bool> g_counting{false};
 std::atomic<std::size_t> g_allocations{0};
 std::atomic<std::size_t> g_bytes{0};
-void* g_first_stack[kMaxStackFrames];
+[[maybe_unused]] void* g_first_stack[kMaxStackFrames]; // unused where there is no backtrace()
 int g_first_stack_depth = 0;
 std::size_t g_first_size = 0;
 thread_local bool t_inside = false; // the backtrace below may allocate: never count that
 
-[[gnu::noinline]] void count_allocation(std::size_t size) {
+// Unused where the C library's malloc cannot be wrapped (sanitizers, the browser build).
+[[gnu::noinline, maybe_unused]] void count_allocation(std::size_t size) {
     if (!g_counting.load(std::memory_order_relaxed) || t_inside) {
         return;
     }
@@ -154,7 +155,7 @@ template <class T> T* escape(T* p) {
 
 TEST(MallocCounter, SeesMallocCallocReallocNewAndTheAlignedForms) {
     if (!QUILLON_OWN_MALLOC) {
-        GTEST_SKIP() << "the sanitizers bring their own malloc";
+        GTEST_SKIP() << "no C library malloc to wrap here (the sanitizers bring their own; the browser has none)";
     }
     struct Form {
         const char* name;
@@ -186,7 +187,7 @@ constexpr double kMeasuredSeconds = 10.0; // 600 frames with a physics step in m
 
 TEST(SteadyClassroom, AFrameMidRoundWithPhysicsAndTriggerTestsAllocatesNothing) {
     if (!QUILLON_OWN_MALLOC) {
-        GTEST_SKIP() << "the sanitizers bring their own malloc";
+        GTEST_SKIP() << "no C library malloc to wrap here (the sanitizers bring their own; the browser has none)";
     }
 #ifdef QUILLON_HAVE_BACKTRACE
     void* frames[1];

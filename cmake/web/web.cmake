@@ -1,0 +1,36 @@
+# The browser build (the `web` preset: emscripten, libraries from scripts/web-deps.sh). Included
+# by the top CMakeLists.txt only when the compiler is emscripten; the native build never sees it.
+#
+# What the browser build changes, each for a named reason:
+#   - include/ comes first on the include path: small shims for what emscripten's libc++ 13
+#     lacks (<coroutine> lives under <experimental/>; no float std::to_chars).
+#   - no threads: a program built with -pthread hung, so nothing links Threads; Threads::Threads
+#     is an empty target here, and tests that start threads or fork are left out.
+#   - exceptions are off by default in emscripten; the engine reports configuration errors
+#     with them, so they are turned on.
+#   - the test programs run under node with the real file system (preferences tests write files).
+
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "cmake/web/web.cmake is for the emscripten build only")
+endif()
+
+include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/include)
+add_compile_options(-fexceptions)
+# The coroutine shim uses the experimental names on purpose; clang 14 warns that they go in 15.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+
+# quillon_web_node_program(target): a program run under node rather than in a page: it sees the
+# real file system and its exit status is main's (the test programs).
+function(quillon_web_node_program target)
+  target_link_options(${target} PRIVATE -sEXIT_RUNTIME=1 -sNODERAWFS=1)
+endfunction()
+
+add_library(Threads::Threads INTERFACE IMPORTED)
+
+# find_package(GTest) and pkg-config look in build/web-deps only (the preset points
+# CMAKE_FIND_ROOT_PATH and PKG_CONFIG_LIBDIR there).
+set(QUILLON_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps" CACHE PATH "scripts/web-deps.sh's prefix")
+if(NOT EXISTS "${QUILLON_WEB_DEPS}/versions.stamp")
+  message(FATAL_ERROR "no libraries for the browser build in ${QUILLON_WEB_DEPS}: run scripts/web-deps.sh")
+endif()

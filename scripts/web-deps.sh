@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Builds the C and C++ libraries the browser build links, with Debian's emscripten, from Debian's
+# own source packages, into build/web-deps (headers, static libraries, CMake and pkg-config files).
+#
+#   scripts/web-deps.sh          install what scripts/web-packages.txt lists, then build what
+#                                changed; silent but for one line when nothing did
+#   scripts/web-deps.sh --force  rebuild even when the source versions are unchanged
+#
+# The versions built are those of the binary packages this machine's apt would install, so the
+# browser build and the native build use the same releases. A stamp file keeps the versions of
+# the last good build; when they still match, nothing is fetched or built.
+#
+# The sources come through a private apt configuration: one deb-src entry copied from the
+# machine's own Debian entry, with its own package lists, in a temporary folder that goes when
+# the script ends (on failure too). Nothing under /etc/apt or /var/lib/apt is touched.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
+prefix="$root/build/web-deps"
+stamp="$prefix/versions.stamp"
+force=0
+case "${1:-}" in
+    "") ;;
+    --force) force=1 ;;
+    *) echo "usage: scripts/web-deps.sh [--force]" >&2; exit 2 ;;
+esac
+
+# Debian source package, the binary package whose version it follows, and how it is configured.
+sources=(libsdl2 libsdl2-ttf freetype bullet libebur128 googletest)
+declare -A binary_of=(
+    [libsdl2]=libsdl2-dev [libsdl2-ttf]=libsdl2-ttf-dev [freetype]=libfreetype-dev
+    [bullet]=libbullet-dev [libebur128]=libebur128-dev [googletest]=libgtest-dev
+)
+
+# --- packages the web build needs (its own list, not the normal setup's)
+missing=()
+while IFS= read -r line || [[ -n "$line" ]]; do
+    pkg="${line%%#*}"
+    pkg="${pkg//[[:space:]]/}"
+    [[ -z "$pkg" ]] && continue
+    status="$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null || true)"
+    [[ "$status" == ii* ]] || missing+=("$pkg")
+done < scripts/web-packages.txt
+if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "web-deps: missing Debian packages: ${missing[*]}"
+    if [[ "$(id -u)" -ne 0 ]]; then
+        echo "web-deps: not root; install them with:" >&2
+        echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# --- the source version of each, as the machine's apt knows it: the Source field's version when
+# it names one, else the binary package's own (one apt-cache call for all of them)
+declare -A version_of
+binaries=()
+for src in "${sources[@]}"; do
+    binaries+=("${binary_of[$src]}")
+done
+while read -r binary version; do
+    for src in "${sources[@]}"; do
+        if [[ "${binary_of[$src]}" == "$binary" ]]; then
+            version_of[$src]=$version
+        fi
+    done
+done < <(apt-cache show --no-all-versions "${binaries[@]}" 2> /dev/null | awk '
+    /^Package: / { package = $2; version = ""; source = "" }
+    /^Version: / { version = $2 }
+    /^Source: .*\(/ { source = $0; sub(/.*\(/, "", source); sub(/\).*/, "", source) }
+    /^$/ && package != "" { print package, (source != "" ? source : version); package = "" }
+    END { if (package != "") print package, (source != "" ? source : version) }')
+wanted=""
+for src in "${sources[@]}"; do
+    [[ -n "${version_of[$src]:-}" ]] || { echo "web-deps: apt knows no package ${binary_of[$src]}" >&2; exit 1; }
+    wanted+="$src ${version_of[$src]}"$'\n'
+done
+if [[ $force -eq 0 && -f "$stamp" && "$(cat "$stamp")"$'\n' == "$wanted" ]]; then
+    echo "web-deps: up to date in build/web-deps"
+    exit 0
+fi
+
+# --- a private apt with one deb-src entry, removed however the script ends
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+own=/etc/apt/sources.list.d/debian.sources
+[[ -f "$own" ]] || { echo "web-deps: no Debian entry in $own to copy" >&2; exit 1; }
+# The first stanza of the machine's entry, its Types made deb-src.
+awk 'BEGIN { RS = ""; ORS = "\n\n" } NR == 1 { print; exit }' "$own" |
+    sed 's/^Types:.*/Types: deb-src/' > "$work/web-src.sources"
+mkdir -p "$work/lists/partial" "$work/parts" "$work/download" "$work/src"
+apt_private=(
+    -o "Dir::Etc::SourceList=$work/web-src.sources"
+    -o "Dir::Etc::SourceParts=$work/parts"
+    -o "Dir::State::Lists=$work/lists"
+    -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+)
+echo "web-deps: fetching the source package lists"
+apt-get "${apt_private[@]}" update -q > "$work/update.log" 2>&1 || { cat "$work/update.log" >&2; exit 1; }
+pinned=()
+for src in "${sources[@]}"; do
+    pinned+=("$src=${version_of[$src]}")
+done
+echo "web-deps: downloading ${pinned[*]}"
+(cd "$work/download" && apt-get "${apt_private[@]}" source --download-only -q "${pinned[@]}" > "$work/source.log" 2>&1) ||
+    { cat "$work/source.log" >&2; exit 1; }
+
+# unpack SRC: dpkg-source applies Debian's patches; prints the unpacked folder
+unpack() {
+    local dsc
+    dsc=$(ls "$work/download/$1"_*.dsc)
+    dpkg-source --no-check -x "$dsc" "$work/src/$1" > /dev/null
+    echo "$work/src/$1"
+}
+
+# --- build and install each into the prefix
+rm -rf "$prefix"
+mkdir -p "$prefix"
+export NODE_PATH=/usr/share/nodejs
+common=(
+    -G Ninja
+    -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_INSTALL_PREFIX=$prefix"
+    "-DCMAKE_FIND_ROOT_PATH=$prefix"
+    "-DCMAKE_PREFIX_PATH=$prefix"
+    -DBUILD_SHARED_LIBS=OFF
+    -DCMAKE_POLICY_DEFAULT_CMP0077=NEW
+)
+# build SRC CMAKE-ARGS...: configure, build and install one source package, its log kept back
+# unless it fails
+build() {
+    local src=$1 dir log
+    shift
+    dir=$(unpack "$src")
+    log="$work/$src.log"
+    echo "web-deps: building $src ${version_of[$src]}"
+    {
+        emcmake cmake -S "$dir" -B "$dir/build-web" "${common[@]}" "$@" &&
+            cmake --build "$dir/build-web" &&
+            cmake --install "$dir/build-web"
+    } > "$log" 2>&1 || { tail -n 80 "$log" >&2; echo "web-deps: $src failed (log above)" >&2; exit 1; }
+}
+
+build freetype \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# No threads in the browser build (a program started with -pthread hung).
+build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+build libsdl2-ttf \
+    -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+    "-DSDL2_DIR=$prefix/lib/cmake/SDL2" "-Dfreetype_DIR=$prefix/lib/cmake/freetype"
+build bullet \
+    -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
+    -DBULLET2_MULTITHREADING=OFF -DUSE_DOUBLE_PRECISION=OFF -DINSTALL_LIBS=ON \
+    -DINSTALL_CMAKE_FILES=OFF
+build libebur128 -DBUILD_STATIC_LIBS=ON -DENABLE_TESTS=OFF
+build googletest -Dgtest_disable_pthreads=ON
+
+printf '%s' "$wanted" > "$stamp"
+echo "web-deps: built into build/web-deps:"
+sed 's/^/  /' "$stamp"
