@@ -1,5 +1,7 @@
 #include "app/window/limiter.hpp"
 
+#include "app/window/resampler.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -13,20 +15,6 @@ namespace {
 constexpr double kDetectorMargin = 0.2; // dB
 /// Kaiser shape of the detector's short interpolator.
 constexpr double kDetectorBeta = 5.0;
-
-double bessel_i0(double x) {
-    double sum = 1.0;
-    double term = 1.0;
-    const double quarter = x * x / 4.0;
-    for (int k = 1; k < 50; ++k) {
-        term *= quarter / (static_cast<double>(k) * k);
-        sum += term;
-        if (term < sum * 1e-17) {
-            break;
-        }
-    }
-    return sum;
-}
 
 } // namespace
 

@@ -16,7 +16,9 @@ constexpr double kKaiserBeta = 7.0;
 /// The widest kernel a clip far above the device's rate gets.
 constexpr int kMaxTaps = 128;
 
-/// Modified Bessel function of the first kind, order 0 (its series converges fast here).
+
+} // namespace
+
 double bessel_i0(double x) {
     double sum = 1.0;
     double term = 1.0;
@@ -30,8 +32,6 @@ double bessel_i0(double x) {
     }
     return sum;
 }
-
-} // namespace
 
 Resampler::Resampler(int source_rate, int device_rate)
     : source_rate_(std::max(source_rate, 1)), device_rate_(std::max(device_rate, 1)) {

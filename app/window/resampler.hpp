@@ -13,6 +13,10 @@
 
 namespace window {
 
+/// Modified Bessel function of the first kind, order 0, for Kaiser windows (its series
+/// converges fast for the shapes used here).
+double bessel_i0(double x);
+
 class Resampler {
 public:
     /// Taps of the kernel when reading a clip at or below the device's rate.
