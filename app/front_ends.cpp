@@ -3,6 +3,7 @@
 #include "app/curl_web_client.hpp"
 #include "app/render_audio.hpp"
 #include "app/log_file.hpp"
+#include "app/modules.hpp"
 #include "app/record.hpp"
 #include "app/round_review.hpp"
 #include "app/settings_file.hpp"
@@ -88,7 +89,12 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
         if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file != nullptr) {
             web.ca_file = ca_file;
         }
-        engine.set_web_client(std::make_unique<CurlWebClient>(std::move(web)));
+        // The web client is a module: without it the game stays offline and says so once.
+        try {
+            engine.set_web_client(curl_web_client_from_module(web));
+        } catch (const ModuleError& e) {
+            engine.log(std::string(e.what()) + "; reviews stay offline");
+        }
     }
     scenes::register_all(engine, settings.settings);
     return settings;
@@ -182,7 +188,7 @@ int run(const Options& options) {
         if (options.autoplay) {
             window_options.driver = driver;
         }
-        const int status = window::run(engine, window_options);
+        const int status = run_window_module(engine, window_options);
         print_round_lines();
         return status;
     }
@@ -192,7 +198,7 @@ int run(const Options& options) {
         if (options.autoplay) {
             terminal_options.driver = driver;
         }
-        const int status = terminal::run(engine, terminal_options);
+        const int status = run_terminal_module(engine, terminal_options);
         print_round_lines();
         return status;
     }

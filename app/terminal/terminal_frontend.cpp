@@ -426,10 +426,6 @@ private:
     Window last_;
 };
 
-bool truthy(const char* value) {
-    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
-}
-
 bool utf8_locale() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr &&
@@ -437,27 +433,6 @@ bool utf8_locale() {
 }
 
 } // namespace
-
-TerminalOptions options_from_environment(bool no_color, bool has_log_file) {
-    TerminalOptions o;
-    const char* no_color_env = std::getenv("NO_COLOR");
-    o.color = !no_color && (no_color_env == nullptr || *no_color_env == '\0');
-    o.bell = truthy(std::getenv("QUILLON_BELL"));
-    o.quiet_log = !has_log_file;
-    if (const char* stats = std::getenv("QUILLON_FRAME_STATS"); stats != nullptr) {
-        o.stats_file = stats;
-    }
-    return o;
-}
-
-bool terminal_is_the_default() {
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v != nullptr && *v != '\0';
-    };
-    return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0 && !set("DISPLAY") &&
-           !set("WAYLAND_DISPLAY");
-}
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] the loop

@@ -59,11 +59,6 @@ double thread_cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-bool env_set(const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0';
-}
-
 std::vector<std::string> font_candidates() {
     std::vector<std::string> out;
     if (const char* f = std::getenv("QUILLON_FONT")) {
@@ -747,8 +742,6 @@ int Session::run() {
 }
 
 } // namespace
-
-bool window_is_the_default() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
 
 int run(platform::Engine& engine, const WindowOptions& options) {
     WindowOptions o = options;

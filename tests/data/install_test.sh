@@ -2,7 +2,7 @@
 # `cmake --install` into a prefix with spaces in it: every file where a desktop looks for it,
 # each passing the check made for it (desktop-file-validate, appstreamcli, man, the icon sizes),
 # the bash completion offering the binary's options and values, and the installed binary
-# playing a headless round from there.
+# playing a headless round from there and opening a window with the modules installed with it.
 #
 # Usage: install_test.sh path/to/build-folder [folder of the binary under the prefix]
 
@@ -87,6 +87,17 @@ complete -o filenames -F _quillon quillon"
 "$prefix/$games/quillon" --frontend headless --seed 1 --autoplay 1 --prefs "$work/prefs" \
     > "$work/round" 2> "$work/round.log" || fail "the installed binary's round failed" "$work/round.log"
 grep -q '^round 1: ' "$work/round" || fail "no round summary" "$work/round"
+# It finds the modules it loads from its own folder: a window (SDL's dummy driver) and the web
+# client, for settings that name a real review host.
+modules=$(find "$prefix" -name 'quillon-*.so' | sort | sed 's|.*/||' | tr '\n' ' ')
+[ "$modules" = "quillon-terminal.so quillon-web.so quillon-window.so " ] ||
+    fail "the modules installed are: $modules"
+printf 'review_host = "127.0.0.1:9"\n' > "$work/settings.toml"
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    "$prefix/$games/quillon" --frontend window --frames 3 --fast --mute --log - \
+    --config "$work/settings.toml" --prefs "$work/prefs" > "$work/window" 2>&1 ||
+    fail "the installed binary's window run failed" "$work/window"
+grep -q "not installed" "$work/window" && fail "the installed binary misses a module" "$work/window"
 
-[ "$failures" -eq 0 ] && echo "PASS: installed to \"$prefix\", every file checked, a round played"
+[ "$failures" -eq 0 ] && echo "PASS: installed to \"$prefix\", every file checked, a round played, a window opened"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,11 @@
+// quillon-terminal.so: the terminal front end as a module the binary loads for terminal runs.
+
+#include "app/module_entries.hpp"
+#include "app/options.hpp"
+
+extern "C" const char* quillon_module_version() { return app::kVersion; }
+
+extern "C" int quillon_terminal_run(platform::Engine& engine,
+                                    const terminal::TerminalOptions& options) {
+    return terminal::run(engine, options);
+}

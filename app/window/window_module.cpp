@@ -1,0 +1,10 @@
+// quillon-window.so: the window front end as a module the binary loads for window runs.
+
+#include "app/module_entries.hpp"
+#include "app/options.hpp"
+
+extern "C" const char* quillon_module_version() { return app::kVersion; }
+
+extern "C" int quillon_window_run(platform::Engine& engine, const window::WindowOptions& options) {
+    return window::run(engine, options);
+}
