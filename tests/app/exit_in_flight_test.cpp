@@ -164,11 +164,24 @@ protected:
         if (pid < 0) {
             return outcome;
         }
+        char buffer[4096];
+        // Keys typed before the game has taken the terminal are the line discipline's, not the
+        // game's (a busy machine can take longer than a frame to get there): wait for its first
+        // picture, then count the frames.
+        while (outcome.output.empty() && seconds_since(start) < kRunLimit) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0) {
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n <= 0) {
+                    break;
+                }
+                outcome.output.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1000 * (frames - 1) / 60));
         const char quit[] = "qy";
         EXPECT_EQ(::write(master, quit, 2), 2);
         // Read what it draws until it is gone, so it never blocks on a full terminal.
-        char buffer[4096];
         while (seconds_since(start) < kRunLimit) {
             pollfd p{master, POLLIN, 0};
             if (::poll(&p, 1, 10) > 0) {
