@@ -115,6 +115,10 @@ private:
     void after_open();
     /// A first picture, one colour, while the classroom is still being built.
     void present_opening();
+    /// Runs each kind of drawing the frames use once, off screen, so the renderer's first-use
+    /// costs (a software GL compiles its shaders on the first draw of each kind) are paid while
+    /// the classroom is still being built rather than in the first frame the player watches.
+    void warm_up_drawing();
     void open_audio();
     void drain_library_lines() {
         library_lines_.drain([this](std::string_view line) { engine_.log(line); });
@@ -278,6 +282,31 @@ void Session::present_opening() {
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
     figures_.first_present = Clock::now();
+}
+
+void Session::warm_up_drawing() {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 128);
+    const SDL_FRect rect{0, 0, 4, 4};
+    SDL_RenderFillRectF(renderer_, &rect);
+    const SDL_Vertex triangle[3] = {{{0, 0}, {255, 255, 255, 255}, {0, 0}},
+                                    {{4, 0}, {255, 255, 255, 255}, {1, 0}},
+                                    {{0, 4}, {255, 255, 255, 255}, {0, 1}}};
+    SDL_RenderGeometry(renderer_, nullptr, triangle, 3, nullptr, 0);
+    if (SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STATIC, 4, 4)) {
+        const Uint32 pixels[16] = {};
+        SDL_UpdateTexture(t, nullptr, pixels, 4 * sizeof(Uint32));
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(t, 200, 200, 200);
+        SDL_SetTextureAlphaMod(t, 170);
+        SDL_RenderCopyF(renderer_, t, nullptr, &rect);
+        SDL_RenderGeometry(renderer_, t, triangle, 3, nullptr, 0);
+        SDL_DestroyTexture(t);
+    }
+    SDL_RenderFlush(renderer_);
+    SDL_SetRenderDrawColor(renderer_, 58, 40, 96, 255);
+    SDL_RenderClear(renderer_); // nothing of it is ever shown
 }
 
 void Session::open_audio() {
@@ -722,6 +751,7 @@ int Session::run() {
     const bool opened = open();
     if (opened) {
         present_opening();
+        warm_up_drawing();
         text_->warm_up(); // while the classroom is still being built
     }
     first_frame.join();
