@@ -189,6 +189,7 @@ int run(const Options& options) {
     if (frontend == Frontend::Terminal) {
         terminal::TerminalOptions terminal_options =
             terminal::options_from_environment(options.no_color, !log_to_stderr);
+        terminal_options.watch = &watch;
         if (options.autoplay) {
             terminal_options.driver = driver;
         }
