@@ -179,6 +179,7 @@ int run(const Options& options) {
         window_options.frames = options.frames;
         window_options.sounds = scenes::every_clip();
         window_options.audio = sound_levels(options, settings);
+        window_options.watch = &watch;
         if (options.autoplay) {
             window_options.driver = driver;
         }
