@@ -11,7 +11,7 @@ using platform::Color;
 
 // Colours of the layer.
 constexpr Color kShade{10, 12, 24, 215};       // behind the review
-constexpr Color kPanel{250, 248, 240, 240};    // the review's sheet
+constexpr Color kPanel{250, 248, 240, 255};    // the review's sheet
 constexpr Color kInk{35, 35, 55, 255};
 constexpr Color kSoftInk{95, 95, 115, 255};
 constexpr Color kRight{40, 170, 70, 255};
@@ -22,6 +22,7 @@ constexpr Color kRightCard{225, 250, 225, 250};
 constexpr Color kButton{245, 215, 70, 255};
 constexpr Color kButtonHover{255, 235, 120, 255};
 constexpr Color kRecordInk{250, 250, 255, 235};
+constexpr Color kRecordBacking{20, 20, 35, 150}; // so the lines read on the yard and the sky
 
 // Places on the 1000 × 1000 canvas.
 constexpr float kHintTop = 640;      // the strip's caption; the cards below it
@@ -79,12 +80,12 @@ void hint_strip(std::vector<LayerBox>& out, const app::Hint& hint, const Canvas&
         if (number == hint.bubble) {
             add_fill(out, card, kRightCard, role);
             add_outline(out, card, kRight, std::max(3.0f, card.height * 0.06f), role + " right");
-            add_text(out, at(x, kCardTop + 5, kCardWidth, 35), kRight, "✓", false, role + " tick");
+            add_text(out, at(x, kCardTop + 2, kCardWidth, 42), kRight, "✓", false, role + " tick");
             add_text(out, at(x + 8, kCardTop + 38, kCardWidth - 16, 55), kInk, answer, false, role);
         } else {
             add_fill(out, card, kFadedCard, role);
             if (number == hint.tapped) {
-                add_text(out, at(x, kCardTop + 5, kCardWidth, 35), kWrong, "✗", false,
+                add_text(out, at(x, kCardTop + 2, kCardWidth, 42), kWrong, "✗", false,
                          role + " cross");
             }
             add_text(out, at(x + 8, kCardTop + 38, kCardWidth - 16, 55), kFadedInk, answer, false,
@@ -146,7 +147,11 @@ PixelRect review_button_rect(const Viewport& viewport) {
 std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& viewport) {
     std::vector<LayerBox> out;
     const Canvas at{viewport};
-    if (state.record != nullptr) {
+    if (state.record != nullptr && !state.record->empty()) {
+        add_fill(out,
+                 at(140, kRecordTop - 5, 720,
+                    static_cast<float>(state.record->size()) * kRecordLine + 5),
+                 kRecordBacking);
         float y = kRecordTop;
         for (const std::string& line : *state.record) {
             add_text(out, at(150, y, 700, kRecordLine - 8), kRecordInk, line, false, "record");
