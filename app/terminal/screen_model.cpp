@@ -730,7 +730,7 @@ void draw_review(Grid& g, const Styles& st, const app::RoundReview& review) {
     g.write(x + (w - text_columns(back)) / 2, y + h - 2, back, st.review);
 }
 
-/// The record on the main menu, one line per quiz, above the captions.
+/// The record on the main menu, one line per quiz, ending just above `bottom`.
 void draw_record(Grid& g, const Styles& st, int bottom, const std::vector<std::string>& lines) {
     int y = bottom - static_cast<int>(lines.size());
     for (const std::string& line : lines) {
@@ -864,14 +864,15 @@ Grid render(const platform::Engine& engine, const app::Stage& stage, const Capti
         painter.picture(*painter.full_screen().back().sprite, face, true);
     }
     if (reading.kind == ViewKind::School && s.record != nullptr) {
-        draw_record(g, st, l.captions_row, *s.record);
+        // Under the menu's buttons, clear of the school's picture below.
+        draw_record(g, st, l.stage_top >= 0 ? l.stage_top : l.captions_row, *s.record);
     }
     if (s.review != nullptr) {
         draw_review(g, st, *s.review);
     }
     draw_captions(g, st, l.captions_row, captions, engine.time());
     const std::string keys = s.review != nullptr ? std::string("Esc back to the end panel · q quit")
-                             : s.review_offered  ? std::string(kKeys) + " · v review"
+                             : s.review_offered  ? "v review · " + std::string(kKeys)
                                                  : std::string(kKeys);
     draw_keys(g, st, l.keys_row, engine, keys);
     if (s.asking_to_quit) {
