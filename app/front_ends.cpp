@@ -185,6 +185,7 @@ int run(const Options& options) {
         window_options.frames = options.frames;
         window_options.sounds = scenes::every_clip();
         window_options.audio = sound_levels(options, settings);
+        window_options.watch = &watch;
         if (options.autoplay) {
             window_options.driver = driver;
         }
@@ -195,6 +196,7 @@ int run(const Options& options) {
     if (frontend == Frontend::Terminal) {
         terminal::TerminalOptions terminal_options =
             terminal::options_from_environment(options.no_color, !log_to_stderr);
+        terminal_options.watch = &watch;
         if (options.autoplay) {
             terminal_options.driver = driver;
         }

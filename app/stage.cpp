@@ -72,6 +72,8 @@ void Stage::resolve(const platform::Engine& engine) {
     party_lights_ = find(names::kPartyLights);
     board_text_ = find(names::kBoardText);
     ball_ = find(names::kBall);
+    win_panel_ = find(names::kWinPanel);
+    game_over_panel_ = find(names::kGameOverPanel);
     for (int p = 1; p <= names::kPupils; ++p) {
         const auto i = static_cast<std::size_t>(p - 1);
         pupils_[i] = find(names::pupil(p));
@@ -101,6 +103,13 @@ void Stage::resolve(const platform::Engine& engine) {
         }
         groups_.push_back(std::move(row));
     }
+}
+
+bool Stage::end_panel_up() const {
+    const GameObject* win = win_panel_.get();
+    const GameObject* over = game_over_panel_.get();
+    return (win != nullptr && platform::ui_visible(*win)) ||
+           (over != nullptr && platform::ui_visible(*over));
 }
 
 const GameObject* Stage::pupil(int p) const {

@@ -86,6 +86,10 @@ public:
     /// The bubble whose object this is, or nullptr.
     const StageBubble* bubble_of(platform::ObjectId id) const;
 
+    /// Whether the round's end panel (won or game over) is on show: the moment a round can be
+    /// gone over.
+    bool end_panel_up() const;
+
     /// The camera the view is drawn from: the last in render order, or nullptr.
     static const platform::Camera* view_camera(const platform::Engine& engine);
 
@@ -94,7 +98,7 @@ private:
 
     std::uint64_t loads_ = ~std::uint64_t{0};
     platform::Handle<platform::GameObject> teacher_, teacher_body_, ruler_, hit_fx_, classmates_,
-        party_lights_, board_text_, ball_;
+        party_lights_, board_text_, ball_, win_panel_, game_over_panel_;
     std::array<platform::Handle<platform::GameObject>, scenes::names::kPupils> pupils_{},
         pupil_bodies_{};
     std::array<platform::Handle<platform::GameObject>, scenes::names::kPanes> panes_{};

@@ -188,4 +188,20 @@ bool perform(platform::Engine& engine, const Command& command) {
     return false;
 }
 
+bool ReviewScreen::handle(Key key, bool offered) {
+    if (!open_) {
+        if (offered && key.kind == Key::Kind::Char && (key.ch == U'v' || key.ch == U'V')) {
+            open_ = true;
+            return true;
+        }
+        return false;
+    }
+    if (key.kind == Key::Kind::Escape) {
+        open_ = false;
+        return true;
+    }
+    // q still asks about quitting; everything else stays with the review.
+    return !(key.kind == Key::Kind::Char && (key.ch == U'q' || key.ch == U'Q'));
+}
+
 } // namespace terminal

@@ -75,6 +75,21 @@ private:
     bool asking_to_quit_ = false;
 };
 
+/// The round review over the end panel: `v` opens it while the end panel is up with a round to
+/// go over, Esc closes it. While it is up it takes every key but q, so the game's buttons behind
+/// it take none.
+class ReviewScreen {
+public:
+    /// Whether the key was the review's; a key it does not take goes on to the game.
+    bool handle(Key key, bool offered);
+    /// Called after each frame: the review closes when there is no longer an end panel.
+    void observe(bool offered) { open_ = open_ && offered; }
+    bool open() const { return open_; }
+
+private:
+    bool open_ = false;
+};
+
 /// Carries out a Press or a Tap through the engine's input queues, in the frame the command was
 /// made in; false when there is nothing to carry out or the control's object is gone.
 bool perform(platform::Engine& engine, const Command& command);

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace terminal {
@@ -50,7 +52,7 @@ constexpr std::array<const char*, 5> kSchoolArt{{
 struct Styles {
     bool color = true;
     Style header, header_view, text, title, button, focus, frame, rule, stage, bubble_key, bubble,
-        keys, music, prompt, picture, warning;
+        keys, music, prompt, picture, warning, right, wrong, faded, review;
     std::array<Style, 3> caption; // by Fade
 
     Style colour(Colour fg, Colour bg = Colour::Default, std::uint8_t attrs = kPlain) const {
@@ -77,6 +79,11 @@ Styles styles_for(bool color) {
     s.prompt = s.colour(Colour::White, Colour::Red, color ? kBold : kReverse | kBold);
     s.picture = s.colour(Colour::White, Colour::Black);
     s.warning = s.colour(Colour::Yellow, Colour::Default, kBold);
+    // The hint's right answer stands out even without colour; the others step back.
+    s.right = s.colour(Colour::Green, Colour::Default, color ? kBold : kReverse | kBold);
+    s.wrong = s.colour(Colour::Red, Colour::Default, kBold);
+    s.faded = s.colour(Colour::Default, Colour::Default, kDim);
+    s.review = s.colour(Colour::White, Colour::Blue, color ? kPlain : kReverse);
     s.caption = {s.colour(Colour::Yellow, Colour::Default, kBold), s.colour(Colour::Yellow),
                  s.colour(Colour::Default, Colour::Default, kDim)};
     return s;
@@ -487,9 +494,12 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 struct BubbleItem {
+    /// A bubble of a missed question: the right one, the one tapped, or another.
+    enum class Mark : std::uint8_t { None, Right, Tapped, Other };
     std::string key;
     std::string text;
     bool focused = false;
+    Mark mark = Mark::None;
     int width() const { return 1 + text_columns(key) + 1 + text_columns(text) + 1; }
 };
 
@@ -538,6 +548,22 @@ void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& 
     for (const BubbleReading& b : r.bubbles) {
         items.push_back({"[" + std::to_string(b.number) + "]", b.text, s.focus && *s.focus == b.id});
     }
+    if (s.hint != nullptr && items.empty()) {
+        // The game hides the bubbles at the tap: the row comes back from the hint, the right
+        // answer marked, until the skip.
+        for (std::size_t k = 0; k < s.hint->row.size(); ++k) {
+            const int number = static_cast<int>(k) + 1;
+            std::string text = s.hint->row[k];
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            const BubbleItem::Mark mark = number == s.hint->bubble   ? BubbleItem::Mark::Right
+                                          : number == s.hint->tapped ? BubbleItem::Mark::Tapped
+                                                                     : BubbleItem::Mark::Other;
+            const char* sign = mark == BubbleItem::Mark::Right    ? "✓"
+                               : mark == BubbleItem::Mark::Tapped ? "✗"
+                                                                  : "";
+            items.push_back({"[" + std::to_string(number) + sign + "]", text, false, mark});
+        }
+    }
     std::vector<std::vector<BubbleItem>> rows;
     if (!items.empty()) {
         rows = bubble_rows(items, l.cols - 2);
@@ -559,9 +585,17 @@ void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& 
         int x = (l.cols - w) / 2;
         const int row_y = bubble_top + static_cast<int>(k);
         for (const BubbleItem& item : rows[k]) {
-            const Style text_style = item.focused ? st.focus : st.bubble;
+            using Mark = BubbleItem::Mark;
+            const Style text_style = item.focused              ? st.focus
+                                     : item.mark == Mark::Right  ? st.right
+                                     : item.mark == Mark::Tapped ? st.wrong
+                                     : item.mark == Mark::Other  ? st.faded
+                                                                 : st.bubble;
+            const Style key_style = item.focused ? st.focus
+                                    : item.mark == Mark::None ? st.bubble_key
+                                                              : text_style;
             g.write(x, row_y, item.focused ? "▶" : " ", st.button);
-            int cx = g.write(x + 1, row_y, item.key, item.focused ? st.focus : st.bubble_key);
+            int cx = g.write(x + 1, row_y, item.key, key_style);
             cx = g.write(cx, row_y, " ", text_style);
             cx = g.write(cx, row_y, item.text, text_style);
             g.write(cx, row_y, item.focused ? "◀" : " ", st.button);
@@ -607,7 +641,8 @@ void draw_captions(Grid& g, const Styles& st, int row, const Captions& captions,
     }
 }
 
-void draw_keys(Grid& g, const Styles& st, int row, const platform::Engine& engine) {
+void draw_keys(Grid& g, const Styles& st, int row, const platform::Engine& engine,
+               const std::string& keys) {
     // The tune heard is the one started last.
     const platform::AudioSource* latest = nullptr;
     for (const platform::AudioSource* a : engine.audio_sources()) {
@@ -619,9 +654,88 @@ void draw_keys(Grid& g, const Styles& st, int row, const platform::Engine& engin
     const std::string music =
         latest ? Captions::sound_caption(latest->clip()->name, latest->game_object().name()) : "";
     const int music_w = text_columns(music);
-    g.write(1, row, fit_text(kKeys, g.cols() - music_w - 4), st.keys);
+    g.write(1, row, fit_text(keys, g.cols() - music_w - 4), st.keys);
     if (!music.empty()) {
         g.write(g.cols() - music_w - 1, row, music, st.music);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] overlays: the round review, the record, the quit question, a terminal too small
+// ---------------------------------------------------------------------------------------------
+
+std::string pad(const std::string& text, int width) {
+    std::string out = fit_text(text, width);
+    for (int k = text_columns(out); k < width; ++k) {
+        out += ' ';
+    }
+    return out;
+}
+
+std::string seconds_text(double seconds) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f s", seconds);
+    return buf;
+}
+
+std::string quiz_title(std::string quiz) {
+    if (!quiz.empty()) {
+        quiz[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quiz[0])));
+    }
+    return quiz;
+}
+
+/// The seven questions of the round over the end panel: the question, the player's answer, the
+/// right one, ✓ or ✗ and the seconds taken, one line each.
+void draw_review(Grid& g, const Styles& st, const app::RoundReview& review) {
+    const int w = std::min(g.cols() - 2, 96);
+    const int h = static_cast<int>(review.rows.size()) + 7;
+    const int x = (g.cols() - w) / 2;
+    const int y = std::max(1, (g.rows() - 2 - h) / 2);
+    g.fill(x, y, w, h, st.review);
+    const std::string title =
+        "Round review · " + (review.quiz.empty() ? std::string("Quiz") : quiz_title(review.quiz)) +
+        " · " + std::to_string(review.score()) + " of " + std::to_string(review.rows.size()) +
+        " right · " + (review.won() ? "won" : "game over");
+    g.write(x + (w - text_columns(title)) / 2, y + 1, title, st.review);
+    // Columns: number and mark, the question, the two answers, the time.
+    const int inner = w - 4;
+    const int time_w = 8;
+    const int left = 5;
+    const int question_w = (inner - left - time_w) * 2 / 5;
+    const int answer_w = (inner - left - time_w - question_w) / 2;
+    const auto line = [&](const std::string& n, const std::string& q, const std::string& given,
+                          const std::string& right, const std::string& time) {
+        return pad(n, left) + pad(q, question_w) + pad(given, answer_w) + pad(right, answer_w) +
+               pad(time, time_w);
+    };
+    g.write(x + 2, y + 3, line("", "Question", "Your answer", "Right answer", "Time"), st.review);
+    int row_y = y + 4;
+    for (const app::ReviewRow& row : review.rows) {
+        std::string question = row.question;
+        std::string given = row.given;
+        std::string right = row.right;
+        for (std::string* t : {&question, &given, &right}) {
+            std::replace(t->begin(), t->end(), '\n', ' ');
+        }
+        const std::string number = std::to_string(row.number) + (row.correct ? " ✓" : " ✗");
+        g.write(x + 2, row_y, line(number, question, given, right, seconds_text(row.seconds)),
+                st.review);
+        g.write(x + 2 + text_columns(std::to_string(row.number)) + 1, row_y,
+                row.correct ? "✓" : "✗",
+                st.colour(row.correct ? Colour::Green : Colour::Red, Colour::Blue, kBold));
+        ++row_y;
+    }
+    const std::string back = "Esc back to the end panel";
+    g.write(x + (w - text_columns(back)) / 2, y + h - 2, back, st.review);
+}
+
+/// The record on the main menu, one line per quiz, ending just above `bottom`.
+void draw_record(Grid& g, const Styles& st, int bottom, const std::vector<std::string>& lines) {
+    int y = bottom - static_cast<int>(lines.size());
+    for (const std::string& line : lines) {
+        const std::string shown = fit_text(line, g.cols() - 2);
+        g.write((g.cols() - text_columns(shown)) / 2, y++, shown, st.keys);
     }
 }
 
@@ -749,8 +863,18 @@ Grid render(const platform::Engine& engine, const app::Stage& stage, const Capti
         g.fill(all.x, all.y, all.w, all.h, backdrop);
         painter.picture(*painter.full_screen().back().sprite, face, true);
     }
+    if (reading.kind == ViewKind::School && s.record != nullptr) {
+        // Under the menu's buttons, clear of the school's picture below.
+        draw_record(g, st, l.stage_top >= 0 ? l.stage_top : l.captions_row, *s.record);
+    }
+    if (s.review != nullptr) {
+        draw_review(g, st, *s.review);
+    }
     draw_captions(g, st, l.captions_row, captions, engine.time());
-    draw_keys(g, st, l.keys_row, engine);
+    const std::string keys = s.review != nullptr ? std::string("Esc back to the end panel · q quit")
+                             : s.review_offered  ? "v review · " + std::string(kKeys)
+                                                 : std::string(kKeys);
+    draw_keys(g, st, l.keys_row, engine, keys);
     if (s.asking_to_quit) {
         draw_quit_question(g, st);
     }

@@ -11,11 +11,14 @@
 
 #include "app/terminal/captions.hpp"
 #include "app/terminal/grid.hpp"
+#include "app/round_review.hpp"
 #include "app/stage.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace terminal {
 
@@ -40,6 +43,15 @@ struct ScreenState {
     bool color = true;
     std::optional<platform::ObjectId> focus; ///< the control the keyboard is on
     bool asking_to_quit = false;
+    /// After a miss, the bubble that carried the right answer: the bubble row shows the
+    /// question's five answers again with that one marked ✓ (and the tapped one ✗).
+    const app::Hint* hint = nullptr;
+    /// The round review on show over the end panel, or null.
+    const app::RoundReview* review = nullptr;
+    /// The end panel is up with a round to go over: the keys line offers "v review".
+    bool review_offered = false;
+    /// The record, one line per quiz, shown on the main menu.
+    const std::vector<std::string>* record = nullptr;
 };
 
 /// Draws the world as `state` says. Reads only; the engine is not changed.

@@ -1,6 +1,7 @@
 #include "app/terminal/terminal_frontend.hpp"
 
 #include "app/terminal/captions.hpp"
+#include "app/record.hpp"
 #include "app/terminal/controls.hpp"
 #include "app/terminal/screen_model.hpp"
 #include "platform/frame_pacer.hpp"
@@ -452,6 +453,14 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
     const CaptionFeed feed(engine.journal(), captions);
     app::Stage stage;
     KeyboardPlayer player;
+    ReviewScreen review;
+    std::vector<std::string> record;
+    std::uint64_t record_loads = ~std::uint64_t{0};
+    // The review is offered while the end panel is up with a round to go over.
+    const auto review_offered = [&] {
+        return options.watch != nullptr && options.watch->last_round() != nullptr &&
+               stage.end_panel_up();
+    };
     platform::FramePacer pacer(start);
     Figures figures(start);
     int stop_signal = 0;
@@ -475,9 +484,13 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
                 stage.update(engine);
                 const std::vector<Control> controls = visible_controls(engine, stage);
                 bool held = too_small_for_the_game(getmaxx(stdscr), getmaxy(stdscr));
+                const bool offered = review_offered();
                 while (const std::optional<Key> key = read_key()) {
                     if (key->kind == Key::Kind::Resize) {
                         held = too_small_for_the_game(getmaxx(stdscr), getmaxy(stdscr));
+                    }
+                    if (!held && !player.asking_to_quit() && review.handle(*key, offered)) {
+                        continue;
                     }
                     const Command command = player.handle(*key, controls, held);
                     switch (command.kind) {
@@ -499,8 +512,23 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
                 stage.update(engine);
                 const std::vector<Control> on_show = visible_controls(engine, stage);
                 player.observe(on_show);
-                const ScreenState state{getmaxx(stdscr), getmaxy(stdscr), session.color(),
-                                        player.focus(on_show), player.asking_to_quit()};
+                const bool offered_now = review_offered();
+                review.observe(offered_now);
+                if (engine.scene_loads() != record_loads) {
+                    // The record changes only at a round's end, never on the menu: read it once
+                    // per scene.
+                    record_loads = engine.scene_loads();
+                    record = app::menu_lines(app::read_record(engine.prefs()));
+                }
+                ScreenState state{getmaxx(stdscr), getmaxy(stdscr), session.color(),
+                                  player.focus(on_show), player.asking_to_quit()};
+                if (options.watch != nullptr) {
+                    const auto& hint = options.watch->hinted_bubble();
+                    state.hint = hint ? &*hint : nullptr;
+                    state.review = review.open() ? options.watch->last_round() : nullptr;
+                    state.review_offered = offered_now && !review.open();
+                }
+                state.record = &record;
                 screen.paint(render(engine, stage, captions, state), everything);
                 everything = false;
                 const Clock::time_point done = Clock::now();

@@ -10,6 +10,7 @@
 // modes straight to the terminal with async-signal-safe calls, then dies of the signal as it
 // would have. An ended-by-signal run re-raises its signal after restoring, so the shell sees it.
 
+#include "app/round_review.hpp"
 #include "platform/engine.hpp"
 
 #include <functional>
@@ -22,6 +23,8 @@ struct TerminalOptions {
     bool bell = false;      ///< ring the terminal bell with each sound (QUILLON_BELL=1)
     bool quiet_log = true;  ///< keep log lines off the screen (they still reach the journal)
     std::string stats_file; ///< where to write frame figures at the end (QUILLON_FRAME_STATS)
+    /// The round watch the hint and the review are read from; without one neither is shown.
+    const app::RoundWatch* watch = nullptr;
     /// A player that drives the session instead of the keyboard (autoplay): it calls `frame`
     /// once per frame (keys, tick, screen, pacing; false once the player quits) and returns the
     /// exit status.

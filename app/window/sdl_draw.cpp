@@ -35,7 +35,7 @@ void outline(SDL_Renderer* r, const PixelRect& rect, Color c, float width) {
 
 /// Draws `text` centred in `rect`, in `color`, with a shadow when `shadow` is on.
 void label(SDL_Renderer* r, TextCache& cache, std::string_view text, const PixelRect& rect,
-           Color color, bool shadow, float fill_share = 0.6f) {
+           Color color, bool shadow, float fill_share = 0.6f, bool left = false) {
     if (text.empty() || rect.width < 2 || rect.height < 2) {
         return;
     }
@@ -46,7 +46,8 @@ void label(SDL_Renderer* r, TextCache& cache, std::string_view text, const Pixel
     }
     const auto w = static_cast<float>(e->width), h = static_cast<float>(e->height);
     const float k = std::min({1.0f, rect.width / w, rect.height / h});
-    SDL_FRect dst{rect.x + (rect.width - w * k) / 2, rect.y + (rect.height - h * k) / 2, w * k, h * k};
+    SDL_FRect dst{left ? rect.x : rect.x + (rect.width - w * k) / 2,
+                  rect.y + (rect.height - h * k) / 2, w * k, h * k};
     if (shadow) {
         const float o = std::max(1.0f, static_cast<float>(fit.size) / 16.0f);
         SDL_FRect s = dst;
@@ -470,6 +471,17 @@ void draw_overlays(SDL_Renderer* r, const Viewport& v, const Overlays& overlays,
         char left[48];
         std::snprintf(left, sizeof left, "closes in %.1f s", overlays.interstitial_left(now));
         label(r, text, left, at(180, 580, 640, 60), {60, 50, 30, 255}, false);
+    }
+}
+
+void draw_round_layer(SDL_Renderer* r, const std::vector<LayerBox>& boxes, TextCache& text) {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    for (const LayerBox& b : boxes) {
+        switch (b.kind) {
+        case LayerBox::Kind::Fill: fill(r, b.rect, b.color); break;
+        case LayerBox::Kind::Outline: outline(r, b.rect, b.color, b.width); break;
+        case LayerBox::Kind::Text: label(r, text, b.text, b.rect, b.color, false, 0.7f, b.left); break;
+        }
     }
 }
 

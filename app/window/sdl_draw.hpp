@@ -8,6 +8,7 @@
 #include "app/window/classroom_model.hpp"
 #include "app/window/draw_list.hpp"
 #include "app/window/overlays.hpp"
+#include "app/window/round_layer.hpp"
 #include "app/window/ui_layer.hpp"
 
 #include <SDL.h>
@@ -113,6 +114,8 @@ void draw_ui(SDL_Renderer* renderer, const std::vector<UiItem>& ui, const UiHigh
 void draw_overlays(SDL_Renderer* renderer, const Viewport& viewport, const Overlays& overlays,
                    double now, TextCache& text);
 
+/// The front end's layer over the round: the hint, the Review button, the review, the record.
+void draw_round_layer(SDL_Renderer* renderer, const std::vector<LayerBox>& boxes, TextCache& text);
 /// Writes what has been drawn so far this frame to `path` as a BMP; "" or the reason it failed.
 std::string save_screenshot(SDL_Renderer* renderer, const std::string& path);
 

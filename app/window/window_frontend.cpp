@@ -1,5 +1,6 @@
 #include "app/window/window_frontend.hpp"
 
+#include "app/record.hpp"
 #include "app/window/classroom_model.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/draw_list.hpp"
@@ -7,11 +8,13 @@
 #include "app/window/library_lines.hpp"
 #include "app/window/mixer.hpp"
 #include "app/window/overlays.hpp"
+#include "app/window/round_layer.hpp"
 #include "app/window/sample_worker.hpp"
 #include "app/window/sdl_draw.hpp"
 #include "app/window/ui_layer.hpp"
 #include "platform/camera.hpp"
 #include "platform/frame_pacer.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -128,6 +131,8 @@ private:
     void take_screenshots();
     void write_figures() const;
     Point2 to_output(int x, int y) const;
+    /// What the round layer shows this frame.
+    RoundLayerState round_layer_state() const;
     Point2 to_window(Point2 output) const;
     double now() const { return engine_.time(); }
 
@@ -160,6 +165,17 @@ private:
 
     std::optional<ScriptRunner> script_;
     std::vector<std::string> shots_;
+    // The front end's layer over the round: the review on show, the record read once per scene
+    // load, where the pointer is (for the Review button's hover).
+    ReviewToggle review_;
+    std::vector<std::string> record_;
+    std::uint64_t record_loads_ = ~std::uint64_t{0};
+    Point2 pointer_{-1, -1};
+    /// The end panel is up with a round to go over.
+    bool review_offered() const {
+        return options_.watch != nullptr && options_.watch->last_round() != nullptr &&
+               stage_.end_panel_up();
+    }
     bool quit_ = false;
     bool quit_after_frame_ = false;
     bool screenshot_dir_warned_ = false;
@@ -438,7 +454,8 @@ void Session::handle(const SDL_Event& e) {
         }
         return;
     case SDL_MOUSEMOTION:
-        controls_.pointer_moved(to_output(e.motion.x, e.motion.y));
+        pointer_ = to_output(e.motion.x, e.motion.y);
+        controls_.pointer_moved(pointer_);
         return;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button != SDL_BUTTON_LEFT) {
@@ -448,18 +465,32 @@ void Session::handle(const SDL_Event& e) {
             overlays_.dismiss_share();
             return;
         }
+        if (review_.open()) {
+            return; // the review is in front: the game's buttons behind it take no click
+        }
+        if (!blocked && review_offered() &&
+            review_button_rect(viewport_).contains(to_output(e.button.x, e.button.y))) {
+            review_.open_if_offered(true);
+            return;
+        }
         if (!blocked) {
             controls_.pointer_down(to_output(e.button.x, e.button.y), ui_, viewport_);
         }
         return;
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT && !blocked) {
+        if (e.button.button == SDL_BUTTON_LEFT && !blocked && !review_.open()) {
             controls_.pointer_up(to_output(e.button.x, e.button.y), ui_);
         }
         return;
     case SDL_TEXTINPUT:
+        if (review_.open()) {
+            return;
+        }
         if (!blocked) {
             for (const char* c = e.text.text; *c != '\0'; ++c) {
+                if ((*c == 'v' || *c == 'V') && review_.open_if_offered(review_offered())) {
+                    break; // the review's key, not the game's
+                }
                 if (static_cast<unsigned char>(*c) < 128) {
                     controls_.typed(*c, ui_);
                 }
@@ -479,6 +510,10 @@ void Session::handle(const SDL_Event& e) {
         } else if (overlays_.share_showing(now())) {
             if (k == SDLK_ESCAPE || k == SDLK_RETURN || k == SDLK_KP_ENTER) {
                 overlays_.dismiss_share();
+            }
+        } else if (review_.open()) {
+            if (k == SDLK_ESCAPE) {
+                review_.close(); // back to the end panel; the game's Esc stays unpressed
             }
         } else if (!blocked) {
             const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
@@ -503,6 +538,12 @@ void Session::handle(const SDL_Event& e) {
 
 void Session::frame_picture(bool draw) {
     stage_.update(engine_); // a scene loaded since the last frame is read again
+    review_.observe(review_offered());
+    if (engine_.scene_loads() != record_loads_) {
+        // The record changes only at a round's end, never on the menu: read once per scene.
+        record_loads_ = engine_.scene_loads();
+        record_ = app::menu_lines(app::read_record(engine_.prefs()));
+    }
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     viewport_ = letterbox(ow, oh, aspect_);
@@ -581,9 +622,25 @@ void Session::frame_picture(bool draw) {
         const SDL_FRect all{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
         SDL_RenderFillRectF(renderer_, &all);
     }
+    draw_round_layer(renderer_, round_layer(round_layer_state(), viewport_), *text_);
     draw_overlays(renderer_, viewport_, overlays_, now(), *text_);
     SDL_RenderSetClipRect(renderer_, nullptr);
     figures_.triangles_max = std::max(figures_.triangles_max, triangles);
+}
+
+RoundLayerState Session::round_layer_state() const {
+    RoundLayerState state;
+    if (options_.watch != nullptr) {
+        const auto& hint = options_.watch->hinted_bubble();
+        state.hint = hint ? &*hint : nullptr;
+        state.review = review_.open() ? options_.watch->last_round() : nullptr;
+        state.review_offered = review_offered() && !review_.open();
+        state.review_hovered = review_button_rect(viewport_).contains(pointer_);
+    }
+    if (button_named(ui_, scenes::names::kStartButton) != nullptr) {
+        state.record = &record_; // the main menu is on show
+    }
+    return state;
 }
 
 void Session::take_screenshots() {

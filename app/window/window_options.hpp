@@ -3,6 +3,7 @@
 // session: the settings file has no place for them yet, so they come from --mute,
 // --music-volume and --effects-volume each run.
 
+#include "app/round_review.hpp"
 #include "platform/audio_source.hpp"
 
 #include <functional>
@@ -40,6 +41,8 @@ struct WindowOptions {
     /// Every clip the game can play: a worker synthesizes them once sound is on, the scene's
     /// own first.
     std::vector<std::shared_ptr<const platform::AudioClip>> sounds;
+    /// The round watch the hint and the review are read from; without one neither is shown.
+    const app::RoundWatch* watch = nullptr;
 };
 
 } // namespace window

@@ -41,7 +41,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const std::vector<std::string> kShots{"main-menu", "question", "reaction", "dance", "throw",
-                                      "win",       "rewards",  "jump-scare"};
+                                      "win",       "review",   "rewards",  "jump-scare"};
 
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -403,6 +403,15 @@ TEST_F(WindowRun, AScriptedRoundUnderXvfbShowsEveryStepInItsOwnPicture) {
     EXPECT_EQ(count("trigger-set \"Question 1 Panel\" \"show\""), 1);
     EXPECT_EQ(count("trigger-set \"Question 2 Panel\" \"show\""), 1);
     EXPECT_EQ(count("button-pressed \"SkipButton\""), 6) << "one a question, none twice";
+    // The review held the click on Restart behind it and the Esc that closed it: the round was
+    // not restarted nor paused at its end, and the rewards were reached through the end panel.
+    EXPECT_EQ(count("button-pressed \"WinRestart\""), 0);
+    const std::size_t won = line_of(trace, {"trigger-set \"WinPanel\" \"go\""});
+    const std::size_t rewards = line_of(trace, {"button-pressed \"WinRewards\""});
+    ASSERT_LT(won, rewards);
+    for (std::size_t i = won; i < rewards; ++i) {
+        EXPECT_EQ(trace[i].find("button-pressed"), std::string::npos) << "behind the review: " << trace[i];
+    }
 }
 
 TEST_F(WindowRun, TheSameRoundRunsToItsEndOnTheDummyDrivers) {

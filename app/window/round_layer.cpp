@@ -1,0 +1,175 @@
+#include "app/window/round_layer.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace window {
+
+namespace {
+
+using platform::Color;
+
+// Colours of the layer.
+constexpr Color kShade{10, 12, 24, 215};       // behind the review
+constexpr Color kPanel{250, 248, 240, 255};    // the review's sheet
+constexpr Color kInk{35, 35, 55, 255};
+constexpr Color kSoftInk{95, 95, 115, 255};
+constexpr Color kRight{40, 170, 70, 255};
+constexpr Color kWrong{205, 50, 50, 255};
+constexpr Color kFadedCard{235, 235, 240, 120};
+constexpr Color kFadedInk{60, 60, 80, 150};
+constexpr Color kRightCard{225, 250, 225, 250};
+constexpr Color kButton{245, 215, 70, 255};
+constexpr Color kButtonHover{255, 235, 120, 255};
+constexpr Color kRecordInk{250, 250, 255, 235};
+constexpr Color kRecordBacking{20, 20, 35, 150}; // so the lines read on the yard and the sky
+
+// Places on the 1000 × 1000 canvas.
+constexpr float kHintTop = 640;      // the strip's caption; the cards below it
+constexpr float kCardTop = 690;
+constexpr float kCardHeight = 100;
+constexpr float kCardLeft = 60;
+constexpr float kCardWidth = 160;
+constexpr float kCardGap = 15;
+constexpr platform::UiRect kReviewButton{380, 720, 240, 80};
+constexpr float kRecordTop = 755; // under the menu's Share button, above the banner
+constexpr float kRecordLine = 45;
+
+struct Canvas {
+    const Viewport& v;
+    PixelRect operator()(float x, float y, float w, float h) const {
+        const Point2 a = canvas_to_pixels(v, {x, y});
+        const Point2 b = canvas_to_pixels(v, {x + w, y + h});
+        return {a.x, a.y, b.x - a.x, b.y - a.y};
+    }
+};
+
+void add_fill(std::vector<LayerBox>& out, PixelRect r, Color c, std::string role = {}) {
+    out.push_back({LayerBox::Kind::Fill, r, c, {}, 0, false, std::move(role)});
+}
+void add_outline(std::vector<LayerBox>& out, PixelRect r, Color c, float width, std::string role = {}) {
+    out.push_back({LayerBox::Kind::Outline, r, c, {}, width, false, std::move(role)});
+}
+void add_text(std::vector<LayerBox>& out, PixelRect r, Color c, std::string text, bool left = false,
+              std::string role = {}) {
+    out.push_back({LayerBox::Kind::Text, r, c, std::move(text), 0, left, std::move(role)});
+}
+
+std::string one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+std::string quiz_title(std::string quiz) {
+    if (quiz.empty()) {
+        return "Quiz";
+    }
+    quiz[0] = static_cast<char>(quiz[0] >= 'a' && quiz[0] <= 'z' ? quiz[0] - 'a' + 'A' : quiz[0]);
+    return quiz;
+}
+
+void hint_strip(std::vector<LayerBox>& out, const app::Hint& hint, const Canvas& at) {
+    add_text(out, at(kCardLeft, kHintTop, 5 * kCardWidth + 4 * kCardGap, 45), kRecordInk,
+             "The right answer", false, "hint caption");
+    for (std::size_t k = 0; k < hint.row.size(); ++k) {
+        const int number = static_cast<int>(k) + 1;
+        const float x = kCardLeft + static_cast<float>(k) * (kCardWidth + kCardGap);
+        const PixelRect card = at(x, kCardTop, kCardWidth, kCardHeight);
+        const std::string role = "hint " + std::to_string(number);
+        const std::string answer = one_line(hint.row[k]);
+        if (number == hint.bubble) {
+            add_fill(out, card, kRightCard, role);
+            add_outline(out, card, kRight, std::max(3.0f, card.height * 0.06f), role + " right");
+            add_text(out, at(x, kCardTop + 2, kCardWidth, 42), kRight, "✓", false, role + " tick");
+            add_text(out, at(x + 8, kCardTop + 38, kCardWidth - 16, 55), kInk, answer, false, role);
+        } else {
+            add_fill(out, card, kFadedCard, role);
+            if (number == hint.tapped) {
+                add_text(out, at(x, kCardTop + 2, kCardWidth, 42), kWrong, "✗", false,
+                         role + " cross");
+            }
+            add_text(out, at(x + 8, kCardTop + 38, kCardWidth - 16, 55), kFadedInk, answer, false,
+                     role);
+        }
+    }
+}
+
+void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review, const Viewport& v,
+                  const Canvas& at) {
+    add_fill(out, {v.x, v.y, v.width, v.height}, kShade, "review shade");
+    add_fill(out, at(60, 60, 880, 880), kPanel, "review sheet");
+    add_text(out, at(80, 80, 840, 70), kInk,
+             "Round review · " + quiz_title(review.quiz) + " · " + std::to_string(review.score()) +
+                 " of " + std::to_string(review.rows.size()) + " right · " +
+                 (review.won() ? "won" : "game over"),
+             false, "review title");
+    // Columns: number, mark, question, the player's answer, the right answer, the time.
+    struct Column {
+        float x, w;
+    };
+    constexpr Column kNumber{90, 40}, kMark{130, 40}, kQuestion{180, 300}, kGiven{490, 170},
+        kRightAnswer{670, 170}, kTime{840, 90};
+    constexpr float kHeader = 170, kFirstRow = 225, kRow = 85, kTextHeight = 60;
+    add_text(out, at(kQuestion.x, kHeader, kQuestion.w, 40), kSoftInk, "Question", true);
+    add_text(out, at(kGiven.x, kHeader, kGiven.w, 40), kSoftInk, "Your answer", true);
+    add_text(out, at(kRightAnswer.x, kHeader, kRightAnswer.w, 40), kSoftInk, "Right answer", true);
+    add_text(out, at(kTime.x, kHeader, kTime.w, 40), kSoftInk, "Time", true);
+    for (std::size_t k = 0; k < review.rows.size(); ++k) {
+        const app::ReviewRow& row = review.rows[k];
+        const float y = kFirstRow + static_cast<float>(k) * kRow;
+        const std::string role = "review row " + std::to_string(row.number);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f s", row.seconds);
+        add_text(out, at(kNumber.x, y, kNumber.w, kTextHeight), kInk, std::to_string(row.number),
+                 true, role + " number");
+        add_text(out, at(kMark.x, y, kMark.w, kTextHeight), row.correct ? kRight : kWrong,
+                 row.correct ? "✓" : "✗", true, role + " mark");
+        add_text(out, at(kQuestion.x, y, kQuestion.w, kTextHeight), kInk, one_line(row.question),
+                 true, role + " question");
+        add_text(out, at(kGiven.x, y, kGiven.w, kTextHeight), row.correct ? kInk : kWrong,
+                 one_line(row.given), true, role + " given");
+        add_text(out, at(kRightAnswer.x, y, kRightAnswer.w, kTextHeight), kInk,
+                 one_line(row.right), true, role + " right");
+        add_text(out, at(kTime.x, y, kTime.w, kTextHeight), kSoftInk, seconds, true,
+                 role + " time");
+    }
+    add_text(out, at(80, 850, 840, 60), kSoftInk, "Esc back to the end panel", false,
+             "review back");
+}
+
+} // namespace
+
+PixelRect review_button_rect(const Viewport& viewport) {
+    return Canvas{viewport}(kReviewButton.x, kReviewButton.y, kReviewButton.width,
+                            kReviewButton.height);
+}
+
+std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& viewport) {
+    std::vector<LayerBox> out;
+    const Canvas at{viewport};
+    if (state.record != nullptr && !state.record->empty()) {
+        add_fill(out,
+                 at(140, kRecordTop - 5, 720,
+                    static_cast<float>(state.record->size()) * kRecordLine + 5),
+                 kRecordBacking);
+        float y = kRecordTop;
+        for (const std::string& line : *state.record) {
+            add_text(out, at(150, y, 700, kRecordLine - 8), kRecordInk, line, false, "record");
+            y += kRecordLine;
+        }
+    }
+    if (state.hint != nullptr) {
+        hint_strip(out, *state.hint, at);
+    }
+    if (state.review != nullptr) {
+        review_sheet(out, *state.review, viewport, at);
+    } else if (state.review_offered) {
+        const PixelRect b = review_button_rect(viewport);
+        add_fill(out, b, state.review_hovered ? kButtonHover : kButton, "review button");
+        add_outline(out, b, kInk, std::max(2.0f, b.height * 0.03f), "review button");
+        add_text(out, b, kInk, "Review (v)", false, "review button");
+    }
+    return out;
+}
+
+} // namespace window

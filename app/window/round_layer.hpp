@@ -1,0 +1,79 @@
+#pragma once
+// The window's own layer over the round, drawn over the scene's UI: after a miss, the five
+// answers of the question just missed in a strip where the bubbles hung, the right one outlined
+// in green and labelled ✓ (the tapped one ✗), until the skip; at the round's end a "Review"
+// button under the end panel, and the review itself, the seven questions with the player's
+// answer, the right one, ✓/✗ and the seconds taken; on the main menu the record, one line per
+// quiz.
+//
+// The game hides the bubbles at the tap, and the camera turns to the teacher for the ruler, so
+// the hint is a flat strip in the picture rather than ghosts of the bubbles in the room: it
+// reads from every camera and covers nothing the game still shows (the skip button sits below
+// it, the score above).
+//
+// Everything here is pure: the same state and viewport give the same boxes, so the layer is
+// tested without a window; sdl_draw paints the boxes.
+
+#include "app/round_review.hpp"
+#include "app/window/ui_layer.hpp"
+#include "app/window/view_math.hpp"
+
+#include <string>
+#include <vector>
+
+namespace window {
+
+struct RoundLayerState {
+    const app::Hint* hint = nullptr;            ///< the mark after a miss, or null
+    const app::RoundReview* review = nullptr;   ///< the review on show, or null
+    bool review_offered = false;                ///< the end panel is up with a round to go over
+    bool review_hovered = false;                ///< the pointer is on the Review button
+    const std::vector<std::string>* record = nullptr; ///< on the main menu, or null
+};
+
+struct LayerBox {
+    enum class Kind : std::uint8_t { Fill, Outline, Text };
+    Kind kind = Kind::Fill;
+    PixelRect rect;
+    platform::Color color;
+    std::string text;     ///< for Text
+    float width = 0;      ///< an outline's thickness, in pixels
+    bool left = false;    ///< a text set from the left rather than centred
+    /// What the box shows, for tests and hit tests: "hint 3", "hint 3 right", "review button",
+    /// "review row 2"…, "" for decoration.
+    std::string role;
+};
+
+/// The "Review" button's place, in output pixels.
+PixelRect review_button_rect(const Viewport& viewport);
+
+/// The boxes of the layer, back to front.
+std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& viewport);
+
+/// The review screen's state across frames: opened by its key (v) or its button while the end
+/// panel is up, closed by Esc, and closed for good when the end panel goes. While it is open it
+/// takes every click and key but quitting, so the game's buttons behind it take none.
+class ReviewToggle {
+public:
+    /// The review key ('v') or a click on the button: opens when offered. True when taken.
+    bool open_if_offered(bool offered) {
+        if (offered && !open_) {
+            open_ = true;
+            return true;
+        }
+        return false;
+    }
+    /// Esc: closes it. True when it was open.
+    bool close() {
+        const bool was = open_;
+        open_ = false;
+        return was;
+    }
+    void observe(bool offered) { open_ = open_ && offered; }
+    bool open() const { return open_; }
+
+private:
+    bool open_ = false;
+};
+
+} // namespace window

@@ -1,0 +1,211 @@
+// The window's layer over the round, without a window: after a real miss the strip of the
+// question's answers outlines and ticks the bubble tagged right, wherever the fill put it; the
+// review's rows carry what the round watch kept; the Review button shows only at the end, the
+// review toggle opens and closes as the keys say; and the main menu gets the record's lines.
+
+#include "window_fixture.hpp"
+
+#include "app/record.hpp"
+#include "app/round_review.hpp"
+#include "app/window/round_layer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using window::LayerBox;
+using window_test::Classroom;
+
+std::vector<const LayerBox*> with_role(const std::vector<LayerBox>& boxes, const std::string& role) {
+    std::vector<const LayerBox*> out;
+    for (const LayerBox& b : boxes) {
+        if (b.role == role) {
+            out.push_back(&b);
+        }
+    }
+    return out;
+}
+
+const LayerBox* text_of(const std::vector<LayerBox>& boxes, const std::string& role) {
+    for (const LayerBox& b : boxes) {
+        if (b.role == role && b.kind == LayerBox::Kind::Text) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
+/// The bubble tagged right of the question on show, by its place in its group.
+int tagged_place(Classroom& room, int question) {
+    const app::StageGroup* group = room.staged().group(question);
+    for (const app::StageBubble& b : group->bubbles) {
+        if (b.object.get()->tag() == scenes::tags::kRightAnswer) {
+            return b.number;
+        }
+    }
+    return 0;
+}
+
+TEST(WindowRoundLayer, AfterAMissTheTaggedBubblesCardIsOutlinedAndTicked) {
+    std::set<int> places;
+    for (const std::uint64_t seed : {7u, 11u, 23u, 42u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Classroom room(seed);
+        app::RoundWatch watch(room.engine);
+        room.to_first_question();
+        const int place = tagged_place(room, 1);
+        ASSERT_GE(place, 1);
+        places.insert(place);
+        const std::string answer = room.staged().bubble(1, place)->answer_text();
+        const int wrong = place == 1 ? 2 : 1;
+        room.engine.tap(*room.staged().bubble(1, wrong)->object.get());
+        room.tick();
+        ASSERT_TRUE(watch.hinted_bubble());
+        const app::Hint hint = *watch.hinted_bubble();
+
+        const auto boxes = window::round_layer({.hint = &hint}, room.viewport);
+        // One outline only, round the right card, in green, with the tick and the answer.
+        std::vector<const LayerBox*> outlines;
+        for (const LayerBox& b : boxes) {
+            if (b.kind == LayerBox::Kind::Outline) {
+                outlines.push_back(&b);
+            }
+        }
+        ASSERT_EQ(outlines.size(), 1u);
+        EXPECT_EQ(outlines[0]->role, "hint " + std::to_string(place) + " right");
+        EXPECT_EQ(outlines[0]->color.g, 170);
+        const LayerBox* tick = text_of(boxes, "hint " + std::to_string(place) + " tick");
+        ASSERT_NE(tick, nullptr);
+        EXPECT_EQ(tick->text, "✓");
+        EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [](const LayerBox& b) { return b.text == "✓"; }), 1);
+        const LayerBox* card = text_of(boxes, "hint " + std::to_string(place));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->text, answer);
+        // The cards stand in the bubbles' order, left to right, the tapped one crossed.
+        const LayerBox* first = text_of(boxes, "hint 1");
+        const LayerBox* last = text_of(boxes, "hint 5");
+        ASSERT_TRUE(first != nullptr && last != nullptr);
+        EXPECT_LT(first->rect.x, last->rect.x);
+        EXPECT_NE(text_of(boxes, "hint " + std::to_string(wrong) + " cross"), nullptr);
+        // Inside the picture.
+        for (const LayerBox& b : boxes) {
+            EXPECT_GE(b.rect.x, room.viewport.x - 4);
+            EXPECT_LE(b.rect.x + b.rect.width, room.viewport.x + room.viewport.width + 4);
+        }
+
+        // The skip takes the mark away.
+        room.click("SkipButton");
+        EXPECT_FALSE(watch.hinted_bubble());
+    }
+    EXPECT_GE(places.size(), 2u) << "the seeds should put the right answer in different places";
+}
+
+TEST(WindowRoundLayer, TheReviewShowsTheWatchsRowsAndTheButtonOnlyAtTheEnd) {
+    Classroom room;
+    app::RoundWatch watch(room.engine);
+    window::ReviewToggle review;
+    room.to_first_question();
+    // Nothing to go over yet: no button, and v does not open the review.
+    EXPECT_FALSE(review.open_if_offered(watch.last_round() != nullptr && room.staged().end_panel_up()));
+    const std::vector<bool> right{false, true, true, true, true, true, false};
+    for (std::size_t k = 0; k < right.size(); ++k) {
+        const int q = static_cast<int>(k) + 1;
+        if (q > 1) {
+            room.click("Go " + std::to_string(q));
+            room.run_until([&] { return room.shown("Bubbles " + std::to_string(q)); }, "bubbles");
+        }
+        room.run_for(0.4);
+        const int place = tagged_place(room, q);
+        room.engine.tap(*room.staged().bubble(q, right[k] ? place : (place % 5) + 1)->object.get());
+        room.tick();
+        if (q < 7) {
+            room.click("SkipButton");
+        }
+    }
+    room.run_until([&] { return room.staged().end_panel_up(); }, "the end panel");
+    const bool offered = watch.last_round() != nullptr && room.staged().end_panel_up();
+    ASSERT_TRUE(offered);
+    const auto at_end = window::round_layer({.review_offered = offered}, room.viewport);
+    const LayerBox* button = text_of(at_end, "review button");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text, "Review (v)");
+    // The button is the one the window hit-tests, and clear of the end panel's own buttons.
+    const window::PixelRect hit = window::review_button_rect(room.viewport);
+    EXPECT_TRUE(hit.contains(button->rect.centre()));
+    for (const auto& item : room.ui()) {
+        if (item.kind == window::UiKind::Button) {
+            EXPECT_FALSE(item.rect.contains(hit.centre())) << item.object->name();
+        }
+    }
+
+    ASSERT_TRUE(review.open_if_offered(offered));
+    const app::RoundReview& round = *watch.last_round();
+    const auto boxes = window::round_layer({.review = &round}, room.viewport);
+    EXPECT_EQ(text_of(boxes, "review title")->text, "Round review · Math · 5 of 7 right · won");
+    EXPECT_EQ(text_of(boxes, "review button"), nullptr) << "the button goes under the review";
+    ASSERT_EQ(round.rows.size(), 7u);
+    float last_y = -1;
+    for (const app::ReviewRow& row : round.rows) {
+        const std::string role = "review row " + std::to_string(row.number);
+        SCOPED_TRACE(role);
+        ASSERT_NE(text_of(boxes, role + " question"), nullptr);
+        EXPECT_EQ(text_of(boxes, role + " question")->text, row.question);
+        EXPECT_EQ(text_of(boxes, role + " given")->text, row.given);
+        EXPECT_EQ(text_of(boxes, role + " right")->text, row.right);
+        EXPECT_EQ(text_of(boxes, role + " mark")->text, row.correct ? "✓" : "✗");
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f s", row.seconds);
+        EXPECT_EQ(text_of(boxes, role + " time")->text, seconds);
+        const float y = text_of(boxes, role + " question")->rect.y;
+        EXPECT_GT(y, last_y) << "rows go down in question order";
+        last_y = y;
+    }
+    EXPECT_EQ(round.rows[0].correct, false);
+    EXPECT_EQ(round.rows[1].correct, true);
+    // The sheet covers the whole picture: nothing of the end panel can be clicked through it.
+    const LayerBox* shade = with_role(boxes, "review shade").front();
+    EXPECT_FLOAT_EQ(shade->rect.width, room.viewport.width);
+    EXPECT_FLOAT_EQ(shade->rect.height, room.viewport.height);
+
+    EXPECT_TRUE(review.close());
+    EXPECT_FALSE(review.open());
+    EXPECT_FALSE(review.close()) << "a second Esc is the game's again";
+    // A review left open closes when the end panel goes.
+    review.open_if_offered(true);
+    review.observe(false);
+    EXPECT_FALSE(review.open());
+}
+
+TEST(WindowRoundLayer, TheMainMenuShowsTheRecordOneLinePerQuiz) {
+    Classroom room;
+    app::Record record = app::read_record(room.engine.prefs());
+    app::RoundReview round{"capitals", {}};
+    for (int n = 1; n <= 7; ++n) {
+        round.rows.push_back({n, "Q" + std::to_string(n), "a", "a", true, 1.0});
+    }
+    app::add_round(record, round);
+    const std::vector<std::string> lines = app::menu_lines(record);
+    const auto boxes = window::round_layer({.record = &lines}, room.viewport);
+    const auto shown = with_role(boxes, "record");
+    ASSERT_EQ(shown.size(), 3u);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(shown[k]->text, lines[k]);
+    }
+    EXPECT_EQ(shown[1]->text.rfind("Capitals: 1 played, 1 won", 0), 0u) << shown[1]->text;
+    // Under the menu's buttons, not on them.
+    for (const auto& item : room.ui()) {
+        if (item.kind == window::UiKind::Button) {
+            for (const LayerBox* line : shown) {
+                EXPECT_FALSE(item.rect.contains(line->rect.centre())) << item.object->name();
+            }
+        }
+    }
+}
+
+} // namespace
