@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 
 constexpr int kRuns = 100; // per front end
 /// Longest one run may take, start to exit: a few frames plus leaving with a request out.
-constexpr double kRunLimit = 5.0; // seconds
+constexpr double kRunLimit = 20.0; // seconds: a hang guard, generous for a loaded machine
 
 enum class Way { Headless, Terminal, Window };
 
