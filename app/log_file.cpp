@@ -9,7 +9,7 @@
 namespace app {
 
 std::filesystem::path default_log_path() {
-    // The base directory specification: a relative $XDG_STATE_HOME is to be ignored.
+    // Only an absolute $XDG_STATE_HOME counts: a relative one is ignored, as desktops expect.
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && *xdg == '/') {
         return std::filesystem::path(xdg) / "quillon" / "quillon.log";
     }

@@ -1,5 +1,7 @@
 #include "app/record.hpp"
 
+#include "platform/journal.hpp"
+
 #include "quiz/countries_quiz.hpp"
 #include "quiz/geography_quiz.hpp"
 #include "quiz/math_quiz.hpp"
@@ -234,7 +236,7 @@ std::string format_stats(const Record& record) {
         });
         for (const auto& [question, t] : asked) {
             out += "  missed " + std::to_string(misses(t)) + " of " + std::to_string(t.asked) +
-                   ": " + quote_text(question) + "\n";
+                   ": " + platform::quoted(question) + "\n";
         }
     }
     return out;

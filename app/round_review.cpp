@@ -2,6 +2,7 @@
 
 #include "app/record.hpp"
 #include "classroom/gmanager.hpp"
+#include "platform/journal.hpp"
 #include "platform/ui.hpp"
 #include "scenes/scene_names.hpp"
 
@@ -199,34 +200,12 @@ void RoundWatch::round_ended() {
     }
 }
 
-std::string quote_text(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
-                out += buf;
-            } else {
-                out += c; // UTF-8 passes through untouched
-            }
-        }
-    }
-    return out + '"';
-}
-
 std::string format_review_row(const ReviewRow& row) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", row.seconds);
     return "  question " + std::to_string(row.number) + ": " + (row.correct ? "right" : "wrong") +
-           ", " + seconds + " s, " + quote_text(row.question) + " answered " + quote_text(row.given) +
-           ", right answer " + quote_text(row.right);
+           ", " + seconds + " s, " + platform::quoted(row.question) + " answered " + platform::quoted(row.given) +
+           ", right answer " + platform::quoted(row.right);
 }
 
 } // namespace app

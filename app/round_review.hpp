@@ -129,9 +129,6 @@ private:
     std::vector<std::function<void(const RoundReview&)>> on_round_end_;
 };
 
-/// `text` in double quotes with C escapes (\n, \", \\), as the trace quotes its strings.
-std::string quote_text(std::string_view text);
-
 /// One line of `--review`, indented by two spaces:
 /// `  question 3: wrong, 1.52 s, "5 - 2 =" answered "4", right answer "3"`
 std::string format_review_row(const ReviewRow& row);

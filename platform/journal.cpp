@@ -78,6 +78,12 @@ void append_quoted(std::string& out, std::string_view s) {
 
 } // namespace
 
+std::string quoted(std::string_view text) {
+    std::string out;
+    append_quoted(out, text);
+    return out;
+}
+
 std::string escape_controls(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -64,6 +64,9 @@ std::string format_effect(const Effect& effect);
 /// \x1b, ...): what log sinks write, so that bytes from outside never reach a terminal raw.
 std::string escape_controls(std::string_view text);
 
+/// `text` in double quotes with the trace's C escapes (\", \\, \t, \n, \r, \xNN).
+std::string quoted(std::string_view text);
+
 class Journal {
 public:
     using Listener = std::function<void(const Effect&)>;

@@ -72,10 +72,10 @@ TEST(DefaultLogPath, IsInTheStateFolderAndIgnoresARelativeOne) {
         const char* expected;
     };
     const Row rows[] = {
-        {"XDG_STATE_HOME set", "/tmp/st", "/home/p", "/tmp/st/quillon/quillon.log"},
-        {"XDG_STATE_HOME unset", nullptr, "/home/p", "/home/p/.local/state/quillon/quillon.log"},
-        {"XDG_STATE_HOME empty", "", "/home/p", "/home/p/.local/state/quillon/quillon.log"},
-        {"XDG_STATE_HOME relative", "state", "/home/p", "/home/p/.local/state/quillon/quillon.log"},
+        {"XDG_STATE_HOME set", "/states/st", "/players/p", "/states/st/quillon/quillon.log"},
+        {"XDG_STATE_HOME unset", nullptr, "/players/p", "/players/p/.local/state/quillon/quillon.log"},
+        {"XDG_STATE_HOME empty", "", "/players/p", "/players/p/.local/state/quillon/quillon.log"},
+        {"XDG_STATE_HOME relative", "state", "/players/p", "/players/p/.local/state/quillon/quillon.log"},
         {"no home at all", nullptr, nullptr, "quillon.log"},
     };
     for (const Row& row : rows) {
