@@ -1,8 +1,8 @@
 // Every shape of window shows the whole game. From a phone held upright to a wide monitor, a
 // round played through the window's own picture sees all five bubbles of each of the seven
 // questions whole, the teacher from her feet to her head, and every button it presses inside the
-// picture; a click on a bubble's middle taps that bubble and a click on a button presses it, and
-// the number keys still answer.
+// picture; a click on a bubble's middle taps that bubble and a click on a button presses it, the
+// number keys still answer, and the pause panel holds clicks and keys alike.
 
 #include "window_fixture.hpp"
 
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct Shape {
     const char* name;
     int width, height;
 };
+
+void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.width << "x" << shape.height; }
 
 const Shape kShapes[] = {
     {"9x16", 720, 1280},      {"3x4", 768, 1024},       {"1x1", 800, 800},
@@ -121,11 +124,15 @@ protected:
 
     /// Looks at the bubbles of question `q` through the top camera: each wholly in the picture,
     /// each under its middle pixel (no UI in front, the ray through it hits it first).
-    std::vector<Point2> check_bubbles(int q) {
+    struct Seen {
+        std::string name;
+        Point2 middle;
+    };
+    std::vector<Seen> check_bubbles(int q) {
         const window::View v = view();
         const std::vector<platform::GameObject*> bubbles = room.controls.bubbles_on_show();
         EXPECT_EQ(bubbles.size(), 5u) << "question " << q;
-        std::vector<Point2> middles;
+        std::vector<Seen> middles;
         for (const platform::GameObject* b : bubbles) {
             const auto& collider = b->require_component<platform::Collider>();
             const Vec3 centre = b->to_world(collider.center());
@@ -133,11 +140,10 @@ protected:
             expect_sphere_inside(v, centre, radius, b->name());
             const auto p = window::project_point(v, centre);
             if (!p) {
-                middles.push_back({-1, -1});
                 continue;
             }
             const Point2 middle{p->x, p->y};
-            middles.push_back(middle);
+            middles.push_back({b->name(), middle});
             const Point2 canvas = window::pixels_to_canvas(picture, middle);
             EXPECT_FALSE(room.engine.ui_covers(canvas.x, canvas.y))
                 << "the UI covers the middle of " << b->name();
@@ -171,20 +177,38 @@ TEST_P(WindowShape, ARoundShowsEveryBubbleTheTeacherAndTheButtonsAndTakesClicksA
         room.run_until([&] { return room.shown(scenes::names::bubbles(q)); }, "the bubbles");
         check_bubbles(q); // as they appear
         room.run_for(0.4);
-        const std::vector<Point2> middles = check_bubbles(q);
+        const std::vector<Seen> middles = check_bubbles(q);
         ASSERT_EQ(middles.size(), 5u);
         expect_buttons_inside("question " + std::to_string(q));
 
-        const int k = (q - 1 + shift) % 5;
-        const std::string name = room.controls.bubbles_on_show()[static_cast<std::size_t>(k)]->name();
+        if (q == 1) {
+            // Paused, the panel over the whole picture holds every click and key, however far
+            // out the widened lens puts a bubble.
+            press(scenes::names::kPauseButton);
+            room.run_until([&] { return room.shown("PausePanel"); }, "the pause panel");
+            room.journal.clear();
+            for (std::size_t b = 0; b < middles.size(); ++b) {
+                room.controls.typed(static_cast<char>('1' + b), ui());
+                room.tick();
+                if (window::button_at(ui(), middles[b].middle) == nullptr) { // not on Resume
+                    click_at(middles[b].middle);
+                }
+            }
+            EXPECT_TRUE(room.shown("PausePanel"));
+            ASSERT_EQ(room.entries(EffectKind::Tapped), std::vector<std::string>{})
+                << "a bubble was tapped through the pause panel";
+            press(scenes::names::kResumeButton);
+            room.run_until([&] { return !room.shown("PausePanel"); }, "the pause panel gone");
+        }
+        const auto k = static_cast<std::size_t>((q - 1 + shift) % 5);
         room.journal.clear();
         if (q <= 5) {
-            click_at(middles[static_cast<std::size_t>(k)]);
+            click_at(middles[k].middle);
         } else {
             room.controls.typed(static_cast<char>('1' + k), ui());
             room.tick();
         }
-        EXPECT_EQ(room.entries(EffectKind::Tapped), std::vector<std::string>{name});
+        ASSERT_EQ(room.entries(EffectKind::Tapped), std::vector<std::string>{middles[k].name});
         if (q < 7) {
             press(scenes::names::kSkipButton);
         }
