@@ -221,4 +221,44 @@ TEST_P(WindowShape, ARoundShowsEveryBubbleTheTeacherAndTheButtonsAndTakesClicksA
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowShape, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
 
+TEST(WindowNarrowPicture, AClickOnTheUiOverABubblesEdgeGoesToTheUiAndBelowItToTheBubble) {
+    // An upright phone's picture, seen through the widened lens; a sticker of UI over the top of
+    // the middle bubble, clear of its centre.
+    Classroom room;
+    const Viewport picture = window::letterbox(540, 960, window::picture_aspect(540, 960));
+    room.engine.set_picture_aspect(window::engine_picture_aspect(picture));
+    room.to_first_question();
+    room.run_for(0.4);
+    const auto cameras = room.engine.cameras_in_render_order();
+    ASSERT_FALSE(cameras.empty());
+    const window::View view = window::make_view(*cameras.back(), picture);
+    ASSERT_GT(view.widening, 1.5f);
+    const platform::GameObject* bubble = room.controls.bubbles_on_show().at(2);
+    const auto& collider = bubble->require_component<platform::Collider>();
+    const auto p = window::project_point(view, bubble->to_world(collider.center()));
+    ASSERT_TRUE(p.has_value());
+    const float r = collider.radius() * view.focal * picture.height / 2 / p->depth;
+    const Point2 top_left = window::pixels_to_canvas(picture, {p->x - r, p->y - r - 10});
+    const Point2 bottom_right = window::pixels_to_canvas(picture, {p->x + r, p->y - r * 0.3f});
+    platform::GameObject& sticker = room.engine.create_object("Sticker");
+    sticker.add_component<platform::UIImage>(
+        nullptr, platform::Color{255, 255, 255, 255},
+        platform::UiRect{top_left.x, top_left.y, bottom_right.x - top_left.x,
+                         bottom_right.y - top_left.y});
+    room.tick();
+
+    const auto click = [&](Point2 at) {
+        std::vector<window::UiItem> ui;
+        window::read_ui(room.engine, picture, ui);
+        room.journal.clear();
+        room.controls.pointer_down(at, ui, picture);
+        room.controls.pointer_up(at, ui);
+        room.tick();
+        return room.entries(EffectKind::Tapped);
+    };
+    EXPECT_EQ(click({p->x, p->y - r * 0.6f}), std::vector<std::string>{})
+        << "the click on the sticker reached the bubble behind it";
+    EXPECT_EQ(click({p->x, p->y + r * 0.3f}), std::vector<std::string>{bubble->name()});
+}
+
 } // namespace
