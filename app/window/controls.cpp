@@ -67,6 +67,7 @@ void Controls::tap_scene(Point2 pixel, const Viewport& viewport) {
     }
     // Through the widened lens the engine's camera would aim elsewhere: the window casts the ray
     // the player sees down, with the engine's rules (the UI in front, the nearest collider).
+    // engine.tap then checks the UI at the object's own centre too, as a key's tap is checked.
     const Point2 canvas = pixels_to_canvas(viewport, pixel);
     if (engine_.ui_covers(canvas.x, canvas.y) || engine_.physics() == nullptr) {
         return;

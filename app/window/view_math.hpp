@@ -60,11 +60,11 @@ Point2 pixels_to_canvas(const Viewport& viewport, Point2 pixels);
 /// One camera's view of the scene for one frame.
 struct View {
     Vec3 eye;
-    Quat inverse;        ///< scene to camera rotation
-    Quat rotation;       ///< camera to scene rotation
-    float focal = 1.0f;  ///< 1 / tan(vertical field of view / 2), of the lens as widened
+    Quat inverse;          ///< scene to camera rotation
+    Quat rotation;         ///< camera to scene rotation
+    float focal = 1.0f;    ///< 1 / tan(vertical field of view / 2), of the lens as widened
     float widening = 1.0f; ///< how many times wider than the camera's own lens (1 or more)
-    float aspect = 1.0f; ///< viewport width over height
+    float aspect = 1.0f;   ///< viewport width over height
     float near_plane = 0.1f;
     float far_plane = 100.0f;
     Viewport viewport;

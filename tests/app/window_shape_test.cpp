@@ -34,12 +34,20 @@ struct Shape {
 void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.width << "x" << shape.height; }
 
 const Shape kShapes[] = {
-    {"9x16", 720, 1280},      {"3x4", 768, 1024},       {"1x1", 800, 800},
-    {"4x3", 1024, 768},       {"16x10", 1280, 800},     {"16x9", 1280, 720},
-    {"21x9", 2520, 1080},     {"phone_540x960", 540, 960}, {"tall_phone_1080x2400", 1080, 2400},
-    {"wide_2560x1080", 2560, 1080}, {"odd_333x777", 333, 777},
+    {"9x16", 720, 1280},
+    {"3x4", 768, 1024},
+    {"1x1", 800, 800},
+    {"4x3", 1024, 768},
+    {"16x10", 1280, 800},
+    {"16x9", 1280, 720},
+    {"21x9", 2520, 1080},
+    {"phone_540x960", 540, 960},
+    {"tall_phone_1080x2400", 1080, 2400},
+    {"wide_2560x1080", 2560, 1080},
+    {"odd_333x777", 333, 777},
     // Beyond the narrowest and the widest pictures: bars, and the whole game between them.
-    {"sliver_200x2000", 200, 2000}, {"strip_4000x500", 4000, 500},
+    {"sliver_200x2000", 200, 2000},
+    {"strip_4000x500", 4000, 500},
 };
 
 constexpr float kTeacherHeight = 1.9f; // metres, feet to the top of her hair, with room to spare
