@@ -156,7 +156,7 @@ struct Transfer {
     CURLM* multi = curl_multi_init();
     CURL* easy = curl_easy_init();
     bool added = false;
-    /// The worker's request: set before the transfer starts, let go after release_easy().
+    /// The worker's request, which outlives the easy handle: set before the transfer starts.
     const platform::WebRequest* request = nullptr;
     std::string body;
     std::string reason; // why a callback stopped the transfer, when one did
@@ -375,7 +375,6 @@ struct CurlWebClient::Worker {
         // game's alone again once it reads as done.
         transfer.release_easy();
         const std::lock_guard<std::mutex> lock(mutex);
-        transfer.request = nullptr;
         request->finish(std::move(response));
         request.reset();
         finished.store(true, std::memory_order_release);
