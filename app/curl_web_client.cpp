@@ -147,12 +147,41 @@ void release_curl_global() {
 // One transfer, on its worker thread
 // ---------------------------------------------------------------------------------------------
 
-/// What the callbacks of one transfer share.
+/// One transfer: its easy handle inside a multi handle of its own, and everything libcurl is
+/// handed to call back with (the callbacks' data, the error buffer), kept together. libcurl may
+/// call back until the easy handle is out of the multi handle, and does when a transfer still
+/// going is taken away (it winds the transfer down and reports its progress one last time), so
+/// none of what it points at may go before the handle does.
 struct Transfer {
-    CURL* easy = nullptr;
+    CURLM* multi = curl_multi_init();
+    CURL* easy = curl_easy_init();
+    bool added = false;
+    /// The worker's request, which outlives the easy handle: set before the transfer starts.
     const platform::WebRequest* request = nullptr;
     std::string body;
     std::string reason; // why a callback stopped the transfer, when one did
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        release_easy();
+        if (multi != nullptr) {
+            curl_multi_cleanup(multi);
+        }
+    }
+    /// Ends the transfer and closes its connection; the multi handle stays, to be woken.
+    void release_easy() {
+        if (added) {
+            curl_multi_remove_handle(multi, easy);
+            added = false;
+        }
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+            easy = nullptr;
+        }
+    }
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -177,34 +206,6 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->request->cancelled() ? 1 : 0;
 }
 
-/// The easy handle of a transfer inside its own multi handle, released in the right order.
-struct Handles {
-    CURLM* multi = curl_multi_init();
-    CURL* easy = curl_easy_init();
-    bool added = false;
-
-    Handles() = default;
-    Handles(const Handles&) = delete;
-    Handles& operator=(const Handles&) = delete;
-    ~Handles() {
-        release_easy();
-        if (multi != nullptr) {
-            curl_multi_cleanup(multi);
-        }
-    }
-    /// Ends the transfer and closes its connection; the multi handle stays, to be woken.
-    void release_easy() {
-        if (added) {
-            curl_multi_remove_handle(multi, easy);
-            added = false;
-        }
-        if (easy != nullptr) {
-            curl_easy_cleanup(easy);
-            easy = nullptr;
-        }
-    }
-};
-
 /// Sets options, remembering the first one libcurl refused: a request never runs without one
 /// of its limits.
 class Options {
@@ -223,8 +224,8 @@ private:
 };
 
 void set_options(Options& o, const CheckedUrl& url, const CurlWebSettings& settings,
-                 Transfer& transfer, char* error_buffer) {
-    o.set(CURLOPT_ERRORBUFFER, error_buffer, "CURLOPT_ERRORBUFFER");
+                 Transfer& transfer) {
+    o.set(CURLOPT_ERRORBUFFER, transfer.error_buffer, "CURLOPT_ERRORBUFFER");
     o.set(CURLOPT_URL, url.url.c_str(), "CURLOPT_URL");
     o.set(CURLOPT_HTTPGET, 1L, "CURLOPT_HTTPGET");
     // Only the scheme that passed the check, and redirects only to https.
@@ -269,8 +270,7 @@ void set_options(Options& o, const CheckedUrl& url, const CurlWebSettings& setti
 }
 
 /// The error text of a transfer that libcurl ended with `result`.
-std::string error_text(CURLcode result, const Transfer& transfer, const CheckedUrl& url,
-                       const char* error_buffer, CURL* easy) {
+std::string error_text(CURLcode result, const Transfer& transfer, const CheckedUrl& url) {
     if (!transfer.reason.empty()) {
         return transfer.reason;
     }
@@ -281,9 +281,10 @@ std::string error_text(CURLcode result, const Transfer& transfer, const CheckedU
     default: break;
     }
     std::string text =
-        error_buffer[0] != '\0' ? std::string(error_buffer) : curl_easy_strerror(result);
+        transfer.error_buffer[0] != '\0' ? std::string(transfer.error_buffer)
+                                          : curl_easy_strerror(result);
     long redirects = 0;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_COUNT, &redirects);
     if (result == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
         // Refused by the protocol lists: a redirect leaves only to https, and plain http (this
         // machine only) may not leave at all.
@@ -293,38 +294,39 @@ std::string error_text(CURLcode result, const Transfer& transfer, const CheckedU
     return text;
 }
 
-platform::WebResponse fetch(Handles& handles, const platform::WebRequest& request,
+/// Runs `transfer` for `request`. A way out that leaves the transfer going (a cancel seen here
+/// first) leaves it to the caller's release_easy(), with all it needs still in `transfer`.
+platform::WebResponse fetch(Transfer& transfer, const platform::WebRequest& request,
                             const CheckedUrl& url, const CurlWebSettings& settings) {
     if (request.cancelled()) {
         return failure(kCancelled);
     }
-    if (handles.multi == nullptr || handles.easy == nullptr) {
+    if (transfer.multi == nullptr || transfer.easy == nullptr) {
         return failure("could not start a transfer");
     }
-    Transfer transfer{handles.easy, &request, {}, {}};
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    Options options(handles.easy);
-    set_options(options, url, settings, transfer, error_buffer);
+    transfer.request = &request;
+    Options options(transfer.easy);
+    set_options(options, url, settings, transfer);
     if (options.failed() != nullptr) {
         return failure(std::string("could not set ") + options.failed() + " on this libcurl");
     }
-    if (curl_multi_add_handle(handles.multi, handles.easy) != CURLM_OK) {
+    if (curl_multi_add_handle(transfer.multi, transfer.easy) != CURLM_OK) {
         return failure("could not start a transfer");
     }
-    handles.added = true;
+    transfer.added = true;
 
     // Our own loop rather than curl_easy_perform, whose waits last up to a second: the cancel
     // flag is looked at every kCancelPollMs while nothing moves, and at once when the client
     // wakes the multi handle on its way out.
     int running = 0;
-    CURLMcode code = curl_multi_perform(handles.multi, &running);
+    CURLMcode code = curl_multi_perform(transfer.multi, &running);
     while (code == CURLM_OK && running > 0) {
         if (request.cancelled()) {
             return failure(kCancelled);
         }
-        code = curl_multi_poll(handles.multi, nullptr, 0, kCancelPollMs, nullptr);
+        code = curl_multi_poll(transfer.multi, nullptr, 0, kCancelPollMs, nullptr);
         if (code == CURLM_OK) {
-            code = curl_multi_perform(handles.multi, &running);
+            code = curl_multi_perform(transfer.multi, &running);
         }
     }
     if (code != CURLM_OK) {
@@ -332,15 +334,15 @@ platform::WebResponse fetch(Handles& handles, const platform::WebRequest& reques
     }
     CURLcode result = CURLE_OK;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(handles.multi, &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(transfer.multi, &queued)) {
         if (message->msg == CURLMSG_DONE) {
             result = message->data.result;
         }
     }
     long status = 0;
-    curl_easy_getinfo(handles.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (result != CURLE_OK) {
-        return failure(error_text(result, transfer, url, error_buffer, handles.easy), status);
+        return failure(error_text(result, transfer, url), status);
     }
     if (status != kHttpOk) {
         return failure(status_error(status), status);
@@ -358,20 +360,20 @@ std::optional<std::string> url_refusal(std::string_view url) {
     return std::nullopt;
 }
 
-/// One GET on its own thread. The handles belong to the worker and outlive the thread: the
-/// client wakes the multi handle from outside to stop a transfer, then joins, then frees them.
+/// One GET on its own thread. The transfer belongs to the worker and outlives the thread: the
+/// client wakes its multi handle from outside to stop it, then joins, then frees it.
 struct CurlWebClient::Worker {
     std::mutex mutex; // guards `request` between the worker's end and stop()
-    std::shared_ptr<platform::WebRequest> request;
-    Handles handles;
+    std::shared_ptr<platform::WebRequest> request; // declared first: goes after the transfer
+    Transfer transfer;
     std::atomic<bool> finished{false};
     std::thread thread;
 
     void run(const CheckedUrl& url, const std::shared_ptr<const CurlWebSettings>& settings) {
-        platform::WebResponse response = fetch(handles, *request, url, *settings);
+        platform::WebResponse response = fetch(transfer, *request, url, *settings);
         // The connection closes now, not when the client next looks, and the request is the
         // game's alone again once it reads as done.
-        handles.release_easy();
+        transfer.release_easy();
         const std::lock_guard<std::mutex> lock(mutex);
         request->finish(std::move(response));
         request.reset();
@@ -382,8 +384,8 @@ struct CurlWebClient::Worker {
         if (request) {
             request->cancel();
         }
-        if (handles.multi != nullptr) {
-            curl_multi_wakeup(handles.multi);
+        if (transfer.multi != nullptr) {
+            curl_multi_wakeup(transfer.multi);
         }
     }
 };

@@ -5,6 +5,10 @@
 //
 // These tests run a real worker thread against real sockets, so they wait for a request by
 // polling it in small steps up to a bound; nothing else sleeps.
+//
+// This binary puts a curl_multi_perform of its own in front of libcurl's (see "A cancel between
+// libcurl's steps" below): it passes every call through, and holds a worker only when a test
+// asks it to.
 
 #include "app/curl_web_client.hpp"
 #include "tests/app/loopback_server.hpp"
@@ -14,12 +18,61 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
+#include <dlfcn.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// Holding a worker between libcurl's steps
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+/// What the test binary's curl_multi_perform does beyond passing the call on.
+struct StepHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false; ///< hold the next step that leaves a transfer running
+    bool held = false;  ///< a worker is held just after such a step
+    bool go_on = false; ///< the held worker may go on
+};
+StepHold g_step_hold;
+
+} // namespace
+
+/// libcurl's own, passed through; when a test has armed the hold, the first step after that
+/// which leaves the transfer running keeps its worker right there, on its way back to the
+/// client's loop, until the test lets it go on (or 5 s pass).
+extern "C" CURLMcode curl_multi_perform(CURLM* multi, int* running) {
+    using Perform = CURLMcode (*)(CURLM*, int*);
+    static const auto real = reinterpret_cast<Perform>(::dlsym(RTLD_NEXT, "curl_multi_perform"));
+    if (real == nullptr) {
+        std::fputs("curl_web_client_test: libcurl's curl_multi_perform not found\n", stderr);
+        std::abort();
+    }
+    const CURLMcode code = real(multi, running);
+    std::unique_lock<std::mutex> lock(g_step_hold.mutex);
+    if (g_step_hold.armed && code == CURLM_OK && *running > 0) {
+        g_step_hold.armed = false;
+        g_step_hold.held = true;
+        g_step_hold.changed.notify_all();
+        g_step_hold.changed.wait_for(lock, std::chrono::seconds(5),
+                                     [] { return g_step_hold.go_on; });
+        g_step_hold.held = false;
+    }
+    return code;
+}
 
 namespace {
 
@@ -385,6 +438,80 @@ TEST(CurlWebClient, TheClientGoesByCancellingEveryRequestAndJoiningItsWorkers) {
         ASSERT_TRUE(request->ready()) << "finished before the client is gone";
         EXPECT_EQ(request->response().error, "cancelled");
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A cancel between libcurl's steps
+// ---------------------------------------------------------------------------------------------
+
+// The worker looks at the cancel flag between libcurl's steps, so a cancel can reach it after
+// libcurl's own progress callback last looked: the worker then takes away a transfer that
+// libcurl still has going, and libcurl winds it down by calling back into the client (its
+// progress callback, its error buffer). Whatever those point at must still be there. On a
+// machine this comes once in a few thousand quick exits (the game drops its request as it
+// ends); holding the worker just after a step makes it come every time. What went wrong here
+// was a crash inside libcurl's clean-up, so the cases run in a child process that must exit 0.
+
+void cancel_between_steps() {
+    TestAuthority authority;
+    const TlsContext tls = authority.server_for("IP:127.0.0.1");
+    TestServer silent(never_answer);
+    TestServer silent_tls(never_answer, tls.get());
+    struct Case {
+        const char* name;
+        const TestServer& server;
+        bool after_the_request; // held once the server has the request, else on the first step
+    };
+    const Case cases[] = {
+        {"https, still connecting", silent_tls, false},
+        {"https, waiting for the answer", silent_tls, true},
+        {"http, still connecting", silent, false},
+        {"http, waiting for the answer", silent, true},
+    };
+    for (const Case& row : cases) {
+        std::fprintf(stderr, "case: %s\n", row.name); // a crash names its case
+        SCOPED_TRACE(row.name);
+        const std::size_t asked_before = row.server.targets().size();
+        CurlWebClient client(trusting(authority));
+        {
+            const std::lock_guard<std::mutex> lock(g_step_hold.mutex);
+            g_step_hold.armed = !row.after_the_request;
+            g_step_hold.go_on = false;
+        }
+        const std::shared_ptr<WebRequest> request = client.get(row.server.url("/slow"));
+        if (row.after_the_request) {
+            ASSERT_TRUE(wait_until([&] { return row.server.targets().size() > asked_before; }))
+                << "the request reaches the server";
+            const std::lock_guard<std::mutex> lock(g_step_hold.mutex);
+            g_step_hold.armed = true;
+        }
+        {
+            std::unique_lock<std::mutex> lock(g_step_hold.mutex);
+            ASSERT_TRUE(g_step_hold.changed.wait_for(lock, 5s, [] { return g_step_hold.held; }))
+                << "a step left the transfer running";
+        }
+        const auto start = Clock::now();
+        request->cancel();
+        {
+            const std::lock_guard<std::mutex> lock(g_step_hold.mutex);
+            g_step_hold.go_on = true;
+        }
+        g_step_hold.changed.notify_all();
+        ASSERT_TRUE(wait_ready(*request, 1s));
+        EXPECT_LT(seconds_since(start), 0.5);
+        EXPECT_FALSE(request->response().ok);
+        EXPECT_EQ(request->response().error, "cancelled");
+    }
+}
+
+TEST(CurlWebClientCancel, ACancelBetweenLibcurlsStepsLeavesItNothingGoneToCallBackInto) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the child runs worker and server threads
+    EXPECT_EXIT(
+        {
+            cancel_between_steps();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,28 +87,60 @@ protected:
         return argv;
     }
 
-    void child_environment() const {
-        ::setenv("SSL_CERT_FILE", (dir_ / "ca.pem").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", dir_.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("TERM", "xterm-256color", 1);
-        ::setenv("LSAN_OPTIONS", "suppressions=" QUILLON_LSAN_SUPPRESSIONS, 1);
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::unsetenv("NO_COLOR");
+    /// The child's environment: this process's own, with the run's settings in place.
+    std::vector<std::string> child_environment() const {
+        const std::map<std::string, std::string> set{
+            {"SSL_CERT_FILE", (dir_ / "ca.pem").string()},
+            {"XDG_STATE_HOME", dir_.string()},
+            {"XDG_DATA_HOME", dir_.string()},
+            {"SDL_VIDEODRIVER", "dummy"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"TERM", "xterm-256color"},
+            {"LSAN_OPTIONS", "suppressions=" QUILLON_LSAN_SUPPRESSIONS},
+        };
+        const std::vector<std::string> unset{"DISPLAY", "WAYLAND_DISPLAY", "NO_COLOR"};
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            const std::string name = entry.substr(0, entry.find('='));
+            if (set.count(name) == 0 &&
+                std::find(unset.begin(), unset.end(), name) == unset.end()) {
+                env.push_back(entry);
+            }
+        }
+        for (const auto& [name, value] : set) {
+            env.push_back(name + "=" + value);
+        }
+        return env;
     }
 
-    [[noreturn]] static void exec(const std::vector<std::string>& argv) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
+    /// A command and its environment, laid out for execve before the fork: between fork and
+    /// exec the child of this process (which has server threads) may only make calls that are
+    /// safe in a signal handler. Anything that allocates can wait forever there on a lock that
+    /// another thread held at the fork (it did, under the address sanitizer's allocator).
+    struct Exec {
+        std::vector<std::string> argv, env;
+        std::vector<char*> argv_p, env_p;
+
+        Exec(std::vector<std::string> a, std::vector<std::string> e)
+            : argv(std::move(a)), env(std::move(e)) {
+            for (std::string& s : argv) {
+                argv_p.push_back(s.data());
+            }
+            argv_p.push_back(nullptr);
+            for (std::string& s : env) {
+                env_p.push_back(s.data());
+            }
+            env_p.push_back(nullptr);
         }
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
+        Exec(const Exec&) = delete;
+        Exec& operator=(const Exec&) = delete;
+        /// In the child, after the fork.
+        [[noreturn]] void run() const {
+            ::execve(argv_p[0], argv_p.data(), env_p.data());
+            ::_exit(127);
+        }
+    };
 
     /// Waits for `pid` up to `limit`, then kills it; its status as exit code or 128 + signal.
     static int reap(pid_t pid, double limit, Clock::time_point start) {
@@ -126,17 +159,16 @@ protected:
     /// One run with standard input on /dev/null and standard error kept.
     Outcome run_plain(Way way, int frames) const {
         const fs::path err = dir_ / "stderr";
-        const auto argv = command(way, frames);
+        const Exec exec(command(way, frames), child_environment());
         const auto start = Clock::now();
         const pid_t pid = ::fork();
         if (pid == 0) {
-            child_environment();
             const int null = ::open("/dev/null", O_RDWR);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(null, 0);
             ::dup2(null, 1);
             ::dup2(e, 2);
-            exec(argv);
+            exec.run();
         }
         Outcome outcome;
         outcome.status = reap(pid, kRunLimit, start);
@@ -149,7 +181,7 @@ protected:
     /// One run in a pseudo-terminal of its own; the player quits ("q", then "y") after
     /// `frames` frames' worth of time.
     Outcome run_in_terminal(int frames) const {
-        const auto argv = command(Way::Terminal, frames);
+        const Exec exec(command(Way::Terminal, frames), child_environment());
         winsize size{};
         size.ws_row = 40;
         size.ws_col = 120;
@@ -157,8 +189,7 @@ protected:
         const auto start = Clock::now();
         const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
         if (pid == 0) {
-            child_environment();
-            exec(argv);
+            exec.run();
         }
         Outcome outcome;
         if (pid < 0) {
