@@ -302,6 +302,7 @@ struct BulletWorld::Impl {
     /// object's contacts, however soon it comes back: a new serial makes every overlap new.
     void changed(Entry& e, bool part_left) {
         teardown(e);
+        stirred = true;
         e.dirty = true;
         if (part_left) {
             e.serial = ++next_serial;
@@ -529,6 +530,7 @@ struct BulletWorld::Impl {
             if (e.dirty || e.built_revision != revision_sum(e) ||
                 !(e.built_scale == world_scale(*e.object))) {
                 build(e);
+                stirred = true;
                 continue;
             }
             const Vec3 position = e.object->world_position();
@@ -536,6 +538,7 @@ struct BulletWorld::Impl {
             if (position == e.position && rotation == e.rotation) {
                 continue;
             }
+            stirred = true;
             e.position = position;
             e.rotation = rotation;
             const btTransform pose(to_bt(rotation), to_bt(position));
@@ -618,6 +621,13 @@ struct BulletWorld::Impl {
                 e.rigid->applyCentralForce(to_bt(force)); // Bullet turns it into F·Δt/m
             }
         }
+    }
+
+    /// Whether any body may move in the next step.
+    bool anything_awake() const {
+        return std::any_of(entries.begin(), entries.end(), [](const auto& e) {
+            return e->rigid != nullptr && e->rigid->isActive();
+        });
     }
 
     // --- writing the scene back -----------------------------------------------------------
@@ -808,6 +818,7 @@ struct BulletWorld::Impl {
     std::vector<Pair> previous;   // overlapping pairs after the last step, sorted
     std::vector<Pair> current;    // scratch
     std::vector<SensorPair> sensor_pairs; // trigger tests kept while their bounds overlap
+    bool stirred = true; // the game built, moved or took out something since the last step
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -821,6 +832,12 @@ BulletWorld::~BulletWorld() = default;
 void BulletWorld::step(float dt, std::vector<ContactBegan>& began) {
     impl_->take_in_scene();
     impl_->take_in_motion();
+    if (!impl_->stirred && !impl_->anything_awake()) {
+        // Everything sleeps where the last step left it and the game changed nothing: a step
+        // would move nothing, write nothing back and find the same contacts.
+        return;
+    }
+    impl_->stirred = false;
     impl_->world.stepSimulation(dt, 0, dt);
     impl_->write_back();
     impl_->find_contacts(began);
