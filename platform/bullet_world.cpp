@@ -896,4 +896,23 @@ void BulletWorld::remove_collider(Collider& collider) {
 
 std::size_t BulletWorld::object_count() const { return impl_->entries.size(); }
 
+BulletWorld::Activity BulletWorld::activity() const {
+    Activity activity;
+    for (const auto& e : impl_->entries) {
+        if (e->rigid && e->rigid->isActive()) {
+            ++activity.awake_bodies;
+        }
+    }
+    btOverlappingPairCache& cache = *impl_->broadphase.getOverlappingPairCache();
+    for (int i = 0; i < cache.getNumOverlappingPairs(); ++i) {
+        const btBroadphasePair& pair = cache.getOverlappingPairArray()[i];
+        const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (impl_->dispatcher.needsCollision(a, b)) {
+            ++activity.tested_pairs;
+        }
+    }
+    return activity;
+}
+
 } // namespace platform

@@ -45,6 +45,16 @@ public:
     /// Scene objects the world simulates or tests right now (for tests and tools).
     std::size_t object_count() const;
 
+    /// What the next step has to work on (for tests and tools): bodies awake, and pairs of
+    /// overlapping bounds whose contact Bullet tests, those with an awake body in them. A scene
+    /// at rest has none of either.
+    struct Activity {
+        std::size_t awake_bodies = 0;
+        std::size_t tested_pairs = 0;
+        friend bool operator==(const Activity&, const Activity&) = default;
+    };
+    Activity activity() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
