@@ -35,9 +35,60 @@ public:
     void visit_rewards();
 
 private:
-    GameObject* find(std::string_view name) const { return engine_.find(name); }
+    /// What Engine::find gives: the object of that name if it is active and staying.
+    GameObject* find(std::string_view name) {
+        GameObject* o = named(name);
+        return o != nullptr && o->active_in_hierarchy() && !o->destroy_pending() ? o : nullptr;
+    }
 
-    bool shown(std::string_view name) const {
+    /// The object of that name in the scene on show, active or not. A wait asks every frame,
+    /// mostly for a button that is not up yet, so the scene is searched once per load and
+    /// name (again only while the name is missing or its object is gone): the names the player
+    /// presses are each one object of their scene.
+    GameObject* named(std::string_view name) {
+        if (engine_.scene_loads() != known_at_load_) {
+            known_.clear();
+            known_at_load_ = engine_.scene_loads();
+        }
+        for (Known& k : known_) {
+            if (k.name == name) {
+                if (GameObject* o = k.object.get()) {
+                    return o;
+                }
+                k.object = search(name);
+                return k.object.get();
+            }
+        }
+        known_.push_back({std::string(name), search(name)});
+        return known_.back().object.get();
+    }
+
+    /// The first object of that name in scene order, the first active one if there is one.
+    GameObject* search(std::string_view name) const {
+        if (GameObject* active = engine_.find(name)) {
+            return active;
+        }
+        for (GameObject* root : engine_.roots()) {
+            if (GameObject* o = search_under(*root, name)) {
+                return o;
+            }
+        }
+        return nullptr;
+    }
+
+    static GameObject* search_under(GameObject& o, std::string_view name) {
+        if (o.name() == name && !o.destroy_pending()) {
+            return &o;
+        }
+        for (GameObject* child : o.children()) {
+            if (GameObject* found = search_under(*child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    bool shown(std::string_view name) {
         const GameObject* o = find(name);
         return o != nullptr && platform::ui_visible(*o) && platform::world_scale(*o) >= kFullyShown;
     }
@@ -85,6 +136,13 @@ private:
     platform::SeededRandom dice_;
     app::Stage stage_;
     int visits_ = 0; // to the rewards screen so far
+
+    struct Known {
+        std::string name;
+        platform::Handle<GameObject> object;
+    };
+    std::vector<Known> known_; // objects looked up by name since the last scene load
+    std::uint64_t known_at_load_ = ~std::uint64_t{0};
 };
 
 const char* quiz_name(QuizChoice q) {

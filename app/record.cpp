@@ -126,23 +126,42 @@ std::string question_id(std::string_view question) {
     return out;
 }
 
+namespace {
+
+/// One quiz's record as the store holds it.
+QuizRecord read_quiz_record(const platform::PrefsStore& store, const QuizEntry& q) {
+    QuizRecord r;
+    r.played = count_of(store, key(q.name, "played"));
+    r.won = count_of(store, key(q.name, "won"));
+    r.best_score = std::min(count_of(store, key(q.name, "best_score")),
+                            static_cast<int>(game::kQuestionsPerRound));
+    r.streak = count_of(store, key(q.name, "streak"));
+    r.best_streak = count_of(store, key(q.name, "best_streak"));
+    for (const std::string_view question : q.bank()) {
+        const QuestionTally t{count_of(store, question_key(q.name, question, "asked")),
+                              count_of(store, question_key(q.name, question, "right"))};
+        if (t.asked > 0 || t.right > 0) {
+            r.questions[std::string(question)] = t;
+        }
+    }
+    return r;
+}
+
+const QuizEntry* quiz_entry(std::string_view name) {
+    for (const QuizEntry& q : quizzes()) {
+        if (q.name == name) {
+            return &q;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 Record read_record(const platform::PrefsStore& store) {
     Record record;
     for (const QuizEntry& q : quizzes()) {
-        QuizRecord& r = record[std::string(q.name)];
-        r.played = count_of(store, key(q.name, "played"));
-        r.won = count_of(store, key(q.name, "won"));
-        r.best_score = std::min(count_of(store, key(q.name, "best_score")),
-                                static_cast<int>(game::kQuestionsPerRound));
-        r.streak = count_of(store, key(q.name, "streak"));
-        r.best_streak = count_of(store, key(q.name, "best_streak"));
-        for (const std::string_view question : q.bank()) {
-            const QuestionTally t{count_of(store, question_key(q.name, question, "asked")),
-                                  count_of(store, question_key(q.name, question, "right"))};
-            if (t.asked > 0 || t.right > 0) {
-                r.questions[std::string(question)] = t;
-            }
-        }
+        record[std::string(q.name)] = read_quiz_record(store, q);
     }
     return record;
 }
@@ -182,13 +201,15 @@ void write_quiz_record(platform::PrefsStore& store, std::string_view quiz, const
 }
 
 bool keep_round(platform::PrefsStore& store, const RoundReview& round) {
-    Record record = read_record(store);
-    const auto found = record.find(round.quiz);
-    if (round.quiz.empty() || found == record.end()) {
+    const QuizEntry* quiz = round.quiz.empty() ? nullptr : quiz_entry(round.quiz);
+    if (quiz == nullptr) {
         return true; // nothing of ours to keep
     }
+    // Only the round's own quiz is read and written back: the others stay as they are.
+    Record record;
+    record[std::string(quiz->name)] = read_quiz_record(store, *quiz);
     add_round(record, round);
-    write_quiz_record(store, round.quiz, found->second);
+    write_quiz_record(store, quiz->name, record.begin()->second);
     return store.save();
 }
 

@@ -54,7 +54,11 @@ bool RoundReview::won() const { return score() >= game::kWinningScore; }
 
 RoundWatch::RoundWatch(platform::Engine& engine, RoundWatchOptions options)
     : engine_(engine), options_(options) {
-    listener_ = engine_.journal().subscribe([this](const platform::Effect& e) { heard(e); });
+    // Only the moments it watches: the strings of the rest are never built for it.
+    listener_ = engine_.journal().subscribe(
+        [this](const platform::Effect& e) { heard(e); },
+        {EffectKind::SceneLoaded, EffectKind::ObjectActivated, EffectKind::Tapped,
+         EffectKind::TriggerSet});
     scene_loaded(); // a watch made after the load still knows the classroom
 }
 

@@ -44,6 +44,13 @@ constexpr float kSweepThreshold = 0.5f;
 /// Radius of the swept sphere, as a fraction of the body's smallest size.
 constexpr float kSweptSphere = 0.9f;
 
+/// A body falls asleep once it has moved slower than this for kSleepAfter: slow enough that a
+/// pane come to rest on the ground sleeps within the second, fast enough to stay awake while
+/// it still slides or rocks visibly.
+constexpr float kSleepSpeed = 0.15f; // metres per second
+constexpr float kSleepSpin = 0.15f;  // radians per second
+constexpr float kSleepAfter = 0.5f;  // seconds
+
 /// What a simulated object stands for, kept in its user index.
 enum class Part : int { Solid = 1, Sensor = 2, Bare = 3 };
 
@@ -131,6 +138,7 @@ struct Entry {
     std::unique_ptr<btCollisionObject> fixed;  // solids without one
     std::unique_ptr<btCollisionObject> sensor; // triggers, either way
     btVector3 kept_spin{0, 0, 0};              // angular velocity across a rebuild
+    bool written_asleep = false; // write_back has written the body since it fell asleep
 
     bool dynamic() const { return rigid != nullptr && !body->is_kinematic(); }
     bool empty() const { return body == nullptr && colliders.empty(); }
@@ -223,6 +231,11 @@ struct BulletWorld::Impl {
         const btCollisionObject* other = nullptr;
         btCollisionAlgorithm* algorithm = nullptr;
         bool seen = false; // bounds overlapped in this step
+        // The last test's answer and the poses it was given: neither moved, same answer.
+        bool tested = false;
+        bool touching = false;
+        btTransform sensor_at;
+        btTransform other_at;
     };
 
     explicit Impl(BulletWorldDef def)
@@ -230,6 +243,8 @@ struct BulletWorld::Impl {
           sensor_dispatcher(&configuration),
           world(&dispatcher, &broadphase, &solver, &configuration) {
         world.setGravity(to_bt(def.gravity));
+        // Bullet keeps the time to fall asleep in one global; this world is its only user.
+        gDeactivationTime = kSleepAfter;
         // Only what is awake moves, so only its bounds need refreshing in a step.
         world.setForceUpdateAllAabbs(false);
         sensor_pairs.reserve(64);
@@ -287,6 +302,7 @@ struct BulletWorld::Impl {
     /// object's contacts, however soon it comes back: a new serial makes every overlap new.
     void changed(Entry& e, bool part_left) {
         teardown(e);
+        stirred = true;
         e.dirty = true;
         if (part_left) {
             e.serial = ++next_serial;
@@ -300,6 +316,14 @@ struct BulletWorld::Impl {
 
     void teardown(Entry& e) {
         forget_pairs(e);
+        // What rested on a solid that goes must not sleep on in the air.
+        btVector3 lo, hi;
+        const btCollisionObject* solid =
+            e.fixed ? e.fixed.get() : e.rigid && e.solid_shape ? e.rigid.get() : nullptr;
+        const bool held_up_something = solid != nullptr;
+        if (held_up_something) {
+            bounds_of(*solid, lo, hi);
+        }
         if (e.rigid) {
             e.kept_spin = e.rigid->getAngularVelocity();
             world.removeRigidBody(e.rigid.get());
@@ -308,6 +332,9 @@ struct BulletWorld::Impl {
         if (e.fixed) {
             world.removeCollisionObject(e.fixed.get());
             e.fixed.reset();
+        }
+        if (held_up_something) {
+            wake_bodies_in(lo, hi);
         }
         if (e.sensor) {
             world.removeCollisionObject(e.sensor.get());
@@ -391,7 +418,14 @@ struct BulletWorld::Impl {
             e.fixed->setWorldTransform(pose);
             e.fixed->setUserPointer(&e);
             e.fixed->setUserIndex(static_cast<int>(Part::Solid));
+            // Asleep for good, as Bullet keeps its static bodies: a pair of it and a sleeping
+            // body is then skipped, so panes resting on the ground cost nothing. It is moved,
+            // and what it touches woken, only by the game (see place_fixed).
+            e.fixed->setActivationState(ISLAND_SLEEPING);
             world.addCollisionObject(e.fixed.get(), kFixedGroup, kFixedMask);
+            btVector3 lo, hi;
+            bounds_of(*e.fixed, lo, hi);
+            wake_bodies_in(lo, hi); // a solid that appears inside a sleeping body pushes it out
         }
         if (e.sensor_shape) {
             e.sensor = std::make_unique<btCollisionObject>();
@@ -401,6 +435,8 @@ struct BulletWorld::Impl {
             e.sensor->setWorldTransform(pose);
             e.sensor->setUserPointer(&e);
             e.sensor->setUserIndex(static_cast<int>(Part::Sensor));
+            // Never in a pair: its bounds are refreshed by hand where it moves, for rays.
+            e.sensor->setActivationState(ISLAND_SLEEPING);
             world.addCollisionObject(e.sensor.get(), 0, 0);
         }
 
@@ -433,6 +469,7 @@ struct BulletWorld::Impl {
         btRigidBody& r = *e.rigid;
         r.setUserPointer(&e);
         r.setUserIndex(static_cast<int>(e.solid_shape ? Part::Solid : Part::Bare));
+        r.setSleepingThresholds(kSleepSpeed, kSleepSpin);
         // Bodies sleep once they rest; wherever the game sets a pose, a velocity, a force or a
         // constraint the body is woken first (see take_in_scene and take_in_motion).
         if (kinematic) {
@@ -493,6 +530,7 @@ struct BulletWorld::Impl {
             if (e.dirty || e.built_revision != revision_sum(e) ||
                 !(e.built_scale == world_scale(*e.object))) {
                 build(e);
+                stirred = true;
                 continue;
             }
             const Vec3 position = e.object->world_position();
@@ -500,6 +538,7 @@ struct BulletWorld::Impl {
             if (position == e.position && rotation == e.rotation) {
                 continue;
             }
+            stirred = true;
             e.position = position;
             e.rotation = rotation;
             const btTransform pose(to_bt(rotation), to_bt(position));
@@ -512,10 +551,42 @@ struct BulletWorld::Impl {
                 }
             }
             if (e.fixed) {
-                e.fixed->setWorldTransform(pose);
+                place_fixed(*e.fixed, pose);
             }
             if (e.sensor) {
-                e.sensor->setWorldTransform(pose);
+                place(*e.sensor, pose);
+            }
+        }
+    }
+
+    /// Moves an object Bullet does not move itself, bounds included.
+    void place(btCollisionObject& o, const btTransform& pose) {
+        o.setWorldTransform(pose);
+        world.updateSingleAabb(&o);
+    }
+
+    /// Moves a fixed solid and wakes the sleeping bodies at its old place and at its new one:
+    /// one may have rested on it, another it now cuts into.
+    void place_fixed(btCollisionObject& o, const btTransform& pose) {
+        btVector3 lo, hi;
+        bounds_of(o, lo, hi);
+        wake_bodies_in(lo, hi);
+        place(o, pose);
+        bounds_of(o, lo, hi);
+        wake_bodies_in(lo, hi);
+    }
+
+    /// Wakes every sleeping dynamic body whose bounds meet [lo, hi].
+    void wake_bodies_in(const btVector3& lo, const btVector3& hi) {
+        for (auto& p : entries) {
+            Entry& o = *p;
+            if (!o.dynamic() || o.rigid->isActive() || !o.solid_shape) {
+                continue;
+            }
+            btVector3 olo, ohi;
+            bounds_of(*o.rigid, olo, ohi);
+            if (TestAabbAgainstAabb2(lo, hi, olo, ohi)) {
+                o.rigid->activate(true);
             }
         }
     }
@@ -536,8 +607,13 @@ struct BulletWorld::Impl {
                 }
             }
             if (PhysicsRegistry::take_velocity_set(b)) {
-                e.rigid->activate(true);
-                e.rigid->setLinearVelocity(to_bt(b.velocity()) * e.rigid->getLinearFactor());
+                const btVector3 velocity = to_bt(b.velocity()) * e.rigid->getLinearFactor();
+                // Told to stand still while it stands still, a body is neither woken nor kept
+                // awake: the ball that the game holds at rest each frame sleeps until thrown.
+                if (!(velocity.isZero() && e.rigid->getLinearVelocity().isZero())) {
+                    e.rigid->activate(true);
+                    e.rigid->setLinearVelocity(velocity);
+                }
             }
             const Vec3 force = PhysicsRegistry::take_force(b);
             if (e.dynamic() && !(force == Vec3{})) {
@@ -545,6 +621,13 @@ struct BulletWorld::Impl {
                 e.rigid->applyCentralForce(to_bt(force)); // Bullet turns it into F·Δt/m
             }
         }
+    }
+
+    /// Whether any body may move in the next step.
+    bool anything_awake() const {
+        return std::any_of(entries.begin(), entries.end(), [](const auto& e) {
+            return e->rigid != nullptr && e->rigid->isActive();
+        });
     }
 
     // --- writing the scene back -----------------------------------------------------------
@@ -556,6 +639,16 @@ struct BulletWorld::Impl {
                 continue;
             }
             const btRigidBody& r = *e.rigid;
+            // A sleeping body stays where its last step left it, with no velocity: once
+            // written after it fell asleep there is nothing more to write.
+            if (!r.isActive()) {
+                if (e.written_asleep) {
+                    continue;
+                }
+                e.written_asleep = true;
+            } else {
+                e.written_asleep = false;
+            }
             const Constraints set = e.body->constraints();
             const btTransform& pose = r.getWorldTransform();
             PhysicsRegistry::store_velocity(*e.body, from_bt(r.getLinearVelocity()));
@@ -577,7 +670,7 @@ struct BulletWorld::Impl {
             e.position = object.world_position();
             e.rotation = object.world_rotation();
             if (e.sensor) {
-                e.sensor->setWorldTransform(pose);
+                place(*e.sensor, pose);
             }
         }
     }
@@ -605,17 +698,29 @@ struct BulletWorld::Impl {
             return p.sensor == &sensor && p.other == &other;
         });
         if (it == sensor_pairs.end()) {
-            sensor_pairs.push_back(
-                {&sensor, &other,
-                 sensor_dispatcher.findAlgorithm(&a, &b, nullptr, BT_CLOSEST_POINT_ALGORITHMS)});
+            SensorPair pair;
+            pair.sensor = &sensor;
+            pair.other = &other;
+            pair.algorithm =
+                sensor_dispatcher.findAlgorithm(&a, &b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+            sensor_pairs.push_back(pair);
             it = sensor_pairs.end() - 1;
         }
         it->seen = true;
         if (it->algorithm == nullptr) {
             return false;
         }
+        // A pane asleep in the landing volume, a volume that stands still: no test to redo.
+        if (it->tested && it->sensor_at == sensor.getWorldTransform() &&
+            it->other_at == other.getWorldTransform()) {
+            return it->touching;
+        }
         TouchResult result(&a, &b);
         it->algorithm->processCollision(&a, &b, world.getDispatchInfo(), &result);
+        it->tested = true;
+        it->touching = result.touching;
+        it->sensor_at = sensor.getWorldTransform();
+        it->other_at = other.getWorldTransform();
         return result.touching;
     }
 
@@ -713,6 +818,7 @@ struct BulletWorld::Impl {
     std::vector<Pair> previous;   // overlapping pairs after the last step, sorted
     std::vector<Pair> current;    // scratch
     std::vector<SensorPair> sensor_pairs; // trigger tests kept while their bounds overlap
+    bool stirred = true; // the game built, moved or took out something since the last step
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -726,6 +832,12 @@ BulletWorld::~BulletWorld() = default;
 void BulletWorld::step(float dt, std::vector<ContactBegan>& began) {
     impl_->take_in_scene();
     impl_->take_in_motion();
+    if (!impl_->stirred && !impl_->anything_awake()) {
+        // Everything sleeps where the last step left it and the game changed nothing: a step
+        // would move nothing, write nothing back and find the same contacts.
+        return;
+    }
+    impl_->stirred = false;
     impl_->world.stepSimulation(dt, 0, dt);
     impl_->write_back();
     impl_->find_contacts(began);
@@ -783,5 +895,24 @@ void BulletWorld::remove_collider(Collider& collider) {
 }
 
 std::size_t BulletWorld::object_count() const { return impl_->entries.size(); }
+
+BulletWorld::Activity BulletWorld::activity() const {
+    Activity activity;
+    for (const auto& e : impl_->entries) {
+        if (e->rigid && e->rigid->isActive()) {
+            ++activity.awake_bodies;
+        }
+    }
+    btOverlappingPairCache& cache = *impl_->broadphase.getOverlappingPairCache();
+    for (int i = 0; i < cache.getNumOverlappingPairs(); ++i) {
+        const btBroadphasePair& pair = cache.getOverlappingPairArray()[i];
+        const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (impl_->dispatcher.needsCollision(a, b)) {
+            ++activity.tested_pairs;
+        }
+    }
+    return activity;
+}
 
 } // namespace platform

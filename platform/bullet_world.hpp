@@ -8,6 +8,12 @@
 // comparing with the overlaps of the step before; only the pairs that are new are reported.
 // Each step is one `stepSimulation(dt, 0)`: no substeps, no interpolation, so equal inputs
 // give equal results.
+//
+// Bodies at rest fall asleep and cost nothing; fixed colliders and trigger volumes never wake
+// (they move only where the game moves them). What the game does to a body (a pose, a velocity
+// other than standing still, a force, a constraint) wakes it, and so does a fixed solid that
+// comes, goes or moves where it lies. A step in which every body sleeps and the game changed
+// nothing is not simulated at all.
 
 #include "platform/math.hpp"
 #include "platform/physics.hpp"
@@ -44,6 +50,16 @@ public:
 
     /// Scene objects the world simulates or tests right now (for tests and tools).
     std::size_t object_count() const;
+
+    /// What the next step has to work on (for tests and tools): bodies awake, and pairs of
+    /// overlapping bounds whose contact Bullet tests, those with an awake body in them. A scene
+    /// at rest has none of either.
+    struct Activity {
+        std::size_t awake_bodies = 0;
+        std::size_t tested_pairs = 0;
+        friend bool operator==(const Activity&, const Activity&) = default;
+    };
+    Activity activity() const;
 
 private:
     struct Impl;

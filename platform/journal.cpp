@@ -110,24 +110,31 @@ std::string format_effect(const Effect& effect) {
     return out;
 }
 
-Journal::ListenerId Journal::subscribe(Listener listener) {
+Journal::ListenerId Journal::subscribe(Listener listener, EffectKinds kinds) {
     const ListenerId id = next_id_++;
-    listeners_.emplace_back(id, std::move(listener));
+    listeners_.push_back({id, kinds, std::move(listener)});
+    wanted_ |= kinds;
     return id;
 }
 
 void Journal::unsubscribe(ListenerId id) {
-    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+    std::erase_if(listeners_, [id](const Entry& entry) { return entry.id == id; });
+    wanted_ = {};
+    for (const Entry& entry : listeners_) {
+        wanted_ |= entry.kinds;
+    }
 }
 
 void Journal::record(double time, EffectKind kind, std::string_view subject,
                      std::string_view detail) {
-    if (listeners_.empty()) {
+    if (!wanted_.has(kind)) {
         return;
     }
     const Effect effect{time, kind, std::string(subject), std::string(detail)};
-    for (const auto& [id, listener] : listeners_) {
-        listener(effect);
+    for (const Entry& entry : listeners_) {
+        if (entry.kinds.has(kind)) {
+            entry.listener(effect);
+        }
     }
 }
 

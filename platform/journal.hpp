@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,35 @@ enum class EffectKind : std::uint8_t {
     LogLine,
 };
 
+static_assert(static_cast<unsigned>(EffectKind::LogLine) < 64, "EffectKinds holds 64 kinds");
+
+/// A set of kinds, one bit each: what a listener wants to hear.
+class EffectKinds {
+public:
+    constexpr EffectKinds() = default;
+    constexpr EffectKinds(std::initializer_list<EffectKind> kinds) {
+        for (const EffectKind k : kinds) {
+            bits_ |= bit(k);
+        }
+    }
+    static constexpr EffectKinds all() {
+        EffectKinds every;
+        every.bits_ = ~std::uint64_t{0};
+        return every;
+    }
+    constexpr bool has(EffectKind kind) const { return (bits_ & bit(kind)) != 0; }
+    constexpr EffectKinds& operator|=(EffectKinds other) {
+        bits_ |= other.bits_;
+        return *this;
+    }
+
+private:
+    static constexpr std::uint64_t bit(EffectKind kind) {
+        return std::uint64_t{1} << static_cast<unsigned>(kind);
+    }
+    std::uint64_t bits_ = 0;
+};
+
 /// Stable lower-case name of a kind, as printed by --trace ("trigger-set", "log").
 std::string_view to_string(EffectKind kind);
 
@@ -72,8 +102,10 @@ public:
     using Listener = std::function<void(const Effect&)>;
     using ListenerId = std::size_t;
 
-    /// Adds a listener that sees every later effect; returns an id for unsubscribe.
-    ListenerId subscribe(Listener listener);
+    /// Adds a listener that sees every later effect of the kinds given (all by default), in
+    /// the journal's order; returns an id for unsubscribe. An effect nobody wants is never
+    /// built, so a listener of a few kinds costs the others nothing.
+    ListenerId subscribe(Listener listener, EffectKinds kinds = EffectKinds::all());
     void unsubscribe(ListenerId id);
 
     /// True when someone listens; callers skip building the effect otherwise.
@@ -82,7 +114,13 @@ public:
     void record(double time, EffectKind kind, std::string_view subject, std::string_view detail);
 
 private:
-    std::vector<std::pair<ListenerId, Listener>> listeners_;
+    struct Entry {
+        ListenerId id;
+        EffectKinds kinds;
+        Listener listener;
+    };
+    std::vector<Entry> listeners_;
+    EffectKinds wanted_; // the union of the listeners' kinds
     ListenerId next_id_ = 1;
 };
 

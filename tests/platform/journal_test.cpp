@@ -57,6 +57,28 @@ TEST(Journal, ListenersHearEveryLaterEffectInOrderUntilTheyLeave) {
     EXPECT_THAT(heard, ElementsAre("one", "two"));
 }
 
+// A listener of a few kinds hears just those, in the journal's order, beside one that hears
+// everything; once the broad one leaves, the others' kinds still arrive and the rest reach no one.
+TEST(Journal, AListenerOfSomeKindsHearsOnlyThoseInOrder) {
+    Journal journal;
+    std::vector<std::string> narrow;
+    std::vector<std::string> broad;
+    journal.subscribe([&narrow](const Effect& e) { narrow.push_back(e.subject + " " + e.detail); },
+                      {EffectKind::Tapped, EffectKind::TriggerSet});
+    const Journal::ListenerId everything = journal.subscribe(
+        [&broad](const Effect& e) { broad.push_back(e.subject + " " + e.detail); });
+    journal.record(0.0, EffectKind::TriggerSet, "Teacher", "angry");
+    journal.record(0.0, EffectKind::LogLine, "log", "between");
+    journal.record(0.0, EffectKind::Tapped, "Bubble3", "");
+    journal.record(0.0, EffectKind::TriggerCleared, "Teacher", "angry");
+    journal.unsubscribe(everything);
+    journal.record(0.0, EffectKind::SoundPlayed, "Teacher", "laugh");
+    journal.record(0.0, EffectKind::TriggerSet, "Panel", "reset");
+
+    EXPECT_THAT(narrow, ElementsAre("Teacher angry", "Bubble3 ", "Panel reset"));
+    EXPECT_THAT(broad, ElementsAre("Teacher angry", "log between", "Bubble3 ", "Teacher angry"));
+}
+
 TEST(Journal, EffectsCarryTheEngineTimeOfTheirFrame) {
     Scene s;
     Probe& p = s.probe(s.engine.create_object("Teacher"), "T");

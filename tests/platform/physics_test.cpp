@@ -383,6 +383,187 @@ TEST_F(PhysicsTest, ASleepingBodyWakesForWhatTheGameDoesToIt) {
     }
 }
 
+/// A ground of 40 × 40 m whose top is at y = 0, and a crate of 1 m lying on it, both made
+/// in `scene` with a fresh world; run until the crate is asleep.
+struct RestingCrate {
+    explicit RestingCrate(quillon_test::Scene& scene) {
+        auto world = std::make_unique<BulletWorld>();
+        physics = world.get();
+        scene.engine.set_physics(std::move(world));
+        ground = &scene.engine.create_object("Ground");
+        ground->set_local_position({0, -0.5f, 0});
+        ground->add_component<Collider>(box({20, 0.5f, 20}));
+        crate = &scene.engine.create_object("Crate");
+        crate->set_local_position(kOnTheGround);
+        crate->add_component<Rigidbody>(RigidbodyDef{.mass = 1.0f, .use_gravity = true});
+        crate->add_component<Collider>(box({0.5f, 0.5f, 0.5f}));
+        scene.engine.run_for(2.0, kPhysicsStep);
+    }
+    BulletWorld* physics = nullptr;
+    GameObject* ground = nullptr;
+    GameObject* crate = nullptr;
+};
+
+// A classroom after a throw: panes lying on the ground, a bubble, and the ball that the game
+// holds at its place each frame. Nothing moves, so the steps must cost nothing: no body awake
+// and no pair of them tested, the ground included.
+TEST(PhysicsSleep, ASceneAtRestHasNothingToSimulate) {
+    Scene s;
+    RestingCrate room(s);
+    std::vector<GameObject*> panes;
+    for (int i = 0; i < 3; ++i) {
+        GameObject& pane = s.engine.create_object("Window" + std::to_string(i + 1));
+        pane.set_local_position({2.0f * static_cast<float>(i), 0.5f, 4});
+        pane.set_local_rotation(platform::euler_degrees(80, 0, 0)); // toppling as it lands
+        pane.add_component<Rigidbody>(RigidbodyDef{.mass = 0.5f, .use_gravity = true});
+        pane.add_component<Collider>(box({0.47f, 0.47f, 0.03f}));
+        panes.push_back(&pane);
+    }
+    GameObject& bubble = s.engine.create_object("Bubble");
+    bubble.set_local_position({0, 2, -3});
+    bubble.add_component<Collider>(sphere(0.4f));
+    GameObject& ball = s.engine.create_object("Ball");
+    ball.set_local_position({0, 1, -6});
+    Rigidbody& held = ball.add_component<Rigidbody>(kFloating);
+    ball.add_component<Collider>(sphere(0.15f));
+    const auto hold_the_ball = [&] {
+        ball.set_world_position({0, 1, -6});
+        held.set_velocity({});
+    };
+
+    for (int frame = 0; frame < 150; ++frame) { // three seconds
+        hold_the_ball();
+        s.engine.tick(kPhysicsStep);
+    }
+
+    EXPECT_EQ(room.physics->activity(), (BulletWorld::Activity{0, 0}));
+    for (GameObject* pane : panes) {
+        SCOPED_TRACE(pane->name());
+        EXPECT_LT(pane->world_position().y, 0.1f); // down on the ground
+        // A sleeping body reads as standing still, exactly.
+        EXPECT_EQ(pane->require_component<Rigidbody>().velocity(), Vec3{});
+    }
+
+    held.set_velocity({0, 0, 5}); // the throw
+    s.engine.tick(kPhysicsStep);
+    EXPECT_EQ(room.physics->activity().awake_bodies, 1u);
+    EXPECT_GT(ball.world_position().z, -6.0f);
+}
+
+// Sleep is for bodies left alone: one the game drives, however slowly, keeps moving.
+TEST_F(PhysicsTest, ABodyTheGameDrivesSlowlyNeverFallsAsleep) {
+    GameObject& drone = body("Drone", {}, sphere(0.2f));
+    Rigidbody& rb = drone.require_component<Rigidbody>();
+    for (int frame = 0; frame < 150; ++frame) {
+        rb.set_velocity({0, 0, 0.05f});
+        steps(1);
+    }
+    EXPECT_NEAR(drone.world_position().z, 150 * 0.05f * static_cast<float>(kPhysicsStep), 1e-3f);
+}
+
+struct SupportCase {
+    const char* name;
+    void (*act)(GameObject& ground);
+};
+
+// A crate asleep on a fixed solid must not sleep on in the air when the solid goes.
+const SupportCase kSupportCases[] = {
+    {"the ground moved away", [](GameObject& g) { g.set_world_position({50, -0.5f, 0}); }},
+    {"the ground's collider disabled",
+     [](GameObject& g) { g.require_component<Collider>().set_enabled(false); }},
+    {"the ground made a trigger",
+     [](GameObject& g) { g.require_component<Collider>().set_trigger(true); }},
+    {"the ground's object deactivated", [](GameObject& g) { g.set_active(false); }},
+};
+
+TEST(PhysicsSleep, ACrateAsleepOnAFixedSolidFallsWhenTheSolidGoes) {
+    for (const SupportCase& c : kSupportCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        RestingCrate room(s);
+        ASSERT_EQ(room.physics->activity(), (BulletWorld::Activity{0, 0}));
+
+        c.act(*room.ground);
+        s.engine.run_for(0.5, kPhysicsStep);
+
+        EXPECT_LT(room.crate->world_position().y, -0.5f);
+    }
+}
+
+struct IntrusionCase {
+    const char* name;
+    bool moved; // or else switched on where it stands
+};
+
+// And a solid the game puts where a crate sleeps pushes it aside.
+const IntrusionCase kIntrusionCases[] = {
+    {"a wall moved into the crate", true},
+    {"a wall switched on inside the crate", false},
+};
+
+TEST(PhysicsSleep, AFixedSolidPutIntoASleepingCratePushesItAside) {
+    for (const IntrusionCase& c : kIntrusionCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        RestingCrate room(s);
+        GameObject& wall = s.engine.create_object("Wall");
+        wall.set_local_position(c.moved ? Vec3{-3, 0.5f, 0} : Vec3{-0.9f, 0.5f, 0});
+        Collider& solid = wall.add_component<Collider>(box({0.5f, 2, 2}));
+        if (!c.moved) {
+            solid.set_enabled(false);
+        }
+        s.engine.run_for(1.0, kPhysicsStep);
+        ASSERT_EQ(room.physics->activity().awake_bodies, 0u);
+        const float before = room.crate->world_position().x;
+
+        if (c.moved) {
+            wall.set_world_position({-0.9f, 0.5f, 0}); // 0.1 m into the crate
+        } else {
+            solid.set_enabled(true);
+        }
+        s.engine.run_for(0.5, kPhysicsStep);
+
+        EXPECT_GT(room.crate->world_position().x, before + 0.05f);
+    }
+}
+
+struct NearMissCase {
+    const char* name;
+    bool move_the_trigger; // or else the crate
+};
+
+// A small trigger sphere just off the sleeping crate's top corner: their bounds overlap, the
+// shapes do not. Whichever of the two the game then moves into touch, the contact begins.
+const NearMissCase kNearMissCases[] = {
+    {"the trigger moved onto the crate", true},
+    {"the crate moved under the trigger", false},
+};
+
+TEST(PhysicsSleep, ATriggerBesideASleepingCrateEntersOnceEitherMovesIntoTouch) {
+    for (const NearMissCase& c : kNearMissCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        RestingCrate room(s);
+        s.probe(*room.crate, "Crate");
+        const Vec3 corner = kOnTheGround + Vec3{0.5f, 0.5f, 0.5f};
+        GameObject& sensor = s.engine.create_object("Sensor");
+        sensor.set_local_position(corner + Vec3{0.25f, 0.25f, 0.25f}); // 0.43 m off, radius 0.3
+        sensor.add_component<Collider>(trigger(sphere(0.3f)));
+        s.engine.run_for(0.5, kPhysicsStep);
+        ASSERT_THAT(quillon_test::only(s.log, "trigger-enter"), IsEmpty());
+
+        if (c.move_the_trigger) {
+            sensor.set_world_position(corner + Vec3{0.1f, 0.1f, 0.1f}); // 0.17 m off
+        } else {
+            room.crate->set_world_position(kOnTheGround + Vec3{0.15f, 0.15f, 0.15f});
+        }
+        s.engine.run_for(0.1, kPhysicsStep);
+
+        EXPECT_THAT(quillon_test::only(s.log, "trigger-enter"),
+                    ElementsAre("Crate:trigger-enter Sensor"));
+    }
+}
+
 TEST_F(PhysicsTest, BodyUnderATurnedParentMovesInWorldAxes) {
     GameObject& frame = object("Window", {5, 0, 0});
     frame.set_local_rotation(platform::euler_degrees(0, 90, 0));
