@@ -58,8 +58,9 @@ int game_folders(Path (&folders)[2]) {
         return 1;
     }
     here.text[length] = '\0';
-    if (char* slash = std::strrchr(here.text, '/'); slash != nullptr && slash != here.text) {
-        *slash = '\0'; // the binary's folder (the kernel gives it without "." or "..")
+    // The binary's folder (the kernel gives the path without "." or "..").
+    if (char* slash = std::strrchr(here.text, '/'); slash != nullptr) {
+        slash[slash == here.text ? 1 : 0] = '\0';
     }
     const char* from_binary = QUILLON_MODULES_FROM_BINARY;
     if (from_binary[0] == '/') {
