@@ -48,8 +48,11 @@ mapped() { grep -Eq "file=([^ ]*/)?$2" "$work/$1.files"; }
 
 loads version "$quillon" --version
 grep -qx "quillon [0-9][0-9.]*" "$work/version.out" || fail "--version did not say the version" "$work/version.out"
-# The version costs what an empty program does: the loader maps the C library and nothing else.
-maps=$(sed -n 's/.*file=\([^ ]*\) .*/\1/p' "$work/version.files" | sort -u | tr '\n' ' ')
+# The version costs what an empty program does: the loader maps the C library and nothing else
+# (but a sanitizer's runtime and what that needs, in a sanitized build).
+sanitizer='lib(a|ub|l|t)san\.'
+maps=$(sed -n 's/.*file=\([^ ]*\) \[[0-9]*\];  [a-z ]* by \([^ ]*\) .*/\1 \2/p' "$work/version.files" |
+    grep -Ev " ([^ ]*/)?$sanitizer[^ ]*\$" | awk '{ print $1 }' | grep -Ev "^$sanitizer" | sort -u | tr '\n' ' ')
 [ "$maps" = "libc.so.6 " ] || fail "the version run mapped $maps" "$work/version.files"
 loads headless "$quillon" --frontend headless --frames 1
 loads autoplay "$quillon" --frontend headless --seed 1 --autoplay 1 --config "$work/placeholder.toml"
