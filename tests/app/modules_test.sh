@@ -127,5 +127,38 @@ garbled cannot load the game: .*quillon.so
 other $work/other/quillon.so is from quillon 0.0.0-other, not [0-9.]*: reinstall the game\$
 EOF
 
+# A library preloaded into the game still sees the game's own calls to the C library, as in any
+# program: here one that notes each name looked up with getenv (the game asks for its config
+# folder). A sanitized launcher is told to let the preload come first.
+cat > "$work/spy.cpp" << 'EOF'
+#include <dlfcn.h>
+#include <cstdio>
+extern "C" char* getenv(const char* name) {
+    using Getenv = char* (*)(const char*);
+    static const Getenv real = reinterpret_cast<Getenv>(dlsym(RTLD_NEXT, "getenv"));
+    static bool inside = false;
+    if (!inside) {
+        inside = true;
+        if (const char* log = real("QUILLON_SPY_LOG"); log != nullptr) {
+            if (std::FILE* out = std::fopen(log, "a")) {
+                std::fprintf(out, "%s\n", name);
+                std::fclose(out);
+            }
+        }
+        inside = false;
+    }
+    return real(name);
+}
+EOF
+if ${CXX:-c++} -shared -fPIC -o "$work/spy.so" "$work/spy.cpp" -ldl; then
+    QUILLON_SPY_LOG="$work/spy.log" LD_PRELOAD="$work/spy.so" ASAN_OPTIONS=verify_asan_link_order=0 \
+        "$quillon" --frontend headless --frames 1 --prefs "$work/spy.prefs" > /dev/null 2> "$work/spy.err" ||
+        fail "the run with a preloaded library failed" "$work/spy.err"
+    grep -qx XDG_CONFIG_HOME "$work/spy.log" ||
+        fail "a preloaded library did not see the game's getenv" "$work/spy.log"
+else
+    fail "no preloaded library to try"
+fi
+
 [ "$failures" -eq 0 ] && echo "PASS: each run loads the modules it uses and no others"
 [ "$failures" -eq 0 ]
