@@ -44,8 +44,10 @@ constexpr const char* kGameFile = "quillon.so";
 constexpr int kPathBytes = 4096; ///< PATH_MAX on Linux, terminator included
 constexpr int kExitCannotStart = 2;
 
+/// A path of up to PATH_MAX bytes; only what is written of it is touched (no zeroing of pages).
 struct Path {
-    char text[kPathBytes] = {};
+    char text[kPathBytes];
+    Path() { text[0] = '\0'; }
 };
 
 /// `out` = first + second + third; false, with `out` empty, for a path too long for Linux.
