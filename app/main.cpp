@@ -1,25 +1,191 @@
-// quillon: the game's one binary. Parses the command line, sets up the engine with the real
-// services of this machine, registers the scenes and hands over to a front end.
+// quillon: the command a player runs. It answers --version itself, with nothing mapped but the
+// C library, and hands every other run to the game proper, quillon.so: the engine, the game, the
+// scenes and the headless front end, with Bullet, the C++ library and the rest they need. The
+// launcher loads it with RTLD_GLOBAL, so the front-end modules the game loads later link to it.
+//
+// This file uses the C library only (no C++ library, no exceptions, no static objects): the
+// link drops libstdc++ and the loader has next to nothing to do before main().
+//
+// quillon.so is looked for where the modules are (app/modules.hpp): the install's module folder
+// as seen from this binary's folder (games/../lib/quillon under the prefix), then beside the
+// binary, where a build tree keeps it.
 
-#include "app/front_ends.hpp"
-#include "app/options.hpp"
+#include "app/game_entry.hpp"
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILLON_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define QUILLON_SANITIZED 1
+#endif
+#endif
+
+#ifndef QUILLON_VERSION
+#error "QUILLON_VERSION: the game's version"
+#endif
+#ifndef QUILLON_MODULES_FROM_BINARY
+#error "QUILLON_MODULES_FROM_BINARY: the module folder, relative to the binary's folder"
+#endif
+#ifndef QUILLON_MODULES_INSTALLED
+#error "QUILLON_MODULES_INSTALLED: the installed module folder, absolute"
+#endif
+
+namespace {
+
+constexpr const char* kGameFile = "quillon.so";
+constexpr int kPathBytes = 4096; ///< PATH_MAX on Linux, terminator included
+constexpr int kExitCannotStart = 2;
+
+/// A path of up to PATH_MAX bytes; only what is written of it is touched (no zeroing of pages).
+struct Path {
+    char text[kPathBytes];
+    Path() { text[0] = '\0'; }
+};
+
+/// `out` = first + second + third; false, with `out` empty, for a path too long for Linux.
+bool join(Path& out, const char* first, const char* second = "", const char* third = "") {
+    const int written = std::snprintf(out.text, sizeof out.text, "%s%s%s", first, second, third);
+    if (written < 0 || written >= kPathBytes) {
+        out.text[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+/// The folders quillon.so is looked for in, in order; returns how many (1 or 2).
+int game_folders(Path (&folders)[2]) {
+    Path here;
+    const ssize_t length = ::readlink("/proc/self/exe", here.text, sizeof here.text - 1);
+    if (length <= 0 || length >= kPathBytes - 1) {
+        // Without /proc the binary cannot see its own folder: the configured prefix's folder.
+        join(folders[0], QUILLON_MODULES_INSTALLED);
+        return 1;
+    }
+    here.text[length] = '\0';
+    // The binary's folder (the kernel gives the path without "." or "..").
+    if (char* slash = std::strrchr(here.text, '/'); slash != nullptr) {
+        slash[slash == here.text ? 1 : 0] = '\0';
+    }
+    const char* from_binary = QUILLON_MODULES_FROM_BINARY;
+    if (from_binary[0] == '/') {
+        join(folders[0], from_binary);
+    } else {
+        // Each leading "../" of the relative folder takes one folder off the binary's.
+        Path base = here;
+        while (std::strncmp(from_binary, "../", 3) == 0 || std::strcmp(from_binary, "..") == 0) {
+            if (char* slash = std::strrchr(base.text, '/'); slash != nullptr && slash != base.text) {
+                *slash = '\0';
+            } else {
+                join(base, "/");
+            }
+            from_binary += from_binary[2] == '/' ? 3 : 2;
+        }
+        const bool at_root = std::strcmp(base.text, "/") == 0;
+        if (from_binary[0] == '\0') {
+            folders[0] = base;
+        } else {
+            join(folders[0], base.text, at_root ? "" : "/", from_binary);
+        }
+    }
+    if (std::strcmp(folders[0].text, here.text) == 0) {
+        return 1;
+    }
+    folders[1] = here;
+    return 2;
+}
+
+#ifndef QUILLON_SANITIZED
+/// Whether something may be preloaded into the process that is not valgrind's own: a library
+/// in LD_PRELOAD (a heap profiler, an interposer) or in /etc/ld.so.preload.
+bool other_preloads() {
+    if (::access("/etc/ld.so.preload", F_OK) == 0) {
+        return true;
+    }
+    const char* list = std::getenv("LD_PRELOAD");
+    for (const char* entry = list; entry != nullptr && *entry != '\0';) {
+        const std::size_t length = std::strcspn(entry, ": ");
+        const char* name = entry;
+        for (const char* c = entry; c < entry + length; ++c) {
+            name = *c == '/' ? c + 1 : name;
+        }
+        // valgrind's tools replace functions by address, whatever the order of lookups.
+        if (length > 0 && std::strncmp(name, "vgpreload_", 10) != 0) {
+            return true;
+        }
+        entry += length + (entry[length] != '\0' ? 1 : 0);
+    }
+    return false;
+}
+#endif
+
+/// How the game is loaded. RTLD_GLOBAL: the front-end modules it loads later link to it. Lazy
+/// binding, as a program's own libraries get: a run binds only the functions it calls. And,
+/// where nothing else is preloaded, RTLD_DEEPBIND: each of the thousands of symbols the game and
+/// its libraries look up at load (most of them the C++ library's and Bullet's into themselves)
+/// is looked for among the game's libraries before this launcher and the C library, which hold
+/// few of them: about an eighth of the game's start-up. A preloaded library must still see the
+/// game's calls, and a sanitizer's runtime refuses RTLD_DEEPBIND: those keep the usual order.
+int game_load_flags() {
+    int flags = RTLD_LAZY | RTLD_GLOBAL;
+#ifndef QUILLON_SANITIZED
+    if (!other_preloads()) {
+        flags |= RTLD_DEEPBIND;
+    }
+#endif
+    return flags;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    // The version is answered before anything is built: not even the command line's parser.
+    // The version is answered before anything of the game is loaded.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("quillon %s\n", app::kVersion);
+        std::printf("quillon %s\n", QUILLON_VERSION);
         return 0;
     }
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const app::ParseResult parsed = app::parse_options(args);
-    if (!parsed.options) {
-        std::fputs(parsed.output.c_str(), parsed.output_is_error ? stderr : stdout);
-        return parsed.exit_status;
+
+    Path folders[2];
+    const int count = game_folders(folders);
+    Path found;
+    for (int i = 0; i < count && found.text[0] == '\0'; ++i) {
+        Path candidate;
+        if (join(candidate, folders[i].text, "/", kGameFile) && ::access(candidate.text, R_OK) == 0) {
+            found = candidate;
+        }
     }
-    return app::run(*parsed.options);
+    if (found.text[0] == '\0') {
+        std::fprintf(stderr, "quillon: the game is not installed: no %s in %s%s%s\n", kGameFile,
+                     folders[0].text, count == 2 ? " or " : "", count == 2 ? folders[1].text : "");
+        return kExitCannotStart;
+    }
+
+    void* game = ::dlopen(found.text, game_load_flags());
+    if (game == nullptr) {
+        const char* why = ::dlerror();
+        std::fprintf(stderr, "quillon: cannot load the game: %s\n", why != nullptr ? why : found.text);
+        return kExitCannotStart;
+    }
+    const auto version = reinterpret_cast<decltype(&quillon_module_version)>(
+        ::dlsym(game, "quillon_module_version"));
+    const char* built_for = version != nullptr ? version() : "an unknown version";
+    if (std::strcmp(built_for, QUILLON_VERSION) != 0) {
+        std::fprintf(stderr, "quillon: %s is from quillon %s, not %s: reinstall the game\n",
+                     found.text, built_for, QUILLON_VERSION);
+        return kExitCannotStart;
+    }
+    const auto game_main =
+        reinterpret_cast<decltype(&quillon_game_main)>(::dlsym(game, "quillon_game_main"));
+    if (game_main == nullptr) {
+        std::fprintf(stderr, "quillon: %s has no quillon_game_main: reinstall the game\n", found.text);
+        return kExitCannotStart;
+    }
+    return game_main(argc, argv);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The entry points of the modules the game loads at run time (app/modules.hpp): one function
-// each, with a C name so the binary finds it by name, and the version of the game each module
+// each, with a C name so the game finds it by name, and the version of the game each module
 // was built with, so that a module of another version is refused rather than called.
 //
 // A module holds only its own code and the libraries it needs (SDL2, ncurses, libcurl); the
-// engine, the game and the scenes it calls are the binary's, which exports them.
+// engine, the game and the scenes it calls are quillon.so's, which exports them (the launcher
+// loads it with RTLD_GLOBAL for that).
 
 #include "app/curl_web_client.hpp"
 #include "app/terminal/terminal_frontend.hpp"

@@ -1,11 +1,12 @@
 #pragma once
-// The front ends and the web client are modules the binary loads only in the runs that use
-// them, so a headless run and --version map none of SDL2, ncurses or libcurl:
+// The front ends and the web client are modules the game loads only in the runs that use
+// them, so a headless run maps none of SDL2, ncurses or libcurl:
 //   quillon-terminal.so   the terminal front end (ncurses)
 //   quillon-window.so     the window front end (SDL2, SDL2_ttf, ALSA)
 //   quillon-web.so        the web client (libcurl), for settings that name a real review host
-// A module is looked for in the install's module folder as seen from the running binary
-// (games/../lib/quillon under the prefix), then beside the binary, where a build tree keeps it.
+// A module is looked for in the install's module folder as seen from the running binary, the
+// `quillon` launcher (games/../lib/quillon under the prefix), then beside the launcher, where a
+// build tree keeps it: where the launcher looks for the game, quillon.so (app/main.cpp).
 // Once loaded, a module stays loaded until the program ends.
 
 #include "app/curl_web_client.hpp"

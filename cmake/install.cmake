@@ -1,8 +1,8 @@
 # Where an install puts the game, under GNUInstallDirs: the binary in games/ as Debian has
 # games (QUILLON_INSTALL_GAMESDIR; /usr/games and /usr/local/games are on Debian's PATH, and
-# `-DQUILLON_INSTALL_GAMESDIR=bin` suits a prefix such as ~/.local), the front ends and the web
-# client the binary loads as modules in lib/quillon/ (QUILLON_MODULE_DIR), and the desktop files
-# from data/. A prefix with spaces is fine throughout.
+# `-DQUILLON_INSTALL_GAMESDIR=bin` suits a prefix such as ~/.local), the game itself (quillon.so),
+# the front ends and the web client the game loads as modules in lib/quillon/
+# (QUILLON_MODULE_DIR), and the desktop files from data/. A prefix with spaces is fine throughout.
 include(GNUInstallDirs)
 
 set(QUILLON_INSTALL_GAMESDIR "games" CACHE STRING "Folder under the prefix for the game's binary")
@@ -22,9 +22,9 @@ foreach(module IN LISTS _quillon_modules)
   quillon_install_module(${module})
 endforeach()
 
-# The binary finds its modules from its own folder, so an installed tree works wherever it is
-# put (`cmake --install --prefix`, a package): the module folder as a path relative to the
-# binary's folder, unless one of the two folders is given as an absolute path.
+# The binary finds the game and its modules from its own folder, so an installed tree works
+# wherever it is put (`cmake --install --prefix`, a package): the module folder as a path
+# relative to the binary's folder, unless one of the two folders is given as an absolute path.
 if(IS_ABSOLUTE "${QUILLON_MODULE_DIR}")
   set(_modules_from_binary "${QUILLON_MODULE_DIR}")
 elseif(IS_ABSOLUTE "${QUILLON_INSTALL_GAMESDIR}")
@@ -39,6 +39,9 @@ else()
   set(_modules_installed "${CMAKE_INSTALL_PREFIX}/${QUILLON_MODULE_DIR}")
 endif()
 # Without /proc the binary cannot see its own folder and takes the configured prefix's folder.
-target_compile_definitions(quillon_app PRIVATE
-  QUILLON_MODULES_FROM_BINARY="${_modules_from_binary}"
-  QUILLON_MODULES_INSTALLED="${_modules_installed}")
+# The launcher looks for the game there, and the game for its front ends.
+foreach(target quillon quillon_app)
+  target_compile_definitions(${target} PRIVATE
+    QUILLON_MODULES_FROM_BINARY="${_modules_from_binary}"
+    QUILLON_MODULES_INSTALLED="${_modules_installed}")
+endforeach()

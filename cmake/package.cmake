@@ -1,8 +1,8 @@
 # The Debian package: `cpack -G DEB` in a build folder (the release one for players) writes
 # quillon_<version>_<arch>.deb beside it. Its dependencies on shared libraries are worked out by
-# dpkg-shlibdeps from the binary and the modules it loads (SDL2, ncurses and libcurl come in
-# through them); the font the window draws its text with is named here, since the binary only
-# opens it by path.
+# dpkg-shlibdeps from the launcher, the game (quillon.so: Bullet, the C++ library and the rest)
+# and the modules it loads (SDL2, ncurses and libcurl come in through them); the font the window
+# draws its text with is named here, since the game only opens it by path.
 set(CPACK_PACKAGE_NAME quillon)
 set(CPACK_PACKAGE_VENDOR "The Quillon developers")
 set(CPACK_PACKAGE_CONTACT "The Quillon developers <quillon@example.com>")

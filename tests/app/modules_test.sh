@@ -1,12 +1,15 @@
 #!/bin/sh
-# The front ends and the web client are modules loaded only by the runs that use them. The
-# dynamic loader's own account (LD_DEBUG=files) shows that --version, headless runs and a run
-# that falls back to headless map none of SDL2, ncurses or libcurl, and that a window run, a
-# terminal run and settings naming a real review host do map theirs. Then the binary alone, in
-# a folder without its modules: a window or terminal run gives one line and exit status 2, and
-# a real review host gives one log line and an offline round.
+# The front ends and the web client are modules loaded only by the runs that use them, and the
+# game itself (quillon.so) is loaded by the `quillon` launcher for every run but --version. The
+# dynamic loader's own account (LD_DEBUG=files) shows that --version maps nothing but the C
+# library, that headless runs and a run that falls back to headless map none of SDL2, ncurses or
+# libcurl, and that a window run, a terminal run and settings naming a real review host do map
+# theirs. Then the game in a folder without its modules: a window or terminal run gives one line
+# and exit status 2, and a real review host gives one log line and an offline round. Last the
+# launcher without the game, or with a game it cannot use: --version still answers, any other
+# run is one line and status 2.
 #
-# Usage: modules_test.sh path/to/quillon
+# Usage: modules_test.sh path/to/quillon   (quillon.so beside it)
 
 set -u
 quillon=${1:?usage: modules_test.sh path/to/quillon}
@@ -30,17 +33,27 @@ printf 'review_host = "status.example.com"\n' > "$work/placeholder.toml"
 loads() {
     name=$1
     shift
+    # A preferences file of its own, but for --version, which a player gives alone.
+    [ "$2" = --version ] || set -- "$@" --prefs "$work/$name.prefs"
     env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" LD_DEBUG=files \
-        LD_DEBUG_OUTPUT="$work/$name.files" setsid -w "$@" --prefs "$work/$name.prefs" \
+        LD_DEBUG_OUTPUT="$work/$name.files" setsid -w "$@" \
         < /dev/null > "$work/$name.out" 2> "$work/$name.err"
     echo $? > "$work/$name.status"
     cat "$work/$name.files".* > "$work/$name.files" 2> /dev/null
 }
-# mapped NAME LIBRARY: whether the run NAME loaded a file whose name starts with LIBRARY.
-mapped() { grep -q "file=$2" "$work/$1.files"; }
+# mapped NAME LIBRARY: whether the run NAME loaded a file whose name starts with LIBRARY, named
+# alone (a library another needs) or by its path (a module the game opens).
+mapped() { grep -Eq "file=([^ ]*/)?$2" "$work/$1.files"; }
 
 loads version "$quillon" --version
+grep -qx "quillon [0-9][0-9.]*" "$work/version.out" || fail "--version did not say the version" "$work/version.out"
+# The version costs what an empty program does: the loader maps the C library and nothing else
+# (but a sanitizer's runtime and what that needs, in a sanitized build).
+sanitizer='lib(a|ub|l|t)san\.'
+maps=$(sed -n 's/.*file=\([^ ]*\) \[[0-9]*\];  [a-z ]* by \([^ ]*\) .*/\1 \2/p' "$work/version.files" |
+    grep -Ev " ([^ ]*/)?$sanitizer[^ ]*\$" | awk '{ print $1 }' | grep -Ev "^$sanitizer" | sort -u | tr '\n' ' ')
+[ "$maps" = "libc.so.6 " ] || fail "the version run mapped $maps" "$work/version.files"
 loads headless "$quillon" --frontend headless --frames 1
 loads autoplay "$quillon" --frontend headless --seed 1 --autoplay 1 --config "$work/placeholder.toml"
 loads fallback "$quillon" --seed 1 --frames 1  # no display, no terminal: headless
@@ -65,9 +78,14 @@ loads web "$quillon" --frontend headless --frames 1 --config "$work/real-host.to
 mapped web libcurl || fail "a real review host did not load libcurl" "$work/web.files"
 mapped web libSDL2 && fail "the run with a real review host loaded SDL2" "$work/web.files"
 
-# The binary alone, without its modules.
+# The headless runs do load the game.
+for run in headless autoplay fallback; do
+    mapped "$run" quillon.so || fail "the $run run did not load quillon.so" "$work/$run.files"
+done
+
+# The game alone, without its modules.
 mkdir "$work/alone"
-cp "$quillon" "$work/alone/quillon"
+cp "$quillon" "$quillon.so" "$work/alone/"
 alone="$work/alone/quillon"
 for frontend in window terminal; do
     loads "alone-$frontend" "$alone" --frontend "$frontend"
@@ -84,6 +102,63 @@ grep -q '^round 1: ' "$work/alone-web.out" || fail "no round without the web mod
 [ "$(grep -c "web client is not installed" "$work/alone-web.err")" = 1 ] &&
     grep -q "no quillon-web.so in .*; reviews stay offline" "$work/alone-web.err" ||
     fail "no one log line for the missing web client" "$work/alone-web.err"
+
+# The launcher without the game, with a file that is no shared object in its place, and with a
+# game of another version: --version answers, and any other run says why in one line, status 2.
+mkdir "$work/bare" "$work/garbled" "$work/other"
+for folder in bare garbled other; do cp "$quillon" "$work/$folder/"; done
+echo "not a shared object" > "$work/garbled/quillon.so"
+printf 'extern "C" const char* quillon_module_version() { return "0.0.0-other"; }\n' > "$work/other.cpp"
+${CXX:-c++} -shared -fPIC -o "$work/other/quillon.so" "$work/other.cpp" ||
+    fail "no game of another version to try"
+# Each row: the folder, then what the one line says.
+while read -r folder message; do
+    loads "$folder-version" "$work/$folder/quillon" --version
+    [ "$(cat "$work/$folder-version.status")" = 0 ] && grep -qx "quillon [0-9][0-9.]*" "$work/$folder-version.out" ||
+        fail "--version without a usable game ($folder) failed" "$work/$folder-version.err"
+    loads "$folder-run" "$work/$folder/quillon" --frontend headless --frames 1
+    [ "$(cat "$work/$folder-run.status")" = 2 ] ||
+        fail "a run without a usable game ($folder) did not end with status 2" "$work/$folder-run.err"
+    [ "$(wc -l < "$work/$folder-run.err")" = 1 ] && grep -q "^quillon: $message" "$work/$folder-run.err" ||
+        fail "a run without a usable game ($folder) did not say \"$message\" in one line" "$work/$folder-run.err"
+done << EOF
+bare the game is not installed: no quillon.so in $work/lib/quillon or $work/bare\$
+garbled cannot load the game: .*quillon.so
+other $work/other/quillon.so is from quillon 0.0.0-other, not [0-9.]*: reinstall the game\$
+EOF
+
+# A library preloaded into the game still sees the game's own calls to the C library, as in any
+# program: here one that notes each name looked up with getenv (the game asks for its config
+# folder). A sanitized launcher is told to let the preload come first.
+cat > "$work/spy.cpp" << 'EOF'
+#include <dlfcn.h>
+#include <cstdio>
+extern "C" char* getenv(const char* name) {
+    using Getenv = char* (*)(const char*);
+    static const Getenv real = reinterpret_cast<Getenv>(dlsym(RTLD_NEXT, "getenv"));
+    static bool inside = false;
+    if (!inside) {
+        inside = true;
+        if (const char* log = real("QUILLON_SPY_LOG"); log != nullptr) {
+            if (std::FILE* out = std::fopen(log, "a")) {
+                std::fprintf(out, "%s\n", name);
+                std::fclose(out);
+            }
+        }
+        inside = false;
+    }
+    return real(name);
+}
+EOF
+if ${CXX:-c++} -shared -fPIC -o "$work/spy.so" "$work/spy.cpp" -ldl; then
+    QUILLON_SPY_LOG="$work/spy.log" LD_PRELOAD="$work/spy.so" ASAN_OPTIONS=verify_asan_link_order=0 \
+        "$quillon" --frontend headless --frames 1 --prefs "$work/spy.prefs" > /dev/null 2> "$work/spy.err" ||
+        fail "the run with a preloaded library failed" "$work/spy.err"
+    grep -qx XDG_CONFIG_HOME "$work/spy.log" ||
+        fail "a preloaded library did not see the game's getenv" "$work/spy.log"
+else
+    fail "no preloaded library to try"
+fi
 
 [ "$failures" -eq 0 ] && echo "PASS: each run loads the modules it uses and no others"
 [ "$failures" -eq 0 ]

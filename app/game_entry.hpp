@@ -1,0 +1,14 @@
+#pragma once
+// The entry points of quillon.so, the game the `quillon` launcher (app/main.cpp) loads for every
+// run but --version. C names, so the launcher finds them by name, and no includes: the launcher
+// is built without the C++ library.
+
+extern "C" {
+
+/// The game's version quillon.so was built with (app::kVersion); the launcher refuses another.
+const char* quillon_module_version();
+
+/// The game's main(): parses the command line and runs; returns the exit status.
+int quillon_game_main(int argc, char** argv);
+
+} // extern "C"
