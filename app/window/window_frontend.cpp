@@ -8,6 +8,7 @@
 #include "app/window/library_lines.hpp"
 #include "app/window/mixer.hpp"
 #include "app/window/overlays.hpp"
+#include "app/window/renderer_choice.hpp"
 #include "app/window/round_layer.hpp"
 #include "app/window/sample_worker.hpp"
 #include "app/window/sdl_draw.hpp"
@@ -17,7 +18,11 @@
 #include "scenes/scene_names.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <SDL_ttf.h>
+#if QUILLON_WINDOW_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <sys/resource.h>
 #include <time.h>
@@ -71,6 +76,27 @@ std::vector<std::string> font_candidates() {
     out.emplace_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     out.emplace_back("/usr/share/fonts/TTF/DejaVuSans-Bold.ttf");
     return out;
+}
+
+/// The renderer for this window's display (renderer_choice.hpp): software on an X display
+/// without direct rendering, else the accelerated one.
+RendererChoice renderer_for(SDL_Window* window) {
+#if QUILLON_WINDOW_X11
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
+        int count = 0;
+        char** names = XListExtensions(wm.info.x11.display, &count);
+        std::vector<std::string> extensions(names, names + std::max(count, 0));
+        if (names != nullptr) {
+            XFreeExtensionList(names);
+        }
+        return renderer_for_x_display(extensions);
+    }
+#else
+    (void)window;
+#endif
+    return RendererChoice::Accelerated;
 }
 
 struct FrameFigures {
@@ -159,6 +185,7 @@ private:
     SDL_AudioDeviceID audio_ = 0;
     bool ttf_ = false;
     bool vsync_ = false;
+    bool software_ = false; ///< SDL's software renderer: nothing to warm up
     std::unique_ptr<TextCache> text_;
     std::unique_ptr<SpriteCache> sprites_;
     platform::Journal::ListenerId listener_ = 0;
@@ -233,8 +260,16 @@ bool Session::open() {
         std::fprintf(stderr, "quillon: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
+    // SDL_RENDER_DRIVER, when the player sets it, chooses over the display's kind.
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && renderer_for(window_) == RendererChoice::Software) {
+        // The window's image is X's shared memory, not a GL texture (which is SDL's default).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     const Uint32 sync = options_.fast ? 0 : SDL_RENDERER_PRESENTVSYNC;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | sync);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | sync);
+    }
     if (renderer_ == nullptr) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -245,6 +280,7 @@ bool Session::open() {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
     ttf_ = TTF_Init() == 0;
@@ -301,6 +337,9 @@ void Session::present_opening() {
 }
 
 void Session::warm_up_drawing() {
+    if (software_) {
+        return;
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 128);
     const SDL_FRect rect{0, 0, 4, 4};
