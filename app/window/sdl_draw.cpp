@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace window {
 
@@ -164,6 +165,8 @@ void TextCache::warm_up() {
     }
 }
 
+std::span<const int> TextCache::sizes() { return kSizes; }
+
 TextCache::Fit TextCache::fit(std::string_view text, float width, float height, float fill) {
     std::string key(text);
     key += '\x1f';
@@ -183,14 +186,11 @@ TextCache::Fit TextCache::fit(std::string_view text, float width, float height, 
     const float room = width * 0.94f;
     Fit best{kSizes.front(), can_wrap ? static_cast<int>(room) : 0};
     const int lines_given = 1 + static_cast<int>(std::count(s.begin(), s.end(), '\n'));
-    for (auto it = kSizes.rbegin(); it != kSizes.rend(); ++it) {
-        const int size = *it;
-        if (static_cast<float>(size) > height * fill / static_cast<float>(lines_given)) {
-            continue;
-        }
+    // How the text fits at one size: on one line a row, wrapped at `room`, or not at all.
+    const auto at = [&](int size) -> std::optional<Fit> {
         TTF_Font* f = font(size);
         if (f == nullptr) {
-            break;
+            return std::nullopt;
         }
         int widest = 0;
         std::size_t start = 0;
@@ -204,13 +204,41 @@ TextCache::Fit TextCache::fit(std::string_view text, float width, float height, 
             start = end + 1;
         }
         if (static_cast<float>(widest) <= room) {
-            best = {size, 0};
-            break;
+            return Fit{size, 0};
         }
         const int lines = lines_given - 1 + static_cast<int>(std::ceil(static_cast<float>(widest) / room)) + 1;
         if (can_wrap && static_cast<float>(lines * TTF_FontLineSkip(f)) <= height * 0.95f) {
-            best = {size, static_cast<int>(room)};
-            break;
+            return Fit{size, static_cast<int>(room)};
+        }
+        return std::nullopt;
+    };
+    // The largest size whose lines are short enough for the box and fit it. A text is never
+    // narrower at a larger size, so the sizes that fit all lie below those that do not: the
+    // tallest allowed is tried first (most labels fit there), then the rest are halved, a few
+    // measurements rather than one a size.
+    std::size_t high = 0; // the sizes below this index are short enough
+    while (high < kSizes.size() &&
+           static_cast<float>(kSizes[high]) <= height * fill / static_cast<float>(lines_given)) {
+        ++high;
+    }
+    if (has_font() && high > 0) {
+        if (const auto top = at(kSizes[high - 1])) {
+            best = *top;
+        } else {
+            std::size_t fits = 0, fails = high - 1; // kSizes[fits - 1] fits, kSizes[fails] does not
+            std::optional<Fit> found;
+            while (fits < fails) {
+                const std::size_t mid = (fits + fails) / 2;
+                if (const auto f = at(kSizes[mid])) {
+                    found = f;
+                    fits = mid + 1;
+                } else {
+                    fails = mid;
+                }
+            }
+            if (found) {
+                best = *found;
+            }
         }
     }
     fits_.emplace(std::move(key), best);

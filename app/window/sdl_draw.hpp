@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +50,8 @@ public:
         int wrap = 0;
     };
     Fit fit(std::string_view text, float width, float height, float fill = 0.6f);
+    /// The sizes text is drawn at, smallest first: `fit` picks one of them.
+    static std::span<const int> sizes();
 
     /// A card for 3D text (TextCards).
     TextCard card(std::string_view text);

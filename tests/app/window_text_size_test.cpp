@@ -2,6 +2,7 @@
 // the top middle, and in two of the lessons it is the only place the question is written. At
 // every window size and shape, its text is drawn at least as large as the smallest button label
 // on screen, for every question of the three banks, with the real font and the real fitting.
+// And a label that cannot wrap is drawn at the largest size that fits its box.
 
 #include "window_fixture.hpp"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +107,47 @@ TEST(WindowText, TheShrunkQuestionIsDrawnAsLargeAsTheSmallestButtonLabel) {
             for (std::string_view q : questions) {
                 EXPECT_GE(drawn_size(cache, q, question->rect, 0.6f), bar)
                     << '"' << q << "\" is drawn smaller than the label \"" << smallest << '"';
+            }
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+}
+
+TEST(WindowText, AWordIsDrawnAtTheLargestSizeThatFitsItsBox) {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        window::TextCache cache(renderer, {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+        ASSERT_TRUE(cache.has_font()) << "the DejaVu font (fonts-dejavu-core) is needed";
+        const std::span<const int> sizes = window::TextCache::sizes();
+        // Without a space a text keeps to one line: it fits at a size when it is no wider than
+        // 94 % of the box and the size no taller than the box's share. Widths from a sliver to
+        // room for the largest size, so every size is the answer somewhere.
+        for (const std::string_view word : {"Go", "Back", "Rewards", "Mississippi", "1234567890"}) {
+            for (float width = 8; width < 1400; width *= 1.09f) {
+                for (const float height : {30.0f, 90.0f, 400.0f}) {
+                    SCOPED_TRACE(std::string(word) + " in " + std::to_string(width) + " x " +
+                                 std::to_string(height));
+                    const auto fits = [&](int size) {
+                        const window::TextCache::Entry* e = cache.text(word, size);
+                        return e != nullptr && static_cast<float>(size) <= height * 0.6f &&
+                               static_cast<float>(e->width) <= width * 0.94f;
+                    };
+                    int largest = sizes.front(); // the smallest when none fits
+                    for (const int size : sizes) {
+                        if (fits(size)) {
+                            largest = size;
+                        }
+                    }
+                    const window::TextCache::Fit fit = cache.fit(word, width, height, 0.6f);
+                    ASSERT_EQ(fit.size, largest);
+                    EXPECT_EQ(fit.wrap, 0);
+                }
             }
         }
     }
