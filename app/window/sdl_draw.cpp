@@ -34,6 +34,10 @@ void outline(SDL_Renderer* r, const PixelRect& rect, Color c, float width) {
     fill(r, {rect.x + rect.width, rect.y, width, rect.height}, c);
 }
 
+/// The share of a box's height a UI text's and a button's label are fitted to.
+constexpr float kTextShare = 0.6f;
+constexpr float kButtonShare = 0.5f;
+
 /// Draws `text` centred in `rect`, in `color`, with a shadow when `shadow` is on.
 void label(SDL_Renderer* r, TextCache& cache, std::string_view text, const PixelRect& rect,
            Color color, bool shadow, float fill_share = 0.6f, bool left = false) {
@@ -103,7 +107,10 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::vector<std::string>& can
 
 TextCache::~TextCache() {
     for (auto& [key, e] : entries_) {
-        SDL_DestroyTexture(e.texture);
+        if (e.texture != nullptr) {
+            SDL_DestroyTexture(e.texture);
+        }
+        SDL_FreeSurface(e.picture);
     }
     for (auto& [size, f] : fonts_) {
         TTF_CloseFont(f);
@@ -147,16 +154,44 @@ TextCache::Entry* TextCache::make(std::string_view text, int size, int wrap) {
         return nullptr;
     }
     Entry e;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     e.width = surface->w;
     e.height = surface->h;
     e.used = frame_;
+    if (renderer_ == nullptr) {
+        e.picture = surface; // its texture once there is a renderer
+        return &entries_.emplace(std::move(key), e).first->second;
+    }
+    e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
     if (e.texture == nullptr) {
         return nullptr;
     }
     SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
     return &entries_.emplace(std::move(key), e).first->second;
+}
+
+void TextCache::attach(SDL_Renderer* renderer) {
+    renderer_ = renderer;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry& e = it->second;
+        if (e.picture != nullptr) {
+            e.texture = SDL_CreateTextureFromSurface(renderer_, e.picture);
+            SDL_FreeSurface(e.picture);
+            e.picture = nullptr;
+            if (e.texture == nullptr) {
+                if (e.id >= 0) {
+                    free_ids_.push_back(e.id);
+                }
+                it = entries_.erase(it);
+                continue;
+            }
+            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            if (e.id >= 0) {
+                by_id_[static_cast<std::size_t>(e.id)] = e.texture;
+            }
+        }
+        ++it;
+    }
 }
 
 void TextCache::warm_up() {
@@ -280,7 +315,10 @@ void TextCache::end_frame() {
                 by_id_[static_cast<std::size_t>(it->second.id)] = nullptr;
                 free_ids_.push_back(it->second.id);
             }
-            SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture != nullptr) {
+                SDL_DestroyTexture(it->second.texture);
+            }
+            SDL_FreeSurface(it->second.picture);
             it = entries_.erase(it);
         } else {
             ++it;
@@ -413,6 +451,17 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
     }
 }
 
+void prepare_ui(const std::vector<UiItem>& ui, TextCache& text) {
+    for (const UiItem& item : ui) {
+        if ((item.kind == UiKind::Text || item.kind == UiKind::Button) && !item.text.empty() &&
+            item.rect.width >= 2 && item.rect.height >= 2) {
+            const float share = item.kind == UiKind::Text ? kTextShare : kButtonShare;
+            const TextCache::Fit fit = text.fit(item.text, item.rect.width, item.rect.height, share);
+            text.text(item.text, fit.size, fit.wrap);
+        }
+    }
+}
+
 void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights& marks,
              TextCache& text, SpriteCache& sprites) {
     for (const UiItem& item : ui) {
@@ -449,7 +498,7 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
             break;
         }
         case UiKind::Text:
-            label(r, text, item.text, item.rect, {255, 255, 255, 255}, true);
+            label(r, text, item.text, item.rect, {255, 255, 255, 255}, true, kTextShare);
             break;
         case UiKind::Button: {
             const bool held = marks.held == &item;
@@ -465,7 +514,7 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
                 outline(r, {item.rect.x - 3, item.rect.y - 3, item.rect.width + 6, item.rect.height + 6},
                         {255, 255, 255, 255}, 3);
             }
-            label(r, text, item.text, item.rect, {45, 25, 15, 255}, false, 0.5f);
+            label(r, text, item.text, item.rect, {45, 25, 15, 255}, false, kButtonShare);
             break;
         }
         }

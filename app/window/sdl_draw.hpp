@@ -28,6 +28,8 @@ namespace window {
 class TextCache {
 public:
     /// Opens the first font of `candidates` that exists; without one, text is not drawn.
+    /// Without a renderer (yet), texts are rendered and kept as pictures, their textures made
+    /// once `attach` gives one: the first frame's texts can be made beside the window's opening.
     TextCache(SDL_Renderer* renderer, const std::vector<std::string>& candidates);
     ~TextCache();
     TextCache(const TextCache&) = delete;
@@ -37,11 +39,14 @@ public:
     const std::string& font_path() const { return font_path_; }
 
     struct Entry {
-        SDL_Texture* texture = nullptr;
+        SDL_Texture* texture = nullptr; ///< none while no renderer is attached
+        SDL_Surface* picture = nullptr; ///< the rendered text until it has its texture
         int width = 0, height = 0;
         int id = -1;
         std::uint64_t used = 0;
     };
+    /// Draws from now on with `renderer`: the texts made before get their textures.
+    void attach(SDL_Renderer* renderer);
     /// White text at `pixel_size`, lines broken at '\n' (and at `wrap` pixels when not 0).
     const Entry* text(std::string_view text, int pixel_size, int wrap = 0);
     /// The size and wrap width at which `text` fits a box of `width` × `height` pixels.
@@ -112,6 +117,8 @@ struct UiHighlights {
     const UiItem* focused = nullptr;
     const UiItem* held = nullptr;
 };
+/// Renders ahead, without drawing, the labels `draw_ui` will draw for `ui`.
+void prepare_ui(const std::vector<UiItem>& ui, TextCache& text);
 void draw_ui(SDL_Renderer* renderer, const std::vector<UiItem>& ui, const UiHighlights& marks,
              TextCache& text, SpriteCache& sprites);
 void draw_overlays(SDL_Renderer* renderer, const Viewport& viewport, const Overlays& overlays,

@@ -148,6 +148,8 @@ private:
     /// costs (a software GL compiles its shaders on the first draw of each kind) are paid while
     /// the classroom is still being built rather than in the first frame the player watches.
     void warm_up_drawing();
+    /// Makes the fonts and renders the texts of the first picture, before there is a renderer.
+    void prepare_texts();
     void open_audio();
     void drain_library_lines() {
         library_lines_.drain([this](std::string_view line) { engine_.log(line); });
@@ -283,8 +285,6 @@ bool Session::open() {
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
-    ttf_ = TTF_Init() == 0;
-    text_ = std::make_unique<TextCache>(renderer_, ttf_ ? font_candidates() : std::vector<std::string>{});
     sprites_ = std::make_unique<SpriteCache>(renderer_);
     return true;
 }
@@ -362,6 +362,29 @@ void Session::warm_up_drawing() {
     SDL_RenderFlush(renderer_);
     SDL_SetRenderDrawColor(renderer_, 58, 40, 96, 255);
     SDL_RenderClear(renderer_); // nothing of it is ever shown
+}
+
+void Session::prepare_texts() {
+    ttf_ = TTF_Init() == 0;
+    text_ = std::make_unique<TextCache>(nullptr, ttf_ ? font_candidates() : std::vector<std::string>{});
+    text_->warm_up();
+    // The first picture as the window will most likely show it: at the size asked for. (A
+    // window that opens at another size renders its texts again, at the sizes it draws them.)
+    const Viewport viewport =
+        letterbox(options_.width, options_.height,
+                  static_cast<float>(options_.width) / static_cast<float>(options_.height));
+    stage_.update(engine_);
+    std::vector<UiItem> ui;
+    read_ui(engine_, viewport, ui);
+    prepare_ui(ui, *text_);
+    const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
+    if (!cameras.empty()) {
+        // The 3D texts are cards of one size whatever the view; building the picture once
+        // asks for every card it shows.
+        const TextCards cards = [this](std::string_view t) { return text_->card(t); };
+        model_.build(engine_, stage_, make_view(*cameras.back(), viewport), cards,
+                     overlays_.particle_starts(), list_);
+    }
 }
 
 void Session::open_audio() {
@@ -839,21 +862,24 @@ int Session::run() {
         }
         script_.emplace(std::move(parsed.steps));
     }
-    // The first frame builds the classroom and synthesizes its sounds. It runs beside the
-    // opening of the window, which is mostly waiting on the display; nothing else touches the
-    // engine until it has ended.
+    // The first frame builds the classroom, and its texts are rendered for the first picture.
+    // It runs beside the opening of the window, which is mostly waiting on the display; nothing
+    // else touches the engine or the texts until it has ended.
     attach_services();
-    std::thread first_frame([this] { engine_.tick(kFrame); });
+    std::thread first_frame([this] {
+        engine_.tick(kFrame);
+        prepare_texts();
+    });
     const bool opened = open();
     if (opened) {
         present_opening();
         warm_up_drawing();
-        text_->warm_up(); // while the classroom is still being built
     }
     first_frame.join();
     if (!opened) {
         return 2;
     }
+    text_->attach(renderer_);
     after_open();
     pacer_.emplace(Clock::now());
     if (options_.driver) {
