@@ -2,7 +2,8 @@
 // the top middle, and in two of the lessons it is the only place the question is written. At
 // every window size and shape, its text is drawn at least as large as the smallest button label
 // on screen, for every question of the three banks, with the real font and the real fitting.
-// And a label that cannot wrap is drawn at the largest size that fits its box.
+// And a label that cannot wrap is drawn at the largest size that fits its box; texts made
+// before there is a renderer get their textures once there is one.
 
 #include "window_fixture.hpp"
 
@@ -150,6 +151,46 @@ TEST(WindowText, AWordIsDrawnAtTheLargestSizeThatFitsItsBox) {
                 }
             }
         }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+}
+
+TEST(WindowText, TextsMadeBeforeTheRendererGetTheirTexturesWhenItComes) {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        window::TextCache cache(nullptr, {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+        ASSERT_TRUE(cache.has_font()) << "the DejaVu font (fonts-dejavu-core) is needed";
+        const window::TextCache::Entry* before = cache.text("Start", 24);
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(before->texture, nullptr);
+        const int width = before->width, height = before->height;
+        EXPECT_GT(width, 0);
+        const window::TextCard sign = cache.card("SCARY SCHOOL");
+        ASSERT_GE(sign.texture, 0) << "a card has its place before its texture";
+        EXPECT_GT(sign.aspect, 1.0f);
+        EXPECT_EQ(cache.texture(sign.texture), nullptr);
+
+        cache.attach(renderer);
+        const window::TextCache::Entry* after = cache.text("Start", 24);
+        ASSERT_NE(after, nullptr);
+        ASSERT_NE(after->texture, nullptr);
+        int w = 0, h = 0;
+        SDL_QueryTexture(after->texture, nullptr, nullptr, &w, &h);
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        EXPECT_EQ(after->picture, nullptr) << "the picture is let go once it is a texture";
+        EXPECT_NE(cache.texture(sign.texture), nullptr) << "the card's place now draws its texture";
+        EXPECT_EQ(cache.card("SCARY SCHOOL").texture, sign.texture);
+        // Made with the renderer there, a text has its texture at once.
+        const window::TextCache::Entry* later = cache.text("Back", 24);
+        ASSERT_NE(later, nullptr);
+        EXPECT_NE(later->texture, nullptr);
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
