@@ -15,6 +15,11 @@ constexpr std::array<int, 19> kSizes{9,  10, 12, 14, 16, 18, 20, 24, 28, 32,
                                      36, 40, 48, 56, 64, 72, 84, 96, 112};
 /// Size of the textures 3D text is drawn from.
 constexpr int kCardSize = 56; // pixels
+/// A sprite's texture has this many square texels across a character cell and twice as many
+/// down it (a cell is twice as tall as it is wide).
+constexpr int kTexelsAcross = 2;
+/// The outline a sprite is drawn with, baked into its texture.
+constexpr Color kOutline{25, 15, 20, 191};
 /// Frames a text texture is kept after its last use.
 constexpr std::uint64_t kKeepFrames = 120;
 
@@ -355,27 +360,57 @@ const SpriteCache::Entry* SpriteCache::get(const std::shared_ptr<const platform:
     if (columns == 0 || rows.empty()) {
         return nullptr;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, columns, static_cast<int>(rows.size()), 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
+    const auto row_count = static_cast<int>(rows.size());
+    const auto cell = [&](int x, int y) {
+        Color c{0, 0, 0, 0};
+        if (x < 0 || y < 0 || x >= columns || y >= row_count) {
+            return c;
+        }
+        const auto cx = static_cast<std::size_t>(x);
+        const auto& cells = rows[static_cast<std::size_t>(y)];
+        if (cx < cells.size() && cells[cx] != U' ') {
+            c = {200, 200, 200, 255};
+            for (const auto& [ch, color] : sprite->palette) {
+                if (static_cast<char32_t>(static_cast<unsigned char>(ch)) == cells[cx]) {
+                    c = color;
+                }
+            }
+        }
+        return c;
+    };
+    // Square texels and a border of one: the outline around the picture is baked in, half a
+    // cell thick, so the picture is one copy to draw rather than five (each a scaled, tinted
+    // blend: most of a software renderer's frame on the rewards screen).
+    const int width = columns * kTexelsAcross + 2;
+    const int height = row_count * kTexelsAcross * 2 + 2;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s == nullptr) {
         return nullptr;
     }
+    const auto at = [&](int tx, int ty) { // the picture's colour under a texel
+        return tx < 1 || ty < 1 ? Color{0, 0, 0, 0}
+                                : cell((tx - 1) / kTexelsAcross, (ty - 1) / (kTexelsAcross * 2));
+    };
     auto* pixels = static_cast<Uint32*>(s->pixels);
     const int stride = s->pitch / 4;
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        for (int x = 0; x < columns; ++x) {
-            Color c{0, 0, 0, 0};
-            const auto cx = static_cast<std::size_t>(x);
-            if (cx < rows[y].size() && rows[y][cx] != U' ') {
-                c = {200, 200, 200, 255};
-                for (const auto& [ch, color] : sprite->palette) {
-                    if (static_cast<char32_t>(static_cast<unsigned char>(ch)) == rows[y][cx]) {
-                        c = color;
-                    }
-                }
-            }
-            pixels[static_cast<std::ptrdiff_t>(y) * stride + x] =
-                (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+    for (int ty = 0; ty < height; ++ty) {
+        for (int tx = 0; tx < width; ++tx) {
+            const Color c = at(tx, ty);
+            // The outline shows where a neighbouring texel has the picture, under this one's.
+            const int edge = std::max({at(tx - 1, ty).a, at(tx + 1, ty).a, at(tx, ty - 1).a, at(tx, ty + 1).a});
+            const float under = static_cast<float>(kOutline.a) / 255.0f * static_cast<float>(edge) / 255.0f;
+            const float over = static_cast<float>(c.a) / 255.0f;
+            const float alpha = over + under * (1 - over);
+            const auto mix = [&](std::uint8_t top, std::uint8_t bottom) {
+                return alpha <= 0 ? std::uint8_t{0}
+                                  : static_cast<std::uint8_t>(std::lround(
+                                        (static_cast<float>(top) * over +
+                                         static_cast<float>(bottom) * under * (1 - over)) / alpha));
+            };
+            const Color out{mix(c.r, kOutline.r), mix(c.g, kOutline.g), mix(c.b, kOutline.b),
+                            static_cast<std::uint8_t>(std::lround(alpha * 255))};
+            pixels[static_cast<std::ptrdiff_t>(ty) * stride + tx] =
+                (Uint32{out.a} << 24) | (Uint32{out.r} << 16) | (Uint32{out.g} << 8) | Uint32{out.b};
         }
     }
     Entry e{sprite, SDL_CreateTextureFromSurface(renderer_, s), columns, static_cast<int>(rows.size())};
@@ -483,18 +518,15 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
             }
             const SDL_FRect dst{item.rect.x + (item.rect.width - w) / 2,
                                 item.rect.y + (item.rect.height - h) / 2, w, h};
-            // A dark outline of about half a cell, so a picture reads on any background (a
-            // badge's mark is drawn in the badge's own colour).
-            const float o = std::max(1.5f, w / static_cast<float>(e->columns) * 0.45f);
-            SDL_SetTextureColorMod(e->texture, 25, 15, 20);
-            SDL_SetTextureAlphaMod(e->texture, static_cast<Uint8>(item.color.a * 3 / 4));
-            for (const auto& [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}}) {
-                const SDL_FRect shadow{dst.x + dx, dst.y + dy, dst.w, dst.h};
-                SDL_RenderCopyF(r, e->texture, nullptr, &shadow);
-            }
+            // The texture has a dark outline of half a cell around the picture, so it reads on
+            // any background (a badge's mark is drawn in the badge's own colour): one texel
+            // beyond the cells on every side.
+            const float tx = w / static_cast<float>(e->columns * kTexelsAcross);
+            const float ty = h / static_cast<float>(e->rows * kTexelsAcross * 2);
+            const SDL_FRect outlined{dst.x - tx, dst.y - ty, dst.w + 2 * tx, dst.h + 2 * ty};
             SDL_SetTextureColorMod(e->texture, item.color.r, item.color.g, item.color.b);
             SDL_SetTextureAlphaMod(e->texture, item.color.a);
-            SDL_RenderCopyF(r, e->texture, nullptr, &dst);
+            SDL_RenderCopyF(r, e->texture, nullptr, &outlined);
             break;
         }
         case UiKind::Text:

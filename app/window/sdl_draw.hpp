@@ -2,8 +2,8 @@
 // Drawing a frame with SDL's 2D renderer: the painter's triangles through SDL_RenderGeometry
 // (flat colours, and text cards as textured quads), the UI's fills, pictures, labels and buttons,
 // and the overlays. Text is rendered once per string and size with SDL_ttf and kept as a
-// texture while it is in use; a sprite's character cells become one small texture, drawn with
-// nearest-pixel scaling so the picture keeps its blocky look.
+// texture while it is in use; a sprite's character cells become one small texture with its
+// dark outline baked in, drawn with nearest-pixel scaling so the picture keeps its blocky look.
 
 #include "app/window/classroom_model.hpp"
 #include "app/window/draw_list.hpp"

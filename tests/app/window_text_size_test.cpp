@@ -3,7 +3,8 @@
 // every window size and shape, its text is drawn at least as large as the smallest button label
 // on screen, for every question of the three banks, with the real font and the real fitting.
 // And a label that cannot wrap is drawn at the largest size that fits its box; texts made
-// before there is a renderer get their textures once there is one.
+// before there is a renderer get their textures once there is one. And a sprite's picture is
+// drawn with its dark outline.
 
 #include "window_fixture.hpp"
 
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -195,6 +198,66 @@ TEST(WindowText, TextsMadeBeforeTheRendererGetTheirTexturesWhenItComes) {
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
     TTF_Quit();
+}
+
+TEST(WindowPicture, ASpriteIsDrawnWithADarkOutlineHalfACellThickOnItsFourSides) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        window::TextCache text(renderer, {});
+        window::SpriteCache sprites(renderer);
+        SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+        SDL_RenderClear(renderer);
+        // One red cell and a clear one beside it, in a box of just its shape: two cells of 40 × 80
+        // pixels at (60, 60).
+        UiItem item;
+        item.kind = UiKind::Picture;
+        item.rect = {60, 60, 80, 80};
+        item.color = {255, 255, 255, 255};
+        item.sprite = std::make_shared<const platform::Sprite>(
+            platform::Sprite{"block", {"# "}, {{'#', platform::Color{220, 20, 20, 255}}}});
+        window::draw_ui(renderer, {item}, {}, text, sprites);
+        SDL_RenderFlush(renderer);
+        const auto pixel = [&](int x, int y) {
+            const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+            return reinterpret_cast<const Uint32*>(row)[x] & 0xFFFFFFu;
+        };
+        // The outline: 25, 15, 20 at three quarters over the white behind it.
+        constexpr Uint32 kOutline = (0x53u << 16) | (0x4Bu << 8) | 0x4Fu;
+        const struct {
+            int x, y;
+            Uint32 rgb;
+            const char* where;
+        } rows[] = {
+            {80, 100, 0xDC1414, "the cell"},
+            {61, 100, 0xDC1414, "the cell's left edge"},
+            {70, 138, 0xDC1414, "the cell's foot"},
+            {50, 100, kOutline, "left of the cell, within half a cell"},
+            {80, 45, kOutline, "above it"},
+            {80, 155, kOutline, "below it"},
+            {110, 100, kOutline, "right of it, over the clear cell"},
+            {45, 45, 0xFFFFFF, "off its corner"},
+            {35, 100, 0xFFFFFF, "beyond half a cell to the left"},
+            {130, 100, 0xFFFFFF, "the clear cell, beyond the outline"},
+        };
+        for (const auto& row : rows) {
+            const Uint32 got = pixel(row.x, row.y);
+            const auto near = [](Uint32 a, Uint32 b) {
+                for (const int shift : {16, 8, 0}) {
+                    if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > 3) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            EXPECT_TRUE(near(got, row.rgb)) << row.where << " (" << row.x << ", " << row.y << "): " << std::hex
+                                            << got << " instead of " << row.rgb;
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
 }
 
 } // namespace
