@@ -1,5 +1,7 @@
 #include "app/window/sdl_draw.hpp"
 
+#include "app/window/span_fill.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -445,6 +447,33 @@ void draw_backdrop(SDL_Renderer* r, const Viewport& v, bool sky) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 }
 
+namespace {
+
+/// The window's own picture, when `r` is SDL's software renderer drawing into it and its pixels
+/// are 32-bit words that can be written directly; what `r` was asked to draw so far is drawn.
+SDL_Surface* direct_picture(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0 ||
+        SDL_GetRenderTarget(r) != nullptr || SDL_RenderGetWindow(r) == nullptr) {
+        return nullptr;
+    }
+    SDL_RenderFlush(r);
+    SDL_Surface* s = SDL_GetWindowSurface(SDL_RenderGetWindow(r));
+    return s != nullptr && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s) ? s : nullptr;
+}
+
+bool one_colour_each(const std::vector<ScreenVertex>& vertices) {
+    for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+        const Color a = vertices[i].color, b = vertices[i + 1].color, c = vertices[i + 2].color;
+        if (a.r != b.r || a.g != b.g || a.b != b.b || a.r != c.r || a.g != c.g || a.b != c.b) {
+            return false;
+        }
+    }
+    return vertices.size() % 3 == 0;
+}
+
+} // namespace
+
 void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text,
                   std::vector<SDL_Vertex>& scratch, const SDL_Rect& picture, const Beyond& beyond) {
     bool clipped = false;
@@ -466,6 +495,26 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
         }
         SDL_Texture* texture = batch.texture >= 0 ? text.texture(batch.texture) : nullptr;
         if (batch.texture >= 0 && texture == nullptr) {
+            continue;
+        }
+        // Opaque faces of one colour each: in software, straight into the window's picture.
+        SDL_Surface* direct = !batch.blend && batch.texture < 0 && one_colour_each(batch.vertices)
+                                  ? direct_picture(r)
+                                  : nullptr;
+        if (direct != nullptr) {
+            SDL_Rect area = picture;
+            if (clip) {
+                SDL_IntersectRect(&picture, beyond.clip, &area);
+            }
+            const SDL_Rect whole{0, 0, direct->w, direct->h};
+            SDL_IntersectRect(&area, &whole, &area);
+            const SpanTarget target{static_cast<std::uint32_t*>(direct->pixels), direct->pitch / 4,
+                                    area.x, area.y, area.w, area.h};
+            for (std::size_t i = 0; i + 2 < batch.vertices.size(); i += 3) {
+                const Color c = batch.vertices[i].color;
+                fill_triangle(target, batch.vertices[i], batch.vertices[i + 1], batch.vertices[i + 2],
+                              SDL_MapRGBA(direct->format, c.r, c.g, c.b, 255));
+            }
             continue;
         }
         scratch.resize(batch.vertices.size());
