@@ -462,14 +462,26 @@ SDL_Surface* direct_picture(SDL_Renderer* r) {
     return s != nullptr && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s) ? s : nullptr;
 }
 
-bool one_colour_each(const std::vector<ScreenVertex>& vertices) {
+/// Every triangle of one colour (and, when `alpha` counts, one opacity).
+bool one_colour_each(const std::vector<ScreenVertex>& vertices, bool alpha) {
+    const auto same = [alpha](Color a, Color b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && (!alpha || a.a == b.a);
+    };
     for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
-        const Color a = vertices[i].color, b = vertices[i + 1].color, c = vertices[i + 2].color;
-        if (a.r != b.r || a.g != b.g || a.b != b.b || a.r != c.r || a.g != c.g || a.b != c.b) {
+        const Color a = vertices[i].color;
+        if (!same(a, vertices[i + 1].color) || !same(a, vertices[i + 2].color)) {
             return false;
         }
     }
     return vertices.size() % 3 == 0;
+}
+
+/// Where a 32-bit picture keeps its colours, when each is a whole byte.
+std::optional<ChannelShifts> byte_channels(const SDL_PixelFormat& f) {
+    if (f.Rloss != 0 || f.Gloss != 0 || f.Bloss != 0) {
+        return std::nullopt;
+    }
+    return ChannelShifts{f.Rshift, f.Gshift, f.Bshift};
 }
 
 } // namespace
@@ -497,10 +509,15 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
         if (batch.texture >= 0 && texture == nullptr) {
             continue;
         }
-        // Opaque faces of one colour each: in software, straight into the window's picture.
-        SDL_Surface* direct = !batch.blend && batch.texture < 0 && one_colour_each(batch.vertices)
+        // Faces of one colour each: in software, straight into the window's picture.
+        SDL_Surface* direct = batch.texture < 0 && one_colour_each(batch.vertices, batch.blend)
                                   ? direct_picture(r)
                                   : nullptr;
+        const std::optional<ChannelShifts> shifts =
+            direct != nullptr ? byte_channels(*direct->format) : std::nullopt;
+        if (batch.blend && !shifts) {
+            direct = nullptr;
+        }
         if (direct != nullptr) {
             SDL_Rect area = picture;
             if (clip) {
@@ -512,8 +529,13 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
                                     area.x, area.y, area.w, area.h};
             for (std::size_t i = 0; i + 2 < batch.vertices.size(); i += 3) {
                 const Color c = batch.vertices[i].color;
-                fill_triangle(target, batch.vertices[i], batch.vertices[i + 1], batch.vertices[i + 2],
-                              SDL_MapRGBA(direct->format, c.r, c.g, c.b, 255));
+                if (batch.blend) {
+                    blend_triangle(target, batch.vertices[i], batch.vertices[i + 1],
+                                   batch.vertices[i + 2], c, *shifts);
+                } else {
+                    fill_triangle(target, batch.vertices[i], batch.vertices[i + 1],
+                                  batch.vertices[i + 2], SDL_MapRGBA(direct->format, c.r, c.g, c.b, 255));
+                }
             }
             continue;
         }

@@ -18,10 +18,10 @@ float edge_x(P top, P bottom, float y) {
     return top.x + (y - top.y) * (bottom.x - top.x) / (bottom.y - top.y);
 }
 
-} // namespace
-
-void fill_triangle(const SpanTarget& t, const ScreenVertex& va, const ScreenVertex& vb,
-                   const ScreenVertex& vc, std::uint32_t value) {
+/// Calls `run(line, from, to)` for each row's run of covered pixels, top to bottom.
+template <typename Run>
+void spans(const SpanTarget& t, const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc,
+           Run&& run) {
     P p[3] = {{va.x, va.y}, {vb.x, vb.y}, {vc.x, vc.y}};
     for (const P& q : p) {
         if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
@@ -52,10 +52,36 @@ void fill_triangle(const SpanTarget& t, const ScreenVertex& va, const ScreenVert
         const int from = static_cast<int>(std::ceil(within(left - 0.5f, clip_x, clip_right)));
         const int to = static_cast<int>(std::ceil(within(right - 0.5f, clip_x, clip_right)));
         if (from < to) {
-            std::uint32_t* line = t.pixels + static_cast<std::ptrdiff_t>(row) * t.pitch;
-            std::fill(line + from, line + to, value);
+            run(t.pixels + static_cast<std::ptrdiff_t>(row) * t.pitch, from, to);
         }
     }
+}
+
+} // namespace
+
+void fill_triangle(const SpanTarget& t, const ScreenVertex& a, const ScreenVertex& b,
+                   const ScreenVertex& c, std::uint32_t value) {
+    spans(t, a, b, c, [value](std::uint32_t* line, int from, int to) { std::fill(line + from, line + to, value); });
+}
+
+void blend_triangle(const SpanTarget& t, const ScreenVertex& a, const ScreenVertex& b,
+                    const ScreenVertex& c, Color color, ChannelShifts shifts) {
+    const std::uint32_t alpha = color.a;
+    if (alpha == 0) {
+        return;
+    }
+    const auto channel = [&](std::uint32_t pixel, int shift, std::uint8_t to) {
+        const auto from = static_cast<int>((pixel >> shift) & 255u);
+        const int moved = from + (static_cast<int>(to) - from) * static_cast<int>(alpha) / 255;
+        return static_cast<std::uint32_t>(moved) << shift;
+    };
+    const std::uint32_t keep = ~((255u << shifts.red) | (255u << shifts.green) | (255u << shifts.blue));
+    spans(t, a, b, c, [&](std::uint32_t* line, int from, int to) {
+        for (std::uint32_t* p = line + from; p != line + to; ++p) {
+            *p = (*p & keep) | channel(*p, shifts.red, color.r) | channel(*p, shifts.green, color.g) |
+                 channel(*p, shifts.blue, color.b);
+        }
+    });
 }
 
 } // namespace window

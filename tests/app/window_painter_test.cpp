@@ -467,4 +467,31 @@ TEST(WindowSpanFill, KeepsToTheClipWhereverTheCornersAre) {
     }
 }
 
+TEST(WindowSpanFill, SeeThroughFacesBlendTheirColourByItsOpacityInThePicturesByteOrder) {
+    // One face over a 4 × 4 picture of one colour; what a covered pixel becomes, with red at the
+    // top byte and at the bottom one; the fourth byte is kept.
+    struct Row {
+        const char* what;
+        std::uint32_t under;
+        platform::Color color;
+        window::ChannelShifts shifts;
+        std::uint32_t expected;
+    };
+    const Row rows[] = {
+        {"opaque", 0xFF000000u, {200, 100, 50, 255}, {}, 0xFFC86432u},
+        {"half over black", 0xFF000000u, {200, 100, 50, 128}, {}, 0xFF643219u},
+        {"a quarter over white", 0x00FFFFFFu, {0, 0, 0, 64}, {}, 0x00BFBFBFu},
+        {"clear", 0x12345678u, {255, 255, 255, 0}, {}, 0x12345678u},
+        {"red in the low byte", 0xFF000000u, {200, 100, 50, 255}, {0, 8, 16}, 0xFF3264C8u},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::uint32_t> px(16, row.under);
+        const window::SpanTarget all{px.data(), 4, 0, 0, 4, 4};
+        window::blend_triangle(all, at(0, 0), at(4, 0), at(0, 4), row.color, row.shifts);
+        EXPECT_EQ(px[0], row.expected) << std::hex << px[0];
+        EXPECT_EQ(px[15], row.under) << "the corner past the long edge is not covered";
+    }
+}
+
 } // namespace
