@@ -1,9 +1,12 @@
 #include "app/window/sdl_draw.hpp"
 
+#include "app/window/span_fill.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace window {
 
@@ -14,6 +17,11 @@ constexpr std::array<int, 19> kSizes{9,  10, 12, 14, 16, 18, 20, 24, 28, 32,
                                      36, 40, 48, 56, 64, 72, 84, 96, 112};
 /// Size of the textures 3D text is drawn from.
 constexpr int kCardSize = 56; // pixels
+/// A sprite's texture has this many square texels across a character cell and twice as many
+/// down it (a cell is twice as tall as it is wide).
+constexpr int kTexelsAcross = 2;
+/// The outline a sprite is drawn with, baked into its texture.
+constexpr Color kOutline{25, 15, 20, 191};
 /// Frames a text texture is kept after its last use.
 constexpr std::uint64_t kKeepFrames = 120;
 
@@ -32,6 +40,10 @@ void outline(SDL_Renderer* r, const PixelRect& rect, Color c, float width) {
     fill(r, {rect.x - width, rect.y, width, rect.height}, c);
     fill(r, {rect.x + rect.width, rect.y, width, rect.height}, c);
 }
+
+/// The share of a box's height a UI text's and a button's label are fitted to.
+constexpr float kTextShare = 0.6f;
+constexpr float kButtonShare = 0.5f;
 
 /// Draws `text` centred in `rect`, in `color`, with a shadow when `shadow` is on.
 void label(SDL_Renderer* r, TextCache& cache, std::string_view text, const PixelRect& rect,
@@ -102,7 +114,10 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::vector<std::string>& can
 
 TextCache::~TextCache() {
     for (auto& [key, e] : entries_) {
-        SDL_DestroyTexture(e.texture);
+        if (e.texture != nullptr) {
+            SDL_DestroyTexture(e.texture);
+        }
+        SDL_FreeSurface(e.picture);
     }
     for (auto& [size, f] : fonts_) {
         TTF_CloseFont(f);
@@ -146,10 +161,14 @@ TextCache::Entry* TextCache::make(std::string_view text, int size, int wrap) {
         return nullptr;
     }
     Entry e;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     e.width = surface->w;
     e.height = surface->h;
     e.used = frame_;
+    if (renderer_ == nullptr) {
+        e.picture = surface; // its texture once there is a renderer
+        return &entries_.emplace(std::move(key), e).first->second;
+    }
+    e.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
     if (e.texture == nullptr) {
         return nullptr;
@@ -158,11 +177,37 @@ TextCache::Entry* TextCache::make(std::string_view text, int size, int wrap) {
     return &entries_.emplace(std::move(key), e).first->second;
 }
 
+void TextCache::attach(SDL_Renderer* renderer) {
+    renderer_ = renderer;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry& e = it->second;
+        if (e.picture != nullptr) {
+            e.texture = SDL_CreateTextureFromSurface(renderer_, e.picture);
+            SDL_FreeSurface(e.picture);
+            e.picture = nullptr;
+            if (e.texture == nullptr) {
+                if (e.id >= 0) {
+                    free_ids_.push_back(e.id);
+                }
+                it = entries_.erase(it);
+                continue;
+            }
+            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            if (e.id >= 0) {
+                by_id_[static_cast<std::size_t>(e.id)] = e.texture;
+            }
+        }
+        ++it;
+    }
+}
+
 void TextCache::warm_up() {
     for (const int size : {12, 16, 20, 24, 32, 40, 48, kCardSize}) {
         font(size);
     }
 }
+
+std::span<const int> TextCache::sizes() { return kSizes; }
 
 TextCache::Fit TextCache::fit(std::string_view text, float width, float height, float fill) {
     std::string key(text);
@@ -183,14 +228,11 @@ TextCache::Fit TextCache::fit(std::string_view text, float width, float height, 
     const float room = width * 0.94f;
     Fit best{kSizes.front(), can_wrap ? static_cast<int>(room) : 0};
     const int lines_given = 1 + static_cast<int>(std::count(s.begin(), s.end(), '\n'));
-    for (auto it = kSizes.rbegin(); it != kSizes.rend(); ++it) {
-        const int size = *it;
-        if (static_cast<float>(size) > height * fill / static_cast<float>(lines_given)) {
-            continue;
-        }
+    // How the text fits at one size: on one line a row, wrapped at `room`, or not at all.
+    const auto at = [&](int size) -> std::optional<Fit> {
         TTF_Font* f = font(size);
         if (f == nullptr) {
-            break;
+            return std::nullopt;
         }
         int widest = 0;
         std::size_t start = 0;
@@ -204,13 +246,41 @@ TextCache::Fit TextCache::fit(std::string_view text, float width, float height, 
             start = end + 1;
         }
         if (static_cast<float>(widest) <= room) {
-            best = {size, 0};
-            break;
+            return Fit{size, 0};
         }
         const int lines = lines_given - 1 + static_cast<int>(std::ceil(static_cast<float>(widest) / room)) + 1;
         if (can_wrap && static_cast<float>(lines * TTF_FontLineSkip(f)) <= height * 0.95f) {
-            best = {size, static_cast<int>(room)};
-            break;
+            return Fit{size, static_cast<int>(room)};
+        }
+        return std::nullopt;
+    };
+    // The largest size whose lines are short enough for the box and fit it. A text is never
+    // narrower at a larger size, so the sizes that fit all lie below those that do not: the
+    // tallest allowed is tried first (most labels fit there), then the rest are halved, a few
+    // measurements rather than one a size.
+    std::size_t high = 0; // the sizes below this index are short enough
+    while (high < kSizes.size() &&
+           static_cast<float>(kSizes[high]) <= height * fill / static_cast<float>(lines_given)) {
+        ++high;
+    }
+    if (has_font() && high > 0) {
+        if (const auto top = at(kSizes[high - 1])) {
+            best = *top;
+        } else {
+            std::size_t fits = 0, fails = high - 1; // kSizes[fits - 1] fits, kSizes[fails] does not
+            std::optional<Fit> found;
+            while (fits < fails) {
+                const std::size_t mid = (fits + fails) / 2;
+                if (const auto f = at(kSizes[mid])) {
+                    found = f;
+                    fits = mid + 1;
+                } else {
+                    fails = mid;
+                }
+            }
+            if (found) {
+                best = *found;
+            }
         }
     }
     fits_.emplace(std::move(key), best);
@@ -252,7 +322,10 @@ void TextCache::end_frame() {
                 by_id_[static_cast<std::size_t>(it->second.id)] = nullptr;
                 free_ids_.push_back(it->second.id);
             }
-            SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture != nullptr) {
+                SDL_DestroyTexture(it->second.texture);
+            }
+            SDL_FreeSurface(it->second.picture);
             it = entries_.erase(it);
         } else {
             ++it;
@@ -289,27 +362,57 @@ const SpriteCache::Entry* SpriteCache::get(const std::shared_ptr<const platform:
     if (columns == 0 || rows.empty()) {
         return nullptr;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, columns, static_cast<int>(rows.size()), 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
+    const auto row_count = static_cast<int>(rows.size());
+    const auto cell = [&](int x, int y) {
+        Color c{0, 0, 0, 0};
+        if (x < 0 || y < 0 || x >= columns || y >= row_count) {
+            return c;
+        }
+        const auto cx = static_cast<std::size_t>(x);
+        const auto& cells = rows[static_cast<std::size_t>(y)];
+        if (cx < cells.size() && cells[cx] != U' ') {
+            c = {200, 200, 200, 255};
+            for (const auto& [ch, color] : sprite->palette) {
+                if (static_cast<char32_t>(static_cast<unsigned char>(ch)) == cells[cx]) {
+                    c = color;
+                }
+            }
+        }
+        return c;
+    };
+    // Square texels and a border of one: the outline around the picture is baked in, half a
+    // cell thick, so the picture is one copy to draw rather than five (each a scaled, tinted
+    // blend: most of a software renderer's frame on the rewards screen).
+    const int width = columns * kTexelsAcross + 2;
+    const int height = row_count * kTexelsAcross * 2 + 2;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s == nullptr) {
         return nullptr;
     }
+    const auto at = [&](int tx, int ty) { // the picture's colour under a texel
+        return tx < 1 || ty < 1 ? Color{0, 0, 0, 0}
+                                : cell((tx - 1) / kTexelsAcross, (ty - 1) / (kTexelsAcross * 2));
+    };
     auto* pixels = static_cast<Uint32*>(s->pixels);
     const int stride = s->pitch / 4;
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        for (int x = 0; x < columns; ++x) {
-            Color c{0, 0, 0, 0};
-            const auto cx = static_cast<std::size_t>(x);
-            if (cx < rows[y].size() && rows[y][cx] != U' ') {
-                c = {200, 200, 200, 255};
-                for (const auto& [ch, color] : sprite->palette) {
-                    if (static_cast<char32_t>(static_cast<unsigned char>(ch)) == rows[y][cx]) {
-                        c = color;
-                    }
-                }
-            }
-            pixels[static_cast<std::ptrdiff_t>(y) * stride + x] =
-                (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+    for (int ty = 0; ty < height; ++ty) {
+        for (int tx = 0; tx < width; ++tx) {
+            const Color c = at(tx, ty);
+            // The outline shows where a neighbouring texel has the picture, under this one's.
+            const int edge = std::max({at(tx - 1, ty).a, at(tx + 1, ty).a, at(tx, ty - 1).a, at(tx, ty + 1).a});
+            const float under = static_cast<float>(kOutline.a) / 255.0f * static_cast<float>(edge) / 255.0f;
+            const float over = static_cast<float>(c.a) / 255.0f;
+            const float alpha = over + under * (1 - over);
+            const auto mix = [&](std::uint8_t top, std::uint8_t bottom) {
+                return alpha <= 0 ? std::uint8_t{0}
+                                  : static_cast<std::uint8_t>(std::lround(
+                                        (static_cast<float>(top) * over +
+                                         static_cast<float>(bottom) * under * (1 - over)) / alpha));
+            };
+            const Color out{mix(c.r, kOutline.r), mix(c.g, kOutline.g), mix(c.b, kOutline.b),
+                            static_cast<std::uint8_t>(std::lround(alpha * 255))};
+            pixels[static_cast<std::ptrdiff_t>(ty) * stride + tx] =
+                (Uint32{out.a} << 24) | (Uint32{out.r} << 16) | (Uint32{out.g} << 8) | Uint32{out.b};
         }
     }
     Entry e{sprite, SDL_CreateTextureFromSurface(renderer_, s), columns, static_cast<int>(rows.size())};
@@ -344,6 +447,45 @@ void draw_backdrop(SDL_Renderer* r, const Viewport& v, bool sky) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 }
 
+namespace {
+
+/// The window's own picture, when `r` is SDL's software renderer drawing into it and its pixels
+/// are 32-bit words that can be written directly; what `r` was asked to draw so far is drawn.
+SDL_Surface* direct_picture(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0 ||
+        SDL_GetRenderTarget(r) != nullptr || SDL_RenderGetWindow(r) == nullptr) {
+        return nullptr;
+    }
+    SDL_RenderFlush(r);
+    SDL_Surface* s = SDL_GetWindowSurface(SDL_RenderGetWindow(r));
+    return s != nullptr && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s) ? s : nullptr;
+}
+
+/// Every triangle of one colour (and, when `alpha` counts, one opacity).
+bool one_colour_each(const std::vector<ScreenVertex>& vertices, bool alpha) {
+    const auto same = [alpha](Color a, Color b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && (!alpha || a.a == b.a);
+    };
+    for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+        const Color a = vertices[i].color;
+        if (!same(a, vertices[i + 1].color) || !same(a, vertices[i + 2].color)) {
+            return false;
+        }
+    }
+    return vertices.size() % 3 == 0;
+}
+
+/// Where a 32-bit picture keeps its colours, when each is a whole byte.
+std::optional<ChannelShifts> byte_channels(const SDL_PixelFormat& f) {
+    if (f.Rloss != 0 || f.Gloss != 0 || f.Bloss != 0) {
+        return std::nullopt;
+    }
+    return ChannelShifts{f.Rshift, f.Gshift, f.Bshift};
+}
+
+} // namespace
+
 void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text,
                   std::vector<SDL_Vertex>& scratch, const SDL_Rect& picture, const Beyond& beyond) {
     bool clipped = false;
@@ -367,6 +509,36 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
         if (batch.texture >= 0 && texture == nullptr) {
             continue;
         }
+        // Faces of one colour each: in software, straight into the window's picture.
+        SDL_Surface* direct = batch.texture < 0 && one_colour_each(batch.vertices, batch.blend)
+                                  ? direct_picture(r)
+                                  : nullptr;
+        const std::optional<ChannelShifts> shifts =
+            direct != nullptr ? byte_channels(*direct->format) : std::nullopt;
+        if (batch.blend && !shifts) {
+            direct = nullptr;
+        }
+        if (direct != nullptr) {
+            SDL_Rect area = picture;
+            if (clip) {
+                SDL_IntersectRect(&picture, beyond.clip, &area);
+            }
+            const SDL_Rect whole{0, 0, direct->w, direct->h};
+            SDL_IntersectRect(&area, &whole, &area);
+            const SpanTarget target{static_cast<std::uint32_t*>(direct->pixels), direct->pitch / 4,
+                                    area.x, area.y, area.w, area.h};
+            for (std::size_t i = 0; i + 2 < batch.vertices.size(); i += 3) {
+                const Color c = batch.vertices[i].color;
+                if (batch.blend) {
+                    blend_triangle(target, batch.vertices[i], batch.vertices[i + 1],
+                                   batch.vertices[i + 2], c, *shifts);
+                } else {
+                    fill_triangle(target, batch.vertices[i], batch.vertices[i + 1],
+                                  batch.vertices[i + 2], SDL_MapRGBA(direct->format, c.r, c.g, c.b, 255));
+                }
+            }
+            continue;
+        }
         scratch.resize(batch.vertices.size());
         for (std::size_t i = 0; i < batch.vertices.size(); ++i) {
             const ScreenVertex& v = batch.vertices[i];
@@ -382,6 +554,17 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     if (clipped) {
         SDL_RenderSetClipRect(r, &picture);
+    }
+}
+
+void prepare_ui(const std::vector<UiItem>& ui, TextCache& text) {
+    for (const UiItem& item : ui) {
+        if ((item.kind == UiKind::Text || item.kind == UiKind::Button) && !item.text.empty() &&
+            item.rect.width >= 2 && item.rect.height >= 2) {
+            const float share = item.kind == UiKind::Text ? kTextShare : kButtonShare;
+            const TextCache::Fit fit = text.fit(item.text, item.rect.width, item.rect.height, share);
+            text.text(item.text, fit.size, fit.wrap);
+        }
     }
 }
 
@@ -406,22 +589,19 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
             }
             const SDL_FRect dst{item.rect.x + (item.rect.width - w) / 2,
                                 item.rect.y + (item.rect.height - h) / 2, w, h};
-            // A dark outline of about half a cell, so a picture reads on any background (a
-            // badge's mark is drawn in the badge's own colour).
-            const float o = std::max(1.5f, w / static_cast<float>(e->columns) * 0.45f);
-            SDL_SetTextureColorMod(e->texture, 25, 15, 20);
-            SDL_SetTextureAlphaMod(e->texture, static_cast<Uint8>(item.color.a * 3 / 4));
-            for (const auto& [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}}) {
-                const SDL_FRect shadow{dst.x + dx, dst.y + dy, dst.w, dst.h};
-                SDL_RenderCopyF(r, e->texture, nullptr, &shadow);
-            }
+            // The texture has a dark outline of half a cell around the picture, so it reads on
+            // any background (a badge's mark is drawn in the badge's own colour): one texel
+            // beyond the cells on every side.
+            const float tx = w / static_cast<float>(e->columns * kTexelsAcross);
+            const float ty = h / static_cast<float>(e->rows * kTexelsAcross * 2);
+            const SDL_FRect outlined{dst.x - tx, dst.y - ty, dst.w + 2 * tx, dst.h + 2 * ty};
             SDL_SetTextureColorMod(e->texture, item.color.r, item.color.g, item.color.b);
             SDL_SetTextureAlphaMod(e->texture, item.color.a);
-            SDL_RenderCopyF(r, e->texture, nullptr, &dst);
+            SDL_RenderCopyF(r, e->texture, nullptr, &outlined);
             break;
         }
         case UiKind::Text:
-            label(r, text, item.text, item.rect, {255, 255, 255, 255}, true);
+            label(r, text, item.text, item.rect, {255, 255, 255, 255}, true, kTextShare);
             break;
         case UiKind::Button: {
             const bool held = marks.held == &item;
@@ -437,7 +617,7 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
                 outline(r, {item.rect.x - 3, item.rect.y - 3, item.rect.width + 6, item.rect.height + 6},
                         {255, 255, 255, 255}, 3);
             }
-            label(r, text, item.text, item.rect, {45, 25, 15, 255}, false, 0.5f);
+            label(r, text, item.text, item.rect, {45, 25, 15, 255}, false, kButtonShare);
             break;
         }
         }

@@ -2,8 +2,8 @@
 // Drawing a frame with SDL's 2D renderer: the painter's triangles through SDL_RenderGeometry
 // (flat colours, and text cards as textured quads), the UI's fills, pictures, labels and buttons,
 // and the overlays. Text is rendered once per string and size with SDL_ttf and kept as a
-// texture while it is in use; a sprite's character cells become one small texture, drawn with
-// nearest-pixel scaling so the picture keeps its blocky look.
+// texture while it is in use; a sprite's character cells become one small texture with its
+// dark outline baked in, drawn with nearest-pixel scaling so the picture keeps its blocky look.
 
 #include "app/window/classroom_model.hpp"
 #include "app/window/draw_list.hpp"
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,8 @@ namespace window {
 class TextCache {
 public:
     /// Opens the first font of `candidates` that exists; without one, text is not drawn.
+    /// Without a renderer (yet), texts are rendered and kept as pictures, their textures made
+    /// once `attach` gives one: the first frame's texts can be made beside the window's opening.
     TextCache(SDL_Renderer* renderer, const std::vector<std::string>& candidates);
     ~TextCache();
     TextCache(const TextCache&) = delete;
@@ -36,11 +39,14 @@ public:
     const std::string& font_path() const { return font_path_; }
 
     struct Entry {
-        SDL_Texture* texture = nullptr;
+        SDL_Texture* texture = nullptr; ///< none while no renderer is attached
+        SDL_Surface* picture = nullptr; ///< the rendered text until it has its texture
         int width = 0, height = 0;
         int id = -1;
         std::uint64_t used = 0;
     };
+    /// Draws from now on with `renderer`: the texts made before get their textures.
+    void attach(SDL_Renderer* renderer);
     /// White text at `pixel_size`, lines broken at '\n' (and at `wrap` pixels when not 0).
     const Entry* text(std::string_view text, int pixel_size, int wrap = 0);
     /// The size and wrap width at which `text` fits a box of `width` × `height` pixels.
@@ -49,6 +55,8 @@ public:
         int wrap = 0;
     };
     Fit fit(std::string_view text, float width, float height, float fill = 0.6f);
+    /// The sizes text is drawn at, smallest first: `fit` picks one of them.
+    static std::span<const int> sizes();
 
     /// A card for 3D text (TextCards).
     TextCard card(std::string_view text);
@@ -109,6 +117,8 @@ struct UiHighlights {
     const UiItem* focused = nullptr;
     const UiItem* held = nullptr;
 };
+/// Renders ahead, without drawing, the labels `draw_ui` will draw for `ui`.
+void prepare_ui(const std::vector<UiItem>& ui, TextCache& text);
 void draw_ui(SDL_Renderer* renderer, const std::vector<UiItem>& ui, const UiHighlights& marks,
              TextCache& text, SpriteCache& sprites);
 void draw_overlays(SDL_Renderer* renderer, const Viewport& viewport, const Overlays& overlays,

@@ -8,6 +8,7 @@
 #include "app/window/library_lines.hpp"
 #include "app/window/mixer.hpp"
 #include "app/window/overlays.hpp"
+#include "app/window/renderer_choice.hpp"
 #include "app/window/round_layer.hpp"
 #include "app/window/sample_worker.hpp"
 #include "app/window/sdl_draw.hpp"
@@ -17,7 +18,11 @@
 #include "scenes/scene_names.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <SDL_ttf.h>
+#if QUILLON_WINDOW_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <sys/resource.h>
 #include <time.h>
@@ -73,6 +78,27 @@ std::vector<std::string> font_candidates() {
     return out;
 }
 
+/// The renderer for this window's display (renderer_choice.hpp): software on an X display
+/// without direct rendering, else the accelerated one.
+RendererChoice renderer_for(SDL_Window* window) {
+#if QUILLON_WINDOW_X11
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
+        int count = 0;
+        char** names = XListExtensions(wm.info.x11.display, &count);
+        std::vector<std::string> extensions(names, names + std::max(count, 0));
+        if (names != nullptr) {
+            XFreeExtensionList(names);
+        }
+        return renderer_for_x_display(extensions);
+    }
+#else
+    (void)window;
+#endif
+    return RendererChoice::Accelerated;
+}
+
 struct FrameFigures {
     std::vector<double> cpu_ms = std::vector<double>(kFrameSamples);
     std::size_t frames = 0;
@@ -122,6 +148,8 @@ private:
     /// costs (a software GL compiles its shaders on the first draw of each kind) are paid while
     /// the classroom is still being built rather than in the first frame the player watches.
     void warm_up_drawing();
+    /// Makes the fonts and renders the texts of the first picture, before there is a renderer.
+    void prepare_texts();
     void open_audio();
     void drain_library_lines() {
         library_lines_.drain([this](std::string_view line) { engine_.log(line); });
@@ -159,6 +187,7 @@ private:
     SDL_AudioDeviceID audio_ = 0;
     bool ttf_ = false;
     bool vsync_ = false;
+    bool software_ = false; ///< SDL's software renderer: nothing to warm up
     std::unique_ptr<TextCache> text_;
     std::unique_ptr<SpriteCache> sprites_;
     platform::Journal::ListenerId listener_ = 0;
@@ -233,8 +262,16 @@ bool Session::open() {
         std::fprintf(stderr, "quillon: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
+    // SDL_RENDER_DRIVER, when the player sets it, chooses over the display's kind.
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && renderer_for(window_) == RendererChoice::Software) {
+        // The window's image is X's shared memory, not a GL texture (which is SDL's default).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     const Uint32 sync = options_.fast ? 0 : SDL_RENDERER_PRESENTVSYNC;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | sync);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | sync);
+    }
     if (renderer_ == nullptr) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -245,10 +282,9 @@ bool Session::open() {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
-    ttf_ = TTF_Init() == 0;
-    text_ = std::make_unique<TextCache>(renderer_, ttf_ ? font_candidates() : std::vector<std::string>{});
     sprites_ = std::make_unique<SpriteCache>(renderer_);
     return true;
 }
@@ -301,6 +337,9 @@ void Session::present_opening() {
 }
 
 void Session::warm_up_drawing() {
+    if (software_) {
+        return;
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 128);
     const SDL_FRect rect{0, 0, 4, 4};
@@ -323,6 +362,29 @@ void Session::warm_up_drawing() {
     SDL_RenderFlush(renderer_);
     SDL_SetRenderDrawColor(renderer_, 58, 40, 96, 255);
     SDL_RenderClear(renderer_); // nothing of it is ever shown
+}
+
+void Session::prepare_texts() {
+    ttf_ = TTF_Init() == 0;
+    text_ = std::make_unique<TextCache>(nullptr, ttf_ ? font_candidates() : std::vector<std::string>{});
+    text_->warm_up();
+    // The first picture as the window will most likely show it: at the size asked for. (A
+    // window that opens at another size renders its texts again, at the sizes it draws them.)
+    const Viewport viewport =
+        letterbox(options_.width, options_.height,
+                  static_cast<float>(options_.width) / static_cast<float>(options_.height));
+    stage_.update(engine_);
+    std::vector<UiItem> ui;
+    read_ui(engine_, viewport, ui);
+    prepare_ui(ui, *text_);
+    const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
+    if (!cameras.empty()) {
+        // The 3D texts are cards of one size whatever the view; building the picture once
+        // asks for every card it shows.
+        const TextCards cards = [this](std::string_view t) { return text_->card(t); };
+        model_.build(engine_, stage_, make_view(*cameras.back(), viewport), cards,
+                     overlays_.particle_starts(), list_);
+    }
 }
 
 void Session::open_audio() {
@@ -801,21 +863,24 @@ int Session::run() {
         }
         script_.emplace(std::move(parsed.steps));
     }
-    // The first frame builds the classroom and synthesizes its sounds. It runs beside the
-    // opening of the window, which is mostly waiting on the display; nothing else touches the
-    // engine until it has ended.
+    // The first frame builds the classroom, and its texts are rendered for the first picture.
+    // It runs beside the opening of the window, which is mostly waiting on the display; nothing
+    // else touches the engine or the texts until it has ended.
     attach_services();
-    std::thread first_frame([this] { engine_.tick(kFrame); });
+    std::thread first_frame([this] {
+        engine_.tick(kFrame);
+        prepare_texts();
+    });
     const bool opened = open();
     if (opened) {
         present_opening();
         warm_up_drawing();
-        text_->warm_up(); // while the classroom is still being built
     }
     first_frame.join();
     if (!opened) {
         return 2;
     }
+    text_->attach(renderer_);
     after_open();
     pacer_.emplace(Clock::now());
     if (options_.driver) {

@@ -497,4 +497,55 @@ TEST_F(WindowRun, RealClicksAndKeysReachTheGameAndAResizeKeepsThePictureShape) {
     EXPECT_NE(read(dir_ / "trace").find("prefs-saved"), std::string::npos) << "a normal quit saves";
 }
 
+TEST_F(WindowRun, AVirtualDisplayIsDrawnWithoutGlAndLooksTheSameAsWithIt) {
+    if (!on_path("Xvfb")) {
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    Xvfb x(dir_);
+    ASSERT_FALSE(x.display().empty()) << "no free display for Xvfb";
+    {
+        std::ofstream script(dir_ / "menu.script");
+        script << "wait-for MainMenuPanel\nwait 0.3\nscreenshot menu\n";
+    }
+    struct Row {
+        std::string name;
+        std::map<std::string, std::string> env;
+        std::string renderer;
+        bool gl_loaded;
+    };
+    std::vector<Row> rows{{"default", {}, "software", false}};
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizers' runs draw in software whatever is asked
+    rows.push_back({"asked-for-gl", {{"SDL_RENDER_DRIVER", "opengl"}}, "opengl", true});
+#endif
+    std::map<std::string, Picture> menus;
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::create_directories(dir_ / row.name);
+        row.env["DISPLAY"] = x.display();
+        row.env["LD_DEBUG"] = "files"; // the loader names every library it maps, on stderr
+        Process game({QUILLON_BINARY, "--frontend", "window", "--fast", "--mute", "--seed", "5",
+                      "--geometry", "480x270", "--input-script", (dir_ / "menu.script").string(),
+                      "--screenshot-dir", (dir_ / row.name).string(), "--prefs", (dir_ / "prefs").string(),
+                      "--log", (dir_ / "log").string()},
+                     environment(row.env), dir_ / "trace", dir_ / "stderr");
+        const std::optional<int> status = game.wait(20'000ms);
+        ASSERT_TRUE(status.has_value()) << "the run did not end";
+        ASSERT_EQ(*status, 0) << read(dir_ / "stderr");
+        EXPECT_EQ(stat("renderer"), row.renderer);
+        EXPECT_EQ(read(dir_ / "stderr").find("file=libGL.so") != std::string::npos, row.gl_loaded);
+        const auto pic = load_bmp(dir_ / row.name / "menu.bmp");
+        ASSERT_TRUE(pic.has_value());
+        const auto [colours, spread] = variety(*pic);
+        EXPECT_GT(colours, 40u);
+        EXPECT_GT(spread, 12.0);
+        menus.emplace(row.name, *pic);
+    }
+    if (menus.size() == 2) {
+        // The same menu, drawn two ways: edges land a pixel apart and text is sharper in
+        // software, but the colours and every layer are the same (a swapped channel or a
+        // missing picture is past 20).
+        EXPECT_LT(difference(menus.at("default"), menus.at("asked-for-gl")), 8.0);
+    }
+}
+
 } // namespace

@@ -1,8 +1,9 @@
 // The window's flags on the command line: --window and --fullscreen choose the window front end
 // when --frontend does not, --geometry and the sound levels are checked, and anything bad is
-// one line and status 2 like every other flag.
+// one line and status 2 like every other flag. And the renderer the display's kind chooses.
 
 #include "app/options.hpp"
+#include "app/window/renderer_choice.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,37 @@ TEST(WindowOptions, BadValuesAreOneLineAndStatusTwo) {
         EXPECT_TRUE(r.output_is_error);
         EXPECT_NE(r.output.find(row.mentions), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line: " << r.output;
+    }
+}
+
+TEST(WindowRenderer, AnXDisplayWithoutDirectRenderingGetsTheSoftwareRenderer) {
+    using window::RendererChoice;
+    struct Row {
+        std::vector<std::string> extensions;
+        RendererChoice choice;
+    };
+    // Lists as X servers give them: a virtual one, desktops with and without a card maker's GLX.
+    const std::vector<std::string> virtual_server{"BIG-REQUESTS", "Composite", "DAMAGE", "GLX",
+                                                  "MIT-SHM", "RANDR", "RENDER", "XFIXES", "XInputExtension"};
+    std::vector<std::string> with_dri3 = virtual_server;
+    with_dri3.insert(with_dri3.begin() + 3, {"DRI2", "DRI3"});
+    const Row rows[] = {
+        {virtual_server, RendererChoice::Software},
+        {{}, RendererChoice::Software},
+        {with_dri3, RendererChoice::Accelerated},
+        {{"GLX", "DRI3"}, RendererChoice::Accelerated},
+        {{"DRI2", "GLX"}, RendererChoice::Accelerated},
+        {{"GLX", "NV-CONTROL", "NV-GLX"}, RendererChoice::Accelerated},
+        // Names are exact: look-alikes reach no card.
+        {{"GLX", "dri3", "DRI", "DRI3 ", "XFree86-DRI"}, RendererChoice::Software},
+    };
+    for (const Row& row : rows) {
+        std::string line;
+        for (const std::string& e : row.extensions) {
+            line += "[" + e + "] ";
+        }
+        SCOPED_TRACE(line);
+        EXPECT_EQ(window::renderer_for_x_display(row.extensions), row.choice);
     }
 }
 

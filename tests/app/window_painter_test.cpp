@@ -9,11 +9,15 @@
 #include "app/window/classroom_model.hpp"
 #include "app/window/draw_list.hpp"
 #include "app/window/figures.hpp"
+#include "app/window/span_fill.hpp"
 #include "platform/animator.hpp"
 #include "platform/physics.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -339,6 +343,154 @@ TEST(WindowShapes, DrawThePanesAndTheBallWhereverTheyAreNow) {
             platform::length(part.centre - centre(ball)) < 1e-3f) {
             EXPECT_EQ(part.layer, Layer::Outside);
         }
+    }
+}
+
+// ---- filling opaque faces straight into the picture ----------------------------------------
+
+/// A picture of `w` × `h` counters, for how many times each pixel was filled.
+struct Counts {
+    int w, h;
+    std::vector<std::uint32_t> px = std::vector<std::uint32_t>(static_cast<std::size_t>(w * h));
+    window::SpanTarget all() { return {px.data(), w, 0, 0, w, h}; }
+    std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y * w + x)]; }
+};
+
+/// Fills one triangle into a blank copy of `counts`' size and adds it in.
+void add(Counts& counts, window::SpanTarget clip, window::ScreenVertex a, window::ScreenVertex b,
+         window::ScreenVertex c) {
+    Counts one{counts.w, counts.h};
+    clip.pixels = one.px.data();
+    window::fill_triangle(clip, a, b, c, 1);
+    for (std::size_t i = 0; i < one.px.size(); ++i) {
+        counts.px[i] += one.px[i];
+    }
+}
+
+window::ScreenVertex at(float x, float y) { return {x, y, {}, 0, 0}; }
+
+TEST(WindowSpanFill, FacesSharingEdgesCoverEachPixelOfTheirShapeOnce) {
+    // A fan of eleven triangles about a point off the middle (an eleven-sided polygon with
+    // fractional corners, both windings), and a strip of slivers: every pixel whose centre is
+    // inside is filled once, none outside, none twice.
+    Counts counts{64, 64};
+    std::vector<window::ScreenVertex> rim;
+    for (int i = 0; i < 11; ++i) {
+        const float t = static_cast<float>(i) * 6.2831853f / 11.0f;
+        rim.push_back(at(31.3f + 25.7f * std::cos(t), 30.6f + 24.9f * std::sin(t)));
+    }
+    const window::ScreenVertex centre = at(27.15f, 33.8f);
+    for (std::size_t i = 0; i < rim.size(); ++i) {
+        const auto& next = rim[(i + 1) % rim.size()];
+        if (i % 2 == 0) {
+            add(counts, counts.all(), centre, rim[i], next);
+        } else {
+            add(counts, counts.all(), next, rim[i], centre);
+        }
+    }
+    const auto inside = [&](float x, float y, float margin) {
+        for (std::size_t i = 0; i < rim.size(); ++i) {
+            const auto& a = rim[i];
+            const auto& b = rim[(i + 1) % rim.size()];
+            const float ex = b.x - a.x, ey = b.y - a.y;
+            const float cross = (ex * (y - a.y) - ey * (x - a.x)) / std::hypot(ex, ey);
+            if (cross < margin) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int filled = 0;
+    for (int y = 0; y < counts.h; ++y) {
+        for (int x = 0; x < counts.w; ++x) {
+            const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
+            const std::uint32_t n = counts.at(x, y);
+            ASSERT_LE(n, 1u) << "pixel " << x << ", " << y << " filled twice";
+            if (inside(cx, cy, 1e-3f)) {
+                ASSERT_EQ(n, 1u) << "pixel " << x << ", " << y << " is a crack";
+            } else if (!inside(cx, cy, -1e-3f)) {
+                ASSERT_EQ(n, 0u) << "pixel " << x << ", " << y << " is outside";
+            }
+            filled += static_cast<int>(n);
+        }
+    }
+    EXPECT_GT(filled, 1500);
+
+    // A strip of thin slanted triangles sharing long edges.
+    Counts strip{64, 64};
+    for (int i = 0; i < 20; ++i) {
+        const float x = 2.2f + static_cast<float>(i) * 2.9f;
+        add(strip, strip.all(), at(x, 1.3f), at(x + 2.9f, 1.3f), at(x + 9.7f, 62.1f));
+        add(strip, strip.all(), at(x + 2.9f, 1.3f), at(x + 12.6f, 62.1f), at(x + 9.7f, 62.1f));
+    }
+    for (const std::uint32_t n : strip.px) {
+        ASSERT_LE(n, 1u);
+    }
+}
+
+TEST(WindowSpanFill, KeepsToTheClipWhereverTheCornersAre) {
+    struct Row {
+        const char* what;
+        window::ScreenVertex a, b, c;
+        int expected; ///< pixels filled in the 20 × 10 clip at (10, 20)
+    };
+    const float big = 1e12f, nan = std::numeric_limits<float>::quiet_NaN();
+    const Row rows[] = {
+        {"a face far larger than the picture", at(-big, -big), at(big, -big), at(0, big), 200},
+        {"a face around the clip", at(-5, -5), at(200, -5), at(-5, 200), 200},
+        {"half the clip (centres under the long edge)", at(10, 20), at(30, 20), at(10, 30), 100},
+        {"a face beside the clip", at(40, 0), at(60, 0), at(40, 60), 0},
+        {"flat", at(0, 25), at(60, 25), at(30, 25), 0},
+        {"a corner not a number", at(nan, 0), at(200, 0), at(0, 200), 0},
+        {"a corner at infinity", at(std::numeric_limits<float>::infinity(), 0), at(200, 0), at(0, 200), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Counts counts{64, 64};
+        window::SpanTarget clip = counts.all();
+        clip.clip_x = 10;
+        clip.clip_y = 20;
+        clip.clip_width = 20;
+        clip.clip_height = 10;
+        add(counts, clip, row.a, row.b, row.c);
+        int inside = 0;
+        for (int y = 0; y < counts.h; ++y) {
+            for (int x = 0; x < counts.w; ++x) {
+                const bool in_clip = x >= 10 && x < 30 && y >= 20 && y < 30;
+                if (!in_clip) {
+                    ASSERT_EQ(counts.at(x, y), 0u) << "outside the clip at " << x << ", " << y;
+                }
+                inside += static_cast<int>(counts.at(x, y));
+            }
+        }
+        EXPECT_EQ(inside, row.expected);
+    }
+}
+
+TEST(WindowSpanFill, SeeThroughFacesBlendTheirColourByItsOpacityInThePicturesByteOrder) {
+    // One face over a 4 × 4 picture of one colour; what a covered pixel becomes, with red at the
+    // top byte and at the bottom one; the fourth byte is kept.
+    struct Row {
+        const char* what;
+        std::uint32_t under;
+        platform::Color color;
+        window::ChannelShifts shifts;
+        std::uint32_t expected;
+    };
+    const Row rows[] = {
+        {"opaque", 0xFF000000u, {200, 100, 50, 255}, {}, 0xFFC86432u},
+        {"half over black", 0xFF000000u, {200, 100, 50, 128}, {}, 0xFF643219u},
+        {"a quarter over white", 0x00FFFFFFu, {0, 0, 0, 64}, {}, 0x00BFBFBFu},
+        {"clear", 0x12345678u, {255, 255, 255, 0}, {}, 0x12345678u},
+        {"red in the low byte", 0xFF000000u, {200, 100, 50, 255}, {0, 8, 16}, 0xFF3264C8u},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::uint32_t> px(16, row.under);
+        const window::SpanTarget all{px.data(), 4, 0, 0, 4, 4};
+        window::blend_triangle(all, at(0, 0), at(4, 0), at(0, 4), row.color, row.shifts);
+        EXPECT_EQ(px[0], row.expected) << std::hex << px[0];
+        EXPECT_EQ(px[15], row.under) << "the corner past the long edge is not covered";
     }
 }
 

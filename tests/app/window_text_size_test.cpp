@@ -2,6 +2,9 @@
 // the top middle, and in two of the lessons it is the only place the question is written. At
 // every window size and shape, its text is drawn at least as large as the smallest button label
 // on screen, for every question of the three banks, with the real font and the real fitting.
+// And a label that cannot wrap is drawn at the largest size that fits its box; texts made
+// before there is a renderer get their textures once there is one. And a sprite's picture is
+// drawn with its dark outline.
 
 #include "window_fixture.hpp"
 
@@ -17,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +117,147 @@ TEST(WindowText, TheShrunkQuestionIsDrawnAsLargeAsTheSmallestButtonLabel) {
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
     TTF_Quit();
+}
+
+TEST(WindowText, AWordIsDrawnAtTheLargestSizeThatFitsItsBox) {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        window::TextCache cache(renderer, {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+        ASSERT_TRUE(cache.has_font()) << "the DejaVu font (fonts-dejavu-core) is needed";
+        const std::span<const int> sizes = window::TextCache::sizes();
+        // Without a space a text keeps to one line: it fits at a size when it is no wider than
+        // 94 % of the box and the size no taller than the box's share. Widths from a sliver to
+        // room for the largest size, so every size is the answer somewhere.
+        for (const std::string_view word : {"Go", "Back", "Rewards", "Mississippi", "1234567890"}) {
+            for (float width = 8; width < 1400; width *= 1.09f) {
+                for (const float height : {30.0f, 90.0f, 400.0f}) {
+                    SCOPED_TRACE(std::string(word) + " in " + std::to_string(width) + " x " +
+                                 std::to_string(height));
+                    const auto fits = [&](int size) {
+                        const window::TextCache::Entry* e = cache.text(word, size);
+                        return e != nullptr && static_cast<float>(size) <= height * 0.6f &&
+                               static_cast<float>(e->width) <= width * 0.94f;
+                    };
+                    int largest = sizes.front(); // the smallest when none fits
+                    for (const int size : sizes) {
+                        if (fits(size)) {
+                            largest = size;
+                        }
+                    }
+                    const window::TextCache::Fit fit = cache.fit(word, width, height, 0.6f);
+                    ASSERT_EQ(fit.size, largest);
+                    EXPECT_EQ(fit.wrap, 0);
+                }
+            }
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+}
+
+TEST(WindowText, TextsMadeBeforeTheRendererGetTheirTexturesWhenItComes) {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        window::TextCache cache(nullptr, {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+        ASSERT_TRUE(cache.has_font()) << "the DejaVu font (fonts-dejavu-core) is needed";
+        const window::TextCache::Entry* before = cache.text("Start", 24);
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(before->texture, nullptr);
+        const int width = before->width, height = before->height;
+        EXPECT_GT(width, 0);
+        const window::TextCard sign = cache.card("SCARY SCHOOL");
+        ASSERT_GE(sign.texture, 0) << "a card has its place before its texture";
+        EXPECT_GT(sign.aspect, 1.0f);
+        EXPECT_EQ(cache.texture(sign.texture), nullptr);
+
+        cache.attach(renderer);
+        const window::TextCache::Entry* after = cache.text("Start", 24);
+        ASSERT_NE(after, nullptr);
+        ASSERT_NE(after->texture, nullptr);
+        int w = 0, h = 0;
+        SDL_QueryTexture(after->texture, nullptr, nullptr, &w, &h);
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        EXPECT_EQ(after->picture, nullptr) << "the picture is let go once it is a texture";
+        EXPECT_NE(cache.texture(sign.texture), nullptr) << "the card's place now draws its texture";
+        EXPECT_EQ(cache.card("SCARY SCHOOL").texture, sign.texture);
+        // Made with the renderer there, a text has its texture at once.
+        const window::TextCache::Entry* later = cache.text("Back", 24);
+        ASSERT_NE(later, nullptr);
+        EXPECT_NE(later->texture, nullptr);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+}
+
+TEST(WindowPicture, ASpriteIsDrawnWithADarkOutlineHalfACellThickOnItsFourSides) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        window::TextCache text(renderer, {});
+        window::SpriteCache sprites(renderer);
+        SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+        SDL_RenderClear(renderer);
+        // One red cell and a clear one beside it, in a box of just its shape: two cells of 40 × 80
+        // pixels at (60, 60).
+        UiItem item;
+        item.kind = UiKind::Picture;
+        item.rect = {60, 60, 80, 80};
+        item.color = {255, 255, 255, 255};
+        item.sprite = std::make_shared<const platform::Sprite>(
+            platform::Sprite{"block", {"# "}, {{'#', platform::Color{220, 20, 20, 255}}}});
+        window::draw_ui(renderer, {item}, {}, text, sprites);
+        SDL_RenderFlush(renderer);
+        const auto pixel = [&](int x, int y) {
+            const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+            return reinterpret_cast<const Uint32*>(row)[x] & 0xFFFFFFu;
+        };
+        // The outline: 25, 15, 20 at three quarters over the white behind it.
+        constexpr Uint32 kOutline = (0x53u << 16) | (0x4Bu << 8) | 0x4Fu;
+        const struct {
+            int x, y;
+            Uint32 rgb;
+            const char* where;
+        } rows[] = {
+            {80, 100, 0xDC1414, "the cell"},
+            {61, 100, 0xDC1414, "the cell's left edge"},
+            {70, 138, 0xDC1414, "the cell's foot"},
+            {50, 100, kOutline, "left of the cell, within half a cell"},
+            {80, 45, kOutline, "above it"},
+            {80, 155, kOutline, "below it"},
+            {110, 100, kOutline, "right of it, over the clear cell"},
+            {45, 45, 0xFFFFFF, "off its corner"},
+            {35, 100, 0xFFFFFF, "beyond half a cell to the left"},
+            {130, 100, 0xFFFFFF, "the clear cell, beyond the outline"},
+        };
+        for (const auto& row : rows) {
+            const Uint32 got = pixel(row.x, row.y);
+            const auto near = [](Uint32 a, Uint32 b) {
+                for (const int shift : {16, 8, 0}) {
+                    if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > 3) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            EXPECT_TRUE(near(got, row.rgb)) << row.where << " (" << row.x << ", " << row.y << "): " << std::hex
+                                            << got << " instead of " << row.rgb;
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
 }
 
 } // namespace
