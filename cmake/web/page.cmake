@@ -6,7 +6,9 @@
 # The page's loop, QUILLON_WEB_LOOP:
 #   main-loop  the browser calls one frame at a time (emscripten_set_main_loop); the default
 #   asyncify   the game's own loop, suspended at each frame's end until the next animation
-#              frame (ASYNCIFY); larger, kept to compare the two
+#              frame (ASYNCIFY); kept to compare the two: a third larger gzipped and slower to
+#              its first picture, and a call into the game while it is suspended gives the page
+#              a promise, so window.quillon's functions are synchronous in the main-loop form only
 
 set(QUILLON_WEB_LOOP "main-loop" CACHE STRING "the page's loop: main-loop or asyncify")
 set_property(CACHE QUILLON_WEB_LOOP PROPERTY STRINGS main-loop asyncify)
