@@ -39,7 +39,10 @@ function(quillon_web_page target)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${rsp}")
 
-  file(GLOB sources CONFIGURE_DEPENDS "${page}/*")
+  set(sources)
+  foreach(name index.html page.js manifest.webmanifest sw.template.js make_site.js)
+    list(APPEND sources "${page}/${name}")
+  endforeach()
   add_custom_command(
     OUTPUT "${site}/sw.js"
     COMMAND "${QUILLON_NODE}" "${page}/make_site.js" "${page}" "${site}"
