@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace app::browser {
@@ -27,12 +28,15 @@ namespace {
 constexpr const char* kPrefsFile = "/quillon-data/preferences";
 /// Longest message of a failed load or sync kept, in bytes.
 constexpr int kMessageBytes = 256;
+/// How long IndexedDB has to answer a sync: some of its failures end a sync without a word.
+constexpr double kSyncLimitMs = 10000;
 
 // ---- IndexedDB --------------------------------------------------------------------------
 
 EM_JS(int, page_prefs_load_error, (char* out, int size), {
-    var text = Module['quillonPrefsMounted'] ? (Module['quillonPrefsLoadError'] || '')
-                                             : 'the page did not mount its IndexedDB folder';
+    var text = Module['quillonPrefsMounted']
+                   ? (Module['quillonPrefsLoadError'] || "")
+                   : (Module['quillonPrefsUnmounted'] || 'the page did not mount its IndexedDB folder');
     stringToUTF8(text, out, size);
     return text.length;
 });
@@ -40,7 +44,7 @@ EM_JS(int, page_prefs_load_error, (char* out, int size), {
 EM_JS(void, page_sync_files, (int ticket), {
     try {
         FS.syncfs(false, function(error) {
-            Module['quillonSyncError'] = error ? String((error && error.message) || error || 'failed') : '';
+            Module['quillonSyncError'] = error ? String((error && error.message) || error || 'failed') : "";
             _quillon_files_synced(ticket);
         });
     } catch (error) {
@@ -50,7 +54,7 @@ EM_JS(void, page_sync_files, (int ticket), {
 });
 
 EM_JS(void, page_sync_error, (char* out, int size), {
-    stringToUTF8(Module['quillonSyncError'] || '', out, size);
+    stringToUTF8(Module['quillonSyncError'] || "", out, size);
 });
 
 /// The syncs still out, by ticket: IndexedDB answers through quillon_files_synced.
@@ -59,10 +63,24 @@ std::map<int, SyncDone>& syncs_out() {
     return syncs;
 }
 
+/// Ends sync `ticket` as failed if IndexedDB has not answered it; a later answer is not heard.
+void sync_overdue(void* ticket) {
+    const auto found = syncs_out().find(static_cast<int>(reinterpret_cast<std::intptr_t>(ticket)));
+    if (found == syncs_out().end()) {
+        return;
+    }
+    SyncDone done = std::move(found->second);
+    syncs_out().erase(found);
+    done("IndexedDB did not answer within " + std::to_string(static_cast<int>(kSyncLimitMs / 1000)) +
+         " s");
+}
+
 void sync_files(SyncDone done) {
     static int next_ticket = 0;
     const int ticket = ++next_ticket;
     syncs_out().emplace(ticket, std::move(done));
+    emscripten_set_timeout(&sync_overdue, kSyncLimitMs,
+                           reinterpret_cast<void*>(static_cast<std::intptr_t>(ticket)));
     page_sync_files(ticket);
 }
 
