@@ -1,0 +1,156 @@
+// A page of the game in its own browser context, seen the way a player's phone sees it, and the
+// few things the suite does to it: wait for the first picture, read the journal, find and tap
+// what the game offers (through `window.quillon.targets()`, the game's own projection).
+
+import { decodePng } from './picture.mjs';
+
+/// Viewports of the phones the suite holds: a phone of 844×390 CSS pixels at density 3.
+export const kPhoneLandscape = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+export const kPhonePortrait = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false };
+/// A desktop window as tall as it is wide is not a phone: it must not be told to turn.
+export const kDesktopPortrait = { width: 600, height: 900, deviceScaleFactor: 1, isMobile: false, hasTouch: false, isLandscape: false };
+
+const kReadyTime = 60000;     // ms from navigation to the first presented frame, at most
+const kRetapTime = 2500;      // ms to wait for a tap's journal line before tapping again
+const kStepTime = 30000;      // ms one step of a round may take, retaps included
+
+/// Opens `url` in a new browser context of `browser` with `viewport`, collecting the console.
+/// Resolves to a GamePage; the context goes with `close()`.
+export async function openGame(browser, url, viewport) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const game = new GamePage(context, page);
+    await page.setViewport(viewport);
+    await game.goto(url);
+    return game;
+}
+
+export class GamePage {
+    constructor(context, page) {
+        this.context = context;
+        this.page = page;
+        this.console = [];
+        this.errors = [];
+        page.on('console', (m) => this.console.push(m.text()));
+        page.on('pageerror', (e) => this.errors.push(String(e.message ?? e)));
+    }
+
+    async goto(url) {
+        this.console.length = 0;
+        await this.page.goto(url, { waitUntil: 'load' });
+    }
+
+    async reload() {
+        this.console.length = 0;
+        await this.page.reload({ waitUntil: 'load' });
+    }
+
+    /// Waits until `window.quillon.ready` has resolved: the first frame is on screen.
+    async ready() {
+        try {
+            await this.page.waitForFunction(() => window.quillon !== undefined, { timeout: kReadyTime, polling: 50 });
+            await this.page.evaluate((t) => Promise.race([
+                window.quillon.ready.then(() => true),
+                new Promise((_, reject) => setTimeout(() => reject(new Error('quillon.ready did not resolve')), t)),
+            ]), kReadyTime);
+        } catch (e) {
+            throw new Error(`the game did not present its first frame: ${e.message}${this.errorText()}`);
+        }
+    }
+
+    errorText() {
+        return this.errors.length ? `; page errors: ${this.errors.slice(0, 3).join(' | ')}` : '';
+    }
+
+    async close() {
+        await this.context.close();
+    }
+
+    journal() {
+        return this.page.evaluate(() => window.quillon.journal());
+    }
+
+    targets() {
+        return this.page.evaluate(() => window.quillon.targets());
+    }
+
+    frames() {
+        return this.page.evaluate(() => window.quillon.frames());
+    }
+
+    audioState() {
+        return this.page.evaluate(() => window.quillon.audioState());
+    }
+
+    /// Waits until the page's `fn(arg)` is truthy and returns its value.
+    async until(fn, arg, timeout, what) {
+        try {
+            const handle = await this.page.waitForFunction(fn, { timeout, polling: 50 }, arg);
+            return await handle.jsonValue();
+        } catch (e) {
+            throw new Error(`${what}: not within ${timeout} ms${this.errorText()}`);
+        }
+    }
+
+    /// Waits for a console line matching `re`; returns it.
+    async consoleLine(re, timeout, what) {
+        const start = Date.now();
+        for (;;) {
+            const line = this.console.find((l) => re.test(l));
+            if (line !== undefined) {
+                return line;
+            }
+            if (Date.now() - start > timeout) {
+                throw new Error(`${what}: no console line matching ${re} within ${timeout} ms${this.errorText()}`);
+            }
+            await new Promise((r) => setTimeout(r, 50));
+        }
+    }
+
+    /// Number of journal lines holding `text`.
+    async count(text) {
+        return this.page.evaluate((t) => window.quillon.journal().filter((l) => l.includes(t)).length, text);
+    }
+
+    /// Taps the middle of the target `name` (or the first whose name passes `name` when it is a
+    /// function's source) with one finger, and again while the journal has not gained a line
+    /// holding `expect`; throws when no tap gets through within a step's time. Returns the target.
+    async tapTarget(name, expect) {
+        const before = await this.count(expect);
+        const start = Date.now();
+        let tapped = null;
+        let lastTap = 0;
+        for (;;) {
+            if ((await this.count(expect)) > before) {
+                return tapped;
+            }
+            if (Date.now() - start > kStepTime) {
+                const names = (await this.targets()).map((t) => t.name).join(', ');
+                throw new Error(`tapping ${name} brought no "${expect}" within ${kStepTime} ms ` +
+                                `(${tapped ? 'tapped' : 'never offered'}; offered now: ${names || 'nothing'})${this.errorText()}`);
+            }
+            if (Date.now() - lastTap > kRetapTime) {
+                const target = (await this.targets()).find((t) => t.name === name);
+                if (target) {
+                    await this.page.touchscreen.tap(target.x + target.w / 2, target.y + target.h / 2);
+                    tapped = target;
+                    lastTap = Date.now();
+                }
+            }
+            await new Promise((r) => setTimeout(r, 50));
+        }
+    }
+
+    /// Waits until `name` is among the targets; returns it.
+    async offered(name, timeout = kStepTime) {
+        return this.until((n) => window.quillon.targets().find((t) => t.name === n), name, timeout, `${name} offered`);
+    }
+
+    /// A screenshot of the viewport: { name, png, pic, at: [start, end] in page ms }.
+    async shot(name) {
+        const start = await this.page.evaluate(() => performance.now());
+        const png = Buffer.from(await this.page.screenshot({ type: 'png' }));
+        const end = await this.page.evaluate(() => performance.now());
+        return { name, png, pic: decodePng(png), at: [start, end] };
+    }
+}
