@@ -1,10 +1,13 @@
 #include "app/window/library_lines.hpp"
 
 #include <SDL.h>
+// A page has no ALSA (the browser plays the sound): there, only SDL's own lines are taken.
+#ifndef __EMSCRIPTEN__
 // ALSA 1.2.8 declares snd_lib_error_set_local outside its C linkage block.
 extern "C" {
 #include <alsa/asoundlib.h>
 }
+#endif
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +16,7 @@ namespace window {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 /// The capture ALSA's handler writes to: its handler takes no user data.
 LibraryLines* g_alsa_capture = nullptr;
 
@@ -39,6 +43,7 @@ void alsa_line(const char* file, int line, const char* function, int err, const 
         capture->add(full);
     }
 }
+#endif
 
 void sdl_line(void* user, int /*category*/, SDL_LogPriority /*priority*/, const char* message) {
     static_cast<LibraryLines*>(user)->add(std::string("SDL: ") + message);
@@ -49,13 +54,17 @@ void sdl_line(void* user, int /*category*/, SDL_LogPriority /*priority*/, const 
 LibraryLines::LibraryLines() {
     SDL_LogGetOutputFunction(&sdl_previous_, &sdl_previous_data_);
     SDL_LogSetOutputFunction(sdl_line, this);
+#ifndef __EMSCRIPTEN__
     g_alsa_capture = this;
     snd_lib_error_set_handler(alsa_line);
+#endif
 }
 
 LibraryLines::~LibraryLines() {
+#ifndef __EMSCRIPTEN__
     snd_lib_error_set_handler(nullptr); // ALSA's own handler again
     g_alsa_capture = nullptr;
+#endif
     SDL_LogSetOutputFunction(sdl_previous_, sdl_previous_data_);
 }
 

@@ -2,7 +2,11 @@
 
 namespace window {
 
-SampleWorker::SampleWorker() : thread_([this] { work(); }) {}
+SampleWorker::SampleWorker(Thread thread) {
+    if (thread == Thread::Own) {
+        thread_ = std::thread([this] { work(); });
+    }
+}
 
 SampleWorker::~SampleWorker() {
     {
@@ -11,7 +15,9 @@ SampleWorker::~SampleWorker() {
         queue_.clear();
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void SampleWorker::ahead(const std::vector<ClipPtr>& clips) {
@@ -39,8 +45,41 @@ void SampleWorker::later(const std::vector<ClipPtr>& clips) {
 }
 
 void SampleWorker::wait_until_idle() {
+    if (!thread_.joinable()) {
+        while (make_for(std::chrono::steady_clock::duration::max())) {
+        }
+        return;
+    }
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+SampleWorker::ClipPtr SampleWorker::next_clip() {
+    if (queue_.empty()) {
+        return nullptr;
+    }
+    ClipPtr clip = std::move(queue_.front());
+    queue_.pop_front();
+    return clip;
+}
+
+bool SampleWorker::make_for(std::chrono::steady_clock::duration budget) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        ClipPtr clip;
+        {
+            std::lock_guard lock(mutex_);
+            clip = next_clip();
+        }
+        if (!clip) {
+            return false;
+        }
+        clip->samples.get();
+        if (std::chrono::steady_clock::now() - start >= budget) {
+            std::lock_guard lock(mutex_);
+            return !queue_.empty();
+        }
+    }
 }
 
 void SampleWorker::work() {
@@ -50,8 +89,7 @@ void SampleWorker::work() {
         if (stopping_) {
             return;
         }
-        const ClipPtr clip = std::move(queue_.front());
-        queue_.pop_front();
+        const ClipPtr clip = next_clip();
         busy_ = true;
         lock.unlock();
         clip->samples.get(); // a clip asked for twice is made once; the second ask returns at once

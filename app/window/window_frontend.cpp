@@ -14,6 +14,7 @@
 #include "app/window/ui_layer.hpp"
 #include "platform/camera.hpp"
 #include "platform/frame_pacer.hpp"
+#include "platform/physics.hpp"
 #include "scenes/scene_names.hpp"
 
 #include <SDL.h>
@@ -51,9 +52,13 @@ constexpr Sint32 kScriptMark = 0x5157;
 /// A --fast run draws one frame in this many (each engine frame still runs).
 constexpr std::uint64_t kFastDrawEvery = 4;
 /// Frames in a row whose present came back well within a frame before vsync is not trusted.
-constexpr int kQuickPresentsForNoVsync = 30;
+[[maybe_unused]] constexpr int kQuickPresentsForNoVsync = 30; // unused in a page
 /// Frame times kept for the figures at the end.
 constexpr std::size_t kFrameSamples = 1 << 14;
+#ifdef __EMSCRIPTEN__
+/// How long a frame of the page spends making sound samples, at most (one clip may run over).
+constexpr std::chrono::milliseconds kSampleSlice{4};
+#endif
 
 /// Processor time this thread has used, milliseconds: a frame's cost without its waits.
 double thread_cpu_ms() {
@@ -91,6 +96,8 @@ struct FrameFigures {
     }
 };
 
+} // namespace
+
 class Session final : public ScriptHost {
 public:
     Session(platform::Engine& engine, const WindowOptions& options)
@@ -99,8 +106,17 @@ public:
     ~Session() override;
 
     int run();
+    /// Everything before the first frame the player sees: the script, the window, the game's
+    /// first frame. False when the session cannot go on (status() says why).
+    bool begin();
     /// One frame: input, the engine's tick, the picture, pacing. False when the session ends.
     bool step();
+    /// After the last frame: the preferences saved, the figures written. The exit status.
+    int end();
+    int status() const { return status_; }
+    long long frames_presented() const { return static_cast<long long>(figures_.frames); }
+    std::vector<TapTarget> targets() const;
+    void set_hidden(bool hidden);
 
     // ScriptHost
     void click(Point2 pixel) override;
@@ -181,7 +197,7 @@ private:
     bool screenshot_dir_warned_ = false;
     int status_ = 0;
     std::optional<platform::FramePacer> pacer_;
-    int quick_presents_ = 0;
+    [[maybe_unused]] int quick_presents_ = 0; // unused in a page, which the browser paces
     bool stopped_ = false;
     long long loops_ = 0;
     int driven_shots_ = 0;
@@ -354,7 +370,11 @@ void Session::open_audio() {
     }
     mixer_.set_format(have.freq, have.channels);
     // The samples are made on a worker from now on: what this scene plays first, then the rest.
+#ifdef __EMSCRIPTEN__
+    sample_worker_.emplace(SampleWorker::Thread::Caller); // made a slice each frame in step()
+#else
     sample_worker_.emplace();
+#endif
     std::vector<std::shared_ptr<const platform::AudioClip>> on_show;
     for (const platform::AudioSource* source : engine_.audio_sources()) {
         if (source->clip() && source->is_playing()) {
@@ -767,6 +787,13 @@ bool Session::step() {
     if (quit_after_frame_ || frame_limit_reached(loops_)) {
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // The page's main loop runs a frame per display refresh and the browser paces it; the
+    // samples are made here, a slice of each frame, as there is no worker thread.
+    if (sample_worker_) {
+        sample_worker_->make_for(kSampleSlice);
+    }
+#else
     if (!options_.fast) {
         // A renderer may say it waits for vsync and not do it (a virtual display): once
         // presents keep coming back well inside a frame, the steady clock paces instead.
@@ -780,15 +807,17 @@ bool Session::step() {
             std::this_thread::sleep_until(due);
         }
     }
+#endif
     return true;
 }
 
-int Session::run() {
+bool Session::begin() {
+    status_ = 2;
     if (!options_.input_script.empty()) {
         std::ifstream in(options_.input_script);
         if (!in) {
             std::fprintf(stderr, "quillon: cannot read the input script %s\n", options_.input_script.c_str());
-            return 2;
+            return false;
         }
         std::stringstream text;
         text << in.rdbuf();
@@ -796,7 +825,7 @@ int Session::run() {
         if (!parsed.error.empty()) {
             std::fprintf(stderr, "quillon: input script %s: %s\n", options_.input_script.c_str(),
                          parsed.error.c_str());
-            return 2;
+            return false;
         }
         script_.emplace(std::move(parsed.steps));
     }
@@ -804,6 +833,16 @@ int Session::run() {
     // opening of the window, which is mostly waiting on the display; nothing else touches the
     // engine until it has ended.
     attach_services();
+#ifdef __EMSCRIPTEN__
+    // No threads in the browser: the window first, then the game's first frame.
+    const bool opened = open();
+    if (opened) {
+        present_opening();
+        warm_up_drawing();
+        text_->warm_up();
+        engine_.tick(kFrame);
+    }
+#else
     std::thread first_frame([this] { engine_.tick(kFrame); });
     const bool opened = open();
     if (opened) {
@@ -812,23 +851,89 @@ int Session::run() {
         text_->warm_up(); // while the classroom is still being built
     }
     first_frame.join();
+#endif
     if (!opened) {
-        return 2;
+        return false;
     }
     after_open();
     pacer_.emplace(Clock::now());
+    status_ = 0;
+    return true;
+}
+
+int Session::end() {
+    engine_.save_prefs(); // a normal quit writes what the game set
+    write_figures();
+    return status_;
+}
+
+int Session::run() {
+    if (!begin()) {
+        return status_;
+    }
     if (options_.driver) {
         status_ = options_.driver([this] { return !quit_ && step(); });
     } else {
         while (!quit_ && step()) {
         }
     }
-    engine_.save_prefs(); // a normal quit writes what the game set
-    write_figures();
-    return status_;
+    return end();
 }
 
-} // namespace
+std::vector<TapTarget> Session::targets() const {
+    std::vector<TapTarget> out;
+    if (overlays_.blocks_input(now()) || review_.open()) {
+        return out; // nothing behind an overlay takes a tap
+    }
+    const auto add = [&](std::string name, float x, float y, float w, float h) {
+        const Point2 corner = to_window({x, y});
+        const Point2 size = to_window({w, h});
+        out.push_back({std::move(name), corner.x, corner.y, size.x, size.y});
+    };
+    if (view_) {
+        for (const platform::GameObject* bubble : Controls::bubbles_on_show(stage_)) {
+            const auto* collider = bubble->get_component<platform::Collider>();
+            if (collider == nullptr) {
+                continue;
+            }
+            const Vec3 centre = bubble->to_world(collider->center());
+            const Vec3 reach = collider->shape() == platform::ColliderShape::Sphere
+                                   ? Vec3{collider->radius(), 0, 0}
+                                   : Vec3{std::max({collider->half_extents().x,
+                                                    collider->half_extents().y,
+                                                    collider->half_extents().z}),
+                                          0, 0};
+            const float radius = length(bubble->to_world(collider->center() + reach) - centre);
+            const auto at = project_point(*view_, centre);
+            const auto edge = project_point(*view_, centre + rotate(view_->rotation, {radius, 0, 0}));
+            if (!at || !edge) {
+                continue;
+            }
+            const float r = std::abs(edge->x - at->x);
+            add(bubble->name(), at->x - r, at->y - r, 2 * r, 2 * r);
+        }
+    }
+    for (const UiItem& item : ui_) {
+        if (item.kind == UiKind::Button && item.button != nullptr && item.object != nullptr) {
+            add(item.object->name(), item.rect.x, item.rect.y, item.rect.width, item.rect.height);
+        }
+    }
+    return out;
+}
+
+void Session::set_hidden(bool hidden) {
+    if (hidden) {
+        controls_.focus_lost(ui_); // the game's own pause, as a player would press it
+        if (audio_ != 0) {
+            SDL_PauseAudioDevice(audio_, 1);
+        }
+    } else {
+        controls_.focus_gained();
+        if (audio_ != 0) {
+            SDL_PauseAudioDevice(audio_, 0);
+        }
+    }
+}
 
 int run(platform::Engine& engine, const WindowOptions& options) {
     WindowOptions o = options;
@@ -838,5 +943,25 @@ int run(platform::Engine& engine, const WindowOptions& options) {
     Session session(engine, o);
     return session.run();
 }
+
+FrameLoop::FrameLoop(platform::Engine& engine, const WindowOptions& options)
+    : options_(options), session_(std::make_unique<Session>(engine, options_)) {}
+
+FrameLoop::~FrameLoop() = default;
+
+bool FrameLoop::open() {
+    opened_ = session_->begin();
+    return opened_;
+}
+
+bool FrameLoop::frame() { return session_->step(); }
+
+int FrameLoop::close() { return opened_ ? session_->end() : session_->status(); }
+
+long long FrameLoop::frames_presented() const { return session_->frames_presented(); }
+
+std::vector<TapTarget> FrameLoop::targets() const { return session_->targets(); }
+
+void FrameLoop::set_hidden(bool hidden) { session_->set_hidden(hidden); }
 
 } // namespace window

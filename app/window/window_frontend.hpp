@@ -10,7 +10,13 @@
 #include "app/window/window_options.hpp"
 #include "platform/engine.hpp"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace window {
+
+class Session;
 
 /// True when a graphical display is there to open a window on (DISPLAY or WAYLAND_DISPLAY).
 bool window_is_the_default();
@@ -19,5 +25,43 @@ bool window_is_the_default();
 /// saves the preferences on the way out. `engine` is set up with the first scene requested.
 /// Returns the exit status: 0, 1 when an input script gave up, 2 when no window could be opened.
 int run(platform::Engine& engine, const WindowOptions& options);
+
+/// Something the player can tap right now: a bubble of the question on show or a button, by
+/// its object's name, as a rectangle in window coordinates (a page's CSS pixels).
+struct TapTarget {
+    std::string name;
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+/// The window front end for a host that owns the loop and must get control back between
+/// frames (a page's main loop): run() is open(), frame() until it says false, then close().
+class FrameLoop {
+public:
+    FrameLoop(platform::Engine& engine, const WindowOptions& options);
+    ~FrameLoop();
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
+
+    /// Opens the window and runs the game's first frame; false when no window could be opened
+    /// (close() then gives the status).
+    bool open();
+    /// One frame: input, the engine's tick, the picture. False when the session ends.
+    bool frame();
+    /// Saves the preferences and gives the exit status.
+    int close();
+
+    /// Frames presented so far.
+    long long frames_presented() const;
+    /// Every bubble and button the player can tap now, as the last frame placed them.
+    std::vector<TapTarget> targets() const;
+    /// The page was hidden (or shown again): hidden, the game pauses as when the window loses
+    /// its focus and the sound stops.
+    void set_hidden(bool hidden);
+
+private:
+    WindowOptions options_;
+    std::unique_ptr<Session> session_;
+    bool opened_ = false;
+};
 
 } // namespace window

@@ -34,3 +34,17 @@ set(QUILLON_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps" CACHE PATH "scripts/
 if(NOT EXISTS "${QUILLON_WEB_DEPS}/versions.stamp")
   message(FATAL_ERROR "no libraries for the browser build in ${QUILLON_WEB_DEPS}: run scripts/web-deps.sh")
 endif()
+
+# CLI11 is headers only: the command line's parser reads the settings a page's address gives
+# (app/web_main.cpp). The include folder gets the library's own folder alone, not the whole of
+# the machine's /usr/include.
+set(QUILLON_CLI11_HEADERS /usr/include/CLI CACHE PATH "CLI11's headers (libcli11-dev)")
+if(NOT EXISTS "${QUILLON_CLI11_HEADERS}/CLI.hpp")
+  message(FATAL_ERROR "no CLI11 headers in ${QUILLON_CLI11_HEADERS}: install libcli11-dev")
+endif()
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/web-include")
+file(CREATE_LINK "${QUILLON_CLI11_HEADERS}" "${CMAKE_BINARY_DIR}/web-include/CLI" SYMBOLIC)
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/web-include")
+
+include(${CMAKE_CURRENT_LIST_DIR}/page.cmake)

@@ -1,0 +1,27 @@
+#pragma once
+// What the game gets from the browser when it runs in a page: where the preferences are kept,
+// how the review status is asked for, and the settings the page's address carries. The page's
+// start-up (app/web_main.cpp) asks for each once, before the first frame.
+
+#include "platform/prefs_store.hpp"
+#include "platform/web_request.hpp"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app::browser {
+
+/// The store the player's preferences live in for this page.
+std::unique_ptr<platform::PrefsStore> make_prefs_store();
+
+/// The client the review status is asked for with.
+std::unique_ptr<platform::WebClient> make_web_client();
+
+/// The page's query string (without the '?', e.g. "seed=7&mute=1") as the game's command-line
+/// arguments. A value the game does not take leaves `error` saying so, in one line for the
+/// player, and gives the arguments of the rest; `error` is left empty otherwise.
+std::vector<std::string> arguments_from_query(std::string_view query, std::string& error);
+
+} // namespace app::browser

@@ -1,0 +1,133 @@
+// The page around the game (quillon.js, built from app/web_main.cpp): the canvas the game
+// draws on, the tap that starts the sound, the pause when the page is hidden or a phone is
+// held upright, the service worker that keeps the site for offline visits, and
+// window.quillon, what a test or a curious player can read of the running game.
+(function () {
+  'use strict';
+
+  var canvas = document.getElementById('canvas');
+  var tapToStart = document.getElementById('tap-to-start');
+  var message = document.getElementById('message');
+  var upright = window.matchMedia('(orientation: portrait) and (pointer: coarse)');
+  var running = false; // main() has started: the game's functions may be called
+  var started = false; // the player has tapped once: sound may play
+
+  function audioContext() {
+    return (window.Module && Module.SDL2 && Module.SDL2.audioContext) || null;
+  }
+
+  function call(name, type, args) {
+    return running ? Module.ccall(name, type, args.map(function (a) { return typeof a; }), args) : null;
+  }
+
+  function showMessage(text) {
+    message.textContent = text;
+    message.hidden = false;
+    setTimeout(function () { message.hidden = true; }, 12000);
+  }
+
+  var resolveReady;
+  var quillon = {
+    ready: new Promise(function (resolve) { resolveReady = resolve; }),
+    firstPicture: undefined,
+    audioState: function () {
+      var context = audioContext();
+      return context ? context.state : 'none';
+    },
+    journal: function () {
+      var text = call('quillon_journal', 'string', []) || '';
+      return text === '' ? [] : text.slice(0, -1).split('\n');
+    },
+    targets: function () {
+      return JSON.parse(call('quillon_targets', 'string', []) || '[]');
+    },
+    frames: function () {
+      return call('quillon_frames', 'number', []) || 0;
+    },
+  };
+
+  // The game sleeps while nobody can see it: the page hidden, or a phone held upright.
+  function away() {
+    return document.hidden || upright.matches;
+  }
+  function awayChanged() {
+    var hidden = away();
+    call('quillon_set_hidden', null, [hidden ? 1 : 0]);
+    var context = audioContext();
+    if (context) {
+      if (hidden) {
+        context.suspend();
+      } else if (started) {
+        context.resume();
+      }
+    }
+  }
+  document.addEventListener('visibilitychange', awayChanged);
+  if (upright.addEventListener) {
+    upright.addEventListener('change', awayChanged);
+  } else {
+    upright.addListener(awayChanged);
+  }
+  window.addEventListener('pagehide', function () { call('quillon_save', null, []); });
+
+  // Browsers start sound only in answer to a gesture: the first tap makes (or wakes) the
+  // audio context the game's sound then plays through. The tap itself goes no further.
+  function start(event) {
+    event.preventDefault();
+    event.stopPropagation();
+    if (started) {
+      return;
+    }
+    started = true;
+    tapToStart.hidden = true;
+    var context = audioContext();
+    if (!context) {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (Context) {
+        Module.SDL2 = Module.SDL2 || {};
+        context = Module.SDL2.audioContext = new Context();
+      }
+    }
+    if (context && !away()) {
+      context.resume();
+    }
+    canvas.focus();
+  }
+  ['pointerdown', 'touchstart', 'mousedown', 'click'].forEach(function (kind) {
+    tapToStart.addEventListener(kind, start, { passive: false });
+  });
+  window.addEventListener('keydown', function (event) {
+    if (!started) {
+      start(event);
+    }
+  });
+
+  window.Module = {
+    canvas: canvas,
+    arguments: [window.location.search.replace(/^\?/, '')],
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    quillonMessage: showMessage,
+    quillonFirstPicture: function () {
+      quillon.firstPicture = performance.now();
+      performance.mark('quillon-first-picture');
+      resolveReady();
+    },
+    onRuntimeInitialized: function () {
+      running = true;
+      window.quillon = quillon;
+      if (away()) {
+        // Opened in a background tab or upright: the game starts paused once it runs.
+        quillon.ready.then(awayChanged);
+      }
+    },
+  };
+
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function (error) {
+        console.warn('quillon: the site is not kept for offline play: ' + error);
+      });
+    });
+  }
+})();

@@ -1,0 +1,245 @@
+// quillon in a page: the game with the window front end, drawn on the page's canvas. The page
+// (app/web/) passes its query string as the one argument; the settings it carries are read as
+// the command line's, and a bad one is shown on the page while the game starts with the
+// defaults. The browser calls each frame in turn (its main loop), so the game's loop runs a
+// frame a call and hands control back in between.
+//
+// What the page reads of the game comes through the quillon_* functions below, which the
+// page's script wraps as window.quillon: frames presented, the journal's lines, the places the
+// player can tap, and the page's own news (hidden, shown, closing).
+
+#include "app/autoplay.hpp"
+#include "app/browser/browser_services.hpp"
+#include "app/options.hpp"
+#include "app/record.hpp"
+#include "app/round_review.hpp"
+#include "app/window/window_frontend.hpp"
+#include "platform/bullet_world.hpp"
+#include "platform/engine.hpp"
+#include "scenes/scenes.hpp"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Page {
+    platform::Engine engine; // first in, last out: everything below holds on to it
+    std::unique_ptr<app::RoundWatch> watch;
+    window::WindowOptions window;
+    std::unique_ptr<window::FrameLoop> loop;
+    std::vector<std::string> journal;
+    int rounds = 0;
+    bool pictured = false;
+    std::string answer; ///< the text the last quillon_* call handed the page
+};
+
+Page* g_page = nullptr;
+
+// The page's side of start-up (app/web/page.js): a message for the player, and the first
+// picture, marked for the page's timing and for window.quillon.ready.
+EM_JS(void, page_message, (const char* text), {
+    if (Module.quillonMessage) {
+        Module.quillonMessage(UTF8ToString(text));
+    }
+});
+EM_JS(void, page_first_picture, (), {
+    if (Module.quillonFirstPicture) {
+        Module.quillonFirstPicture();
+    }
+});
+
+std::uint64_t fresh_seed() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+/// The options the page's address gives, or the defaults with the reason shown.
+app::Options page_options(const std::string& query) {
+    std::string error;
+    const std::vector<std::string> args = app::browser::arguments_from_query(query, error);
+    if (!error.empty()) {
+        page_message(error.c_str());
+    }
+    app::ParseResult parsed = app::parse_options(args);
+    if (parsed.options) {
+        return *parsed.options;
+    }
+    page_message(parsed.output.c_str());
+    return *app::parse_options({}).options;
+}
+
+window::AudioLevels sound_levels(const app::Options& options) {
+    window::AudioLevels levels;
+    levels.mute = options.sound_given.mute.value_or(false);
+    levels.music = options.sound_given.music.value_or(1.0f);
+    levels.effects = options.sound_given.effects.value_or(1.0f);
+    return levels;
+}
+
+void set_up(Page& page, const app::Options& options, int width, int height) {
+    platform::Engine& engine = page.engine;
+    engine.set_physics(std::make_unique<platform::BulletWorld>());
+    engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed : fresh_seed()));
+    engine.set_prefs(app::browser::make_prefs_store());
+    engine.set_web_client(app::browser::make_web_client());
+    const bool trace = options.trace;
+    engine.journal().subscribe([&page, trace](const platform::Effect& e) {
+        page.journal.push_back(platform::format_effect(e));
+        if (trace) {
+            std::printf("%s\n", page.journal.back().c_str());
+        }
+    });
+    scenes::register_all(engine, {});
+    engine.load_scene(options.start_scene);
+
+    page.watch = std::make_unique<app::RoundWatch>(engine, app::RoundWatchOptions{.hints = !options.no_hints});
+    app::keep_records(*page.watch, engine);
+    page.watch->on_round_end([&page](const app::RoundReview& round) {
+        const int score = round.score();
+        const app::RoundSummary summary{++page.rounds, round.quiz, score,
+                                        static_cast<int>(round.rows.size()) - score, round.won()};
+        std::printf("%s\n", app::format_summary(summary).c_str());
+    });
+
+    page.window = options.window;
+    page.window.width = width;
+    page.window.height = height;
+    page.window.sounds = scenes::every_clip();
+    page.window.audio = sound_levels(options);
+    page.window.watch = page.watch.get();
+}
+
+void after_frame(Page& page) {
+    if (!page.pictured && page.loop->frames_presented() > 0) {
+        page.pictured = true;
+        page_first_picture();
+    }
+}
+
+#ifdef QUILLON_WEB_ASYNCIFY
+EM_ASYNC_JS(void, next_animation_frame, (), {
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+});
+#else
+void page_frame() {
+    Page& page = *g_page;
+    if (!page.loop->frame()) {
+        emscripten_cancel_main_loop();
+        page.loop->close();
+        page_message("The game has ended. Reload the page to play again.");
+        return;
+    }
+    after_frame(page);
+}
+#endif
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+extern "C" {
+
+/// Frames presented so far.
+EMSCRIPTEN_KEEPALIVE double quillon_frames() {
+    return g_page != nullptr && g_page->loop ? static_cast<double>(g_page->loop->frames_presented()) : 0.0;
+}
+
+/// The journal's lines so far, one a line.
+EMSCRIPTEN_KEEPALIVE const char* quillon_journal() {
+    if (g_page == nullptr) {
+        return "";
+    }
+    g_page->answer.clear();
+    for (const std::string& line : g_page->journal) {
+        g_page->answer += line;
+        g_page->answer += '\n';
+    }
+    return g_page->answer.c_str();
+}
+
+/// What the player can tap now, as a JSON array of {name, x, y, w, h} in CSS pixels.
+EMSCRIPTEN_KEEPALIVE const char* quillon_targets() {
+    if (g_page == nullptr || !g_page->loop) {
+        return "[]";
+    }
+    std::string& out = g_page->answer;
+    out = "[";
+    for (const window::TapTarget& t : g_page->loop->targets()) {
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers, ",\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}",
+                      static_cast<double>(t.x), static_cast<double>(t.y), static_cast<double>(t.width),
+                      static_cast<double>(t.height));
+        out += (out.size() > 1 ? ",{\"name\":" : "{\"name\":") + json_string(t.name) + numbers;
+    }
+    out += "]";
+    return out.c_str();
+}
+
+/// The page was hidden (1) or shown again (0).
+EMSCRIPTEN_KEEPALIVE void quillon_set_hidden(int hidden) {
+    if (g_page != nullptr && g_page->loop) {
+        g_page->loop->set_hidden(hidden != 0);
+    }
+}
+
+/// The page is going away: what the game set is saved.
+EMSCRIPTEN_KEEPALIVE void quillon_save() {
+    if (g_page != nullptr) {
+        g_page->engine.save_prefs();
+    }
+}
+
+} // extern "C"
+
+int main(int argc, char** argv) {
+    const std::string query = argc > 1 ? argv[1] : "";
+    const int width = EM_ASM_INT({ return Math.max(64, window.innerWidth | 0); });
+    const int height = EM_ASM_INT({ return Math.max(64, window.innerHeight | 0); });
+    g_page = new Page; // lives as long as the page
+    Page& page = *g_page;
+    try {
+        set_up(page, page_options(query), width, height);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillon: %s\n", e.what());
+        page_message(e.what());
+        return 2;
+    }
+    page.loop = std::make_unique<window::FrameLoop>(page.engine, page.window);
+    if (!page.loop->open()) {
+        page_message("This browser cannot show the game (no WebGL).");
+        return page.loop->close();
+    }
+#ifdef QUILLON_WEB_ASYNCIFY
+    while (page.loop->frame()) {
+        after_frame(page);
+        next_animation_frame();
+    }
+    return page.loop->close();
+#else
+    // The browser calls page_frame once per display refresh from here on; main returns and
+    // the page keeps running.
+    emscripten_set_main_loop(page_frame, 0, 0);
+    return 0;
+#endif
+}
