@@ -1,0 +1,45 @@
+#pragma once
+// Settings from the page's address: `?seed=7&mute=1` is the page's command line. Each key names
+// one command-line option, and its value goes through the command line's own parser and checks
+// (parse_options), so a value the page takes is exactly a value `quillon` takes, with the same
+// words when it is refused. Nothing here decides what a good seed or volume is.
+//
+//   seed=N            --seed N            0 to 2^64-1
+//   mute=1|0          --mute              (a bare `mute` is 1; true and false work too)
+//   music_volume=V    --music-volume V    0 to 1
+//   effects_volume=V  --effects-volume V  0 to 1
+//   hints=1|0         --no-hints for 0    a miss marks the right answer unless 0
+//   trace=1|0         --trace             every journal line on the console
+//
+// The query is decoded as a browser's form encoding is: `+` is a space and `%XY` one byte. A
+// pair that does not decode, an unknown key, a key given twice and a refused value each give
+// one problem and leave that setting at its default; the rest still apply.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app::browser {
+
+struct QuerySettings {
+    std::vector<std::string> arguments; ///< for parse_options, in the order of the query
+    std::vector<std::string> problems;  ///< one short line each, for the page and the log
+};
+
+/// Most bytes of a query looked at; the rest is one problem.
+inline constexpr std::size_t kMaxQueryBytes = 4096;
+/// Most problems listed one by one; past this they are counted.
+inline constexpr std::size_t kMaxQueryProblems = 8;
+
+/// Pure: the settings in `query` ("seed=7&mute=1"; a leading '?' and a '#…' fragment are
+/// allowed and ignored).
+QuerySettings settings_from_query(std::string_view query);
+
+/// Pure: `text` decoded as a form-encoded query part ('+' is a space, "%XY" the byte XY);
+/// false when a '%' is not followed by two hex digits.
+bool percent_decode(std::string_view text, std::string& decoded);
+
+/// The problems as one line for the player; empty when there are none.
+std::string problems_line(const std::vector<std::string>& problems);
+
+} // namespace app::browser
