@@ -199,12 +199,10 @@ function frameRates(samples, gaps) {
 /// The page's memory: JS heap (CDP's own figures), wasm memory, and the resident memory of the
 /// Chromium processes that draw it.
 async function memoryOf(game, chromiumPid) {
-    const session = await game.page.createCDPSession();
-    await session.send('Performance.enable');
-    const { metrics } = await session.send('Performance.getMetrics');
-    await session.detach();
+    await game.session.send('Performance.enable');
+    const { metrics } = await game.session.send('Performance.getMetrics');
     const metric = (name) => metrics.find((m) => m.name === name)?.value ?? null;
-    const wasm = await game.page.evaluate(() => {
+    const wasm = await game.evaluate(() => {
         const m = globalThis.Module;
         const buffer = m?.HEAPU8?.buffer ?? m?.wasmMemory?.buffer ?? globalThis.wasmMemory?.buffer;
         return buffer ? buffer.byteLength : null;
@@ -228,7 +226,7 @@ async function roundCase(browser, site, chromiumPid) {
     let kept = false;
     try {
         await game.ready();
-        const firstPicture = await game.page.evaluate(() => ({
+        const firstPicture = await game.evaluate(() => ({
             value: window.quillon.firstPicture,
             mark: performance.getEntriesByName('quillon-first-picture')[0]?.startTime ?? null,
         }));
@@ -240,7 +238,7 @@ async function roundCase(browser, site, chromiumPid) {
         figures.firstPictureCold = firstPicture.value;
 
         // The canvas fills the viewport, its backing store at the phone's density.
-        const canvas = await game.page.evaluate(() => {
+        const canvas = await game.evaluate(() => {
             const c = document.getElementById('canvas');
             const r = c.getBoundingClientRect();
             return { left: r.left, top: r.top, width: r.width, height: r.height, backing: [c.width, c.height],
@@ -263,7 +261,7 @@ async function roundCase(browser, site, chromiumPid) {
         await game.until(() => window.quillon.frames() >= 30, undefined, 20000, 'thirty frames before any tap');
         const before = await game.audioState();
         check(before !== 'running', 'the audio context runs before any tap: browsers start audio only after a gesture');
-        const overlay = () => game.page.evaluate(() => {
+        const overlay = () => game.evaluate(() => {
             const o = document.getElementById('tap-to-start');
             if (!o) {
                 return null;
@@ -279,7 +277,7 @@ async function roundCase(browser, site, chromiumPid) {
         check((await overlay()) === false, '#tap-to-start is still shown after the first tap');
 
         // The round, with the frame counter sampled every 100 ms all along.
-        await game.page.evaluate(() => {
+        await game.evaluate(() => {
             window.__quillonE2eFrames = [];
             window.__quillonE2eTimer = setInterval(() => window.__quillonE2eFrames.push([performance.now(), window.quillon.frames()]), 100);
         });
@@ -292,7 +290,7 @@ async function roundCase(browser, site, chromiumPid) {
             }
         };
         const { endButton } = await playRound(game, { shot, look });
-        const samples = await game.page.evaluate(() => {
+        const samples = await game.evaluate(() => {
             clearInterval(window.__quillonE2eTimer);
             return window.__quillonE2eFrames;
         });
@@ -360,8 +358,8 @@ async function roundCase(browser, site, chromiumPid) {
 // --- preferences
 
 /// Every record of every IndexedDB database of the page's origin, as text.
-function storedTexts(page) {
-    return page.evaluate(async () => {
+function storedTexts(game) {
+    return game.evaluate(async () => {
         const text = (v) => {
             if (v === null || v === undefined) {
                 return '';
@@ -407,7 +405,7 @@ async function reloadCase(browser) {
         // The choice was confirmed saved before the jump scare; a reload straight away keeps it.
         await game.reload();
         await game.ready();
-        const texts = await storedTexts(game.page);
+        const texts = await storedTexts(game);
         check(texts.some((t) => t.split('\n').some((l) => l.trim() === wanted)),
               `after a reload IndexedDB holds no "${wanted}" (${texts.length} records: ${texts.map((t) => t.slice(0, 80)).join(' | ') || 'none'})`);
         // A closed tab: a new page of the same profile finds it too, and the game starts on it.
@@ -415,10 +413,10 @@ async function reloadCase(browser) {
         await game.page.close();
         const page = await game.context.newPage();
         await page.setViewport(kPhoneLandscape);
-        const again = new GamePage(game.context, page);
+        const again = await GamePage.on(game.context, page);
         await again.goto(url);
         await again.ready();
-        const later = await storedTexts(again.page);
+        const later = await storedTexts(again);
         check(later.some((t) => t.split('\n').some((l) => l.trim() === wanted)),
               `after the tab was closed IndexedDB holds no "${wanted}"`);
         check(again.errors.length === 0, `the page threw: ${again.errors.join(' | ')}`);
@@ -455,7 +453,7 @@ async function offlineCase(browser) {
         await game.page.setOfflineMode(true);
         await game.reload();
         await game.ready();
-        figures.firstPictureOffline = await game.page.evaluate(() => window.quillon.firstPicture);
+        figures.firstPictureOffline = await game.evaluate(() => window.quillon.firstPicture);
         await game.page.touchscreen.tap(kPhoneLandscape.width / 2, kPhoneLandscape.height / 2);
         await game.tapTarget('StartButton', 'button-pressed "StartButton"');
         await game.tapTarget('MathButton', 'button-pressed "MathButton"');
@@ -473,7 +471,7 @@ async function offlineCase(browser) {
 // --- holding the phone
 
 async function turnPhoneCase(browser, site) {
-    const visible = (page) => page.evaluate(() => {
+    const visible = (game) => game.evaluate(() => {
         const el = document.getElementById('turn-phone');
         if (!el) {
             return null;
@@ -493,19 +491,18 @@ async function turnPhoneCase(browser, site) {
         const context = await browser.createBrowserContext();
         try {
             const page = await context.newPage();
+            const game = await GamePage.on(context, page);
             await page.setViewport(row.viewport);
-            await page.goto(site.url, { waitUntil: 'load' });
-            await page.waitForFunction(() => window.quillon !== undefined || document.readyState === 'complete', { timeout: 30000 });
-            const seen = await visible(page);
+            await game.goto(site.url);
+            const seen = await visible(game);
             check(seen !== null, 'the page has no #turn-phone');
             check(seen.shown === row.shown && (!row.shown || seen.onTop),
                   `${row.name}: #turn-phone is ${seen.shown ? 'shown' : 'hidden'}${seen.onTop ? ' on top' : ''}, should be ${row.shown ? 'shown on top' : 'hidden'}`);
             if (row.shown) {
                 // Turned sideways, the same page plays.
                 await page.setViewport(kPhoneLandscape);
-                const game = new GamePage(context, page);
                 await game.ready();
-                const turned = await visible(page);
+                const turned = await visible(game);
                 check(!turned.shown, 'turned sideways, the phone still shows #turn-phone');
                 const f = await game.frames();
                 await game.until((n) => window.quillon.frames() > n + 10, f, 10000, 'frames after turning the phone');
@@ -522,7 +519,7 @@ async function querySettingsCase(browser, site) {
     const game = await openGame(browser, `${site.url}?seed=banana&trace=1`, kPhoneLandscape);
     try {
         await game.ready();
-        const text = await game.page.evaluate(() => document.body.innerText);
+        const text = await game.evaluate(() => document.body.innerText);
         check(/seed/i.test(text) && /banana/.test(text), `a bad seed shows no message naming it on the page (the page reads: ${JSON.stringify(text.slice(0, 200))})`);
         await game.page.touchscreen.tap(kPhoneLandscape.width / 2, kPhoneLandscape.height / 2);
         await game.tapTarget('StartButton', 'button-pressed "StartButton"');

@@ -1,6 +1,10 @@
 // A page of the game in its own browser context, seen the way a player's phone sees it, and the
 // few things the suite does to it: wait for the first picture, read the journal, find and tap
 // what the game offers (through `window.quillon.targets()`, the game's own projection).
+//
+// Every read goes through a DevTools session of our own, never through puppeteer's evaluate:
+// that one runs as a user gesture, and a page a script has "gestured" at may start its sound
+// with no tap at all. So the only gestures the page ever gets are the suite's taps.
 
 import { decodePng } from './picture.mjs';
 
@@ -19,20 +23,40 @@ const kStepTime = 30000;      // ms one step of a round may take, retaps include
 export async function openGame(browser, url, viewport) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
-    const game = new GamePage(context, page);
+    const game = await GamePage.on(context, page);
     await page.setViewport(viewport);
     await game.goto(url);
     return game;
 }
 
 export class GamePage {
-    constructor(context, page) {
+    /// A GamePage over `page` of `context`, with its own DevTools session.
+    static async on(context, page) {
+        return new GamePage(context, page, await page.createCDPSession());
+    }
+
+    constructor(context, page, session) {
         this.context = context;
         this.page = page;
+        this.session = session;
         this.console = [];
         this.errors = [];
         page.on('console', (m) => this.console.push(m.text()));
         page.on('pageerror', (e) => this.errors.push(String(e.message ?? e)));
+    }
+
+    /// `fn(arg)` run in the page, awaited, its value returned, with no user gesture.
+    async evaluate(fn, arg) {
+        const { result, exceptionDetails } = await this.session.send('Runtime.evaluate', {
+            expression: `(${fn})(${arg === undefined ? '' : JSON.stringify(arg)})`,
+            awaitPromise: true,
+            returnByValue: true,
+            userGesture: false,
+        });
+        if (exceptionDetails) {
+            throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
+        }
+        return result.value;
     }
 
     async goto(url) {
@@ -47,15 +71,14 @@ export class GamePage {
 
     /// Waits until `window.quillon.ready` has resolved: the first frame is on screen.
     async ready() {
-        try {
-            await this.page.waitForFunction(() => window.quillon !== undefined, { timeout: kReadyTime, polling: 50 });
-            await this.page.evaluate((t) => Promise.race([
-                window.quillon.ready.then(() => true),
-                new Promise((_, reject) => setTimeout(() => reject(new Error('quillon.ready did not resolve')), t)),
-            ]), kReadyTime);
-        } catch (e) {
-            throw new Error(`the game did not present its first frame: ${e.message}${this.errorText()}`);
-        }
+        await this.until(() => window.quillon !== undefined, undefined, kReadyTime, 'window.quillon set');
+        await this.until(() => {
+            if (window.__quillonE2eReady === undefined) {
+                window.__quillonE2eReady = false;
+                window.quillon.ready.then(() => { window.__quillonE2eReady = true; });
+            }
+            return window.__quillonE2eReady;
+        }, undefined, kReadyTime, 'window.quillon.ready resolved (the first frame presented)');
     }
 
     errorText() {
@@ -67,28 +90,38 @@ export class GamePage {
     }
 
     journal() {
-        return this.page.evaluate(() => window.quillon.journal());
+        return this.evaluate(() => window.quillon.journal());
     }
 
     targets() {
-        return this.page.evaluate(() => window.quillon.targets());
+        return this.evaluate(() => window.quillon.targets());
     }
 
     frames() {
-        return this.page.evaluate(() => window.quillon.frames());
+        return this.evaluate(() => window.quillon.frames());
     }
 
     audioState() {
-        return this.page.evaluate(() => window.quillon.audioState());
+        return this.evaluate(() => window.quillon.audioState());
     }
 
     /// Waits until the page's `fn(arg)` is truthy and returns its value.
     async until(fn, arg, timeout, what) {
-        try {
-            const handle = await this.page.waitForFunction(fn, { timeout, polling: 50 }, arg);
-            return await handle.jsonValue();
-        } catch (e) {
-            throw new Error(`${what}: not within ${timeout} ms${this.errorText()}`);
+        const start = Date.now();
+        let last = '';
+        for (;;) {
+            try {
+                const value = await this.evaluate(fn, arg);
+                if (value) {
+                    return value;
+                }
+            } catch (e) {
+                last = `; last: ${e.message.split('\n')[0]}`; // a page between two documents, or a game not yet up
+            }
+            if (Date.now() - start > timeout) {
+                throw new Error(`${what}: not within ${timeout} ms${last}${this.errorText()}`);
+            }
+            await new Promise((r) => setTimeout(r, 50));
         }
     }
 
@@ -109,7 +142,7 @@ export class GamePage {
 
     /// Number of journal lines holding `text`.
     async count(text) {
-        return this.page.evaluate((t) => window.quillon.journal().filter((l) => l.includes(t)).length, text);
+        return this.evaluate((t) => window.quillon.journal().filter((l) => l.includes(t)).length, text);
     }
 
     /// Taps the middle of the target `name` (or the first whose name passes `name` when it is a
@@ -148,9 +181,9 @@ export class GamePage {
 
     /// A screenshot of the viewport: { name, png, pic, at: [start, end] in page ms }.
     async shot(name) {
-        const start = await this.page.evaluate(() => performance.now());
+        const start = await this.evaluate(() => performance.now());
         const png = Buffer.from(await this.page.screenshot({ type: 'png' }));
-        const end = await this.page.evaluate(() => performance.now());
+        const end = await this.evaluate(() => performance.now());
         return { name, png, pic: decodePng(png), at: [start, end] };
     }
 }

@@ -82,7 +82,7 @@ export async function startChromium(executablePath) {
     const args = [
         '--use-angle=swiftshader',
         '--enable-unsafe-swiftshader',
-        '--autoplay-policy=user-gesture-required',
+        '--autoplay-policy=document-user-activation-required', // as a phone's browser: sound after a tap
         '--enable-precise-memory-info',
         '--no-first-run',
         '--no-default-browser-check',
