@@ -20,7 +20,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
-import { GamePage, kDesktopPortrait, kPhoneLandscape, kPhonePortrait, openGame } from './lib/page.mjs';
+import { GamePage, firstPictures, kDesktopPortrait, kPhoneLandscape, kPhonePortrait, openGame } from './lib/page.mjs';
 import { blank, decodePng, difference, variety } from './lib/picture.mjs';
 import { childMemory, startChromium, startServer, stopAll } from './lib/processes.mjs';
 import { kAnswers, kCharacter, playRound } from './lib/round.mjs';
@@ -235,7 +235,6 @@ async function roundCase(browser, site, chromiumPid) {
         check(firstPicture.mark !== null, 'no performance mark "quillon-first-picture"');
         check(Math.abs(firstPicture.mark - firstPicture.value) < 50,
               `quillon.firstPicture ${firstPicture.value} ms and its mark ${firstPicture.mark} ms disagree`);
-        figures.firstPictureCold = firstPicture.value;
 
         // The canvas fills the viewport, its backing store at the phone's density.
         const canvas = await game.evaluate(() => {
@@ -290,6 +289,16 @@ async function roundCase(browser, site, chromiumPid) {
             }
         };
         const { endButton } = await playRound(game, { shot, look });
+        // The round reached the jump scare: the reload case goes on from this page, and what
+        // follows collects every fault of the round before failing on them together.
+        afterRound = game;
+        kept = true;
+        const faults = [];
+        const expect = (condition, message) => {
+            if (!condition) {
+                faults.push(message);
+            }
+        };
         const samples = await game.evaluate(() => {
             clearInterval(window.__quillonE2eTimer);
             return window.__quillonE2eFrames;
@@ -313,41 +322,49 @@ async function roundCase(browser, site, chromiumPid) {
         let at = 0;
         for (const step of steps) {
             const found = journal.findIndex((l, i) => i >= at && l.includes(step));
-            check(found >= 0, `the journal has no ${step} after line ${at}: ${journal.slice(Math.max(0, at - 3), at + 3).join(' | ')}`);
+            if (found < 0) {
+                expect(false, `the journal has no ${step} after line ${at}: ${journal.slice(Math.max(0, at - 3), at + 3).join(' | ')}`);
+                break;
+            }
             at = found + 1;
         }
         for (const once of ['button-pressed "StartButton"', 'button-pressed "MathButton"', 'tapped "Bubble ']) {
             const n = journal.filter((l) => l.includes(once)).length;
-            check(n === (once.startsWith('tapped') ? 7 : 1), `${n} journal lines hold ${once}: a tap was taken twice or lost`);
+            expect(n === (once.startsWith('tapped') ? 7 : 1), `${n} journal lines hold ${once}: a tap was taken twice or lost`);
         }
         // With ?trace=1 the console has the journal's lines too, in the same order.
         const traced = game.console.filter((l) => / tapped "Bubble /.test(l));
-        check(traced.length === 7, `the console has ${traced.length} tapped lines with ?trace=1, not 7`);
+        expect(traced.length === 7, `the console has ${traced.length} tapped lines with ?trace=1, not 7`);
 
         // The round line agrees with what the journal says was right and wrong.
-        const line = await game.consoleLine(/^round [0-9]+: /, 5000, 'the round line');
-        const m = /^round 1: math, score ([0-7])\/7, mistakes ([0-7]), (win|game over)$/.exec(line);
-        check(m, `the round line reads ${JSON.stringify(line)}`);
-        const right = journal.filter((l) => l.includes('"TrueAnswer"')).length;
-        const wrong = journal.filter((l) => l.includes('"FalseAnswer"')).length;
-        check(Number(m[1]) === right && Number(m[2]) === wrong,
-              `the round line says ${m[1]} right and ${m[2]} wrong, the journal ${right} and ${wrong}`);
-        check((m[3] === 'win') === (right >= 5) && endButton === (right >= 5 ? 'WinRewards' : 'GameOverRewards'),
-              `${right} right answers ended in "${m[3]}" with ${endButton}`);
+        const line = game.console.find((l) => /^round [0-9]+: /.test(l));
+        const m = /^round 1: math, score ([0-7])\/7, mistakes ([0-7]), (win|game over)$/.exec(line ?? '');
+        expect(m, line === undefined ? 'the console has no round line' : `the round line reads ${JSON.stringify(line)}`);
+        // The tag of each tapped bubble goes to the log, one line a tap.
+        const right = journal.filter((l) => / log "[^"]*" "TrueAnswer"$/.test(l)).length;
+        const wrong = journal.filter((l) => / log "[^"]*" "FalseAnswer"$/.test(l)).length;
+        expect(right + wrong === 7, `the journal judged ${right} right and ${wrong} wrong answers, not 7 in all`);
+        if (m) {
+            expect(Number(m[1]) === right && Number(m[2]) === wrong,
+                  `the round line says ${m[1]} right and ${m[2]} wrong, the journal ${right} and ${wrong}`);
+            expect((m[3] === 'win') === (right >= 5), `${right} right answers ended in "${m[3]}"`);
+        }
+        expect(endButton === (right >= 5 ? 'WinRewards' : 'GameOverRewards'), `${right} right answers ended with ${endButton}`);
 
-        check(offscreen.size === 0, `targets off the screen: ${[...offscreen].join('; ')}`);
+        expect(offscreen.size === 0, `targets off the screen: ${[...offscreen].join('; ')}`);
         for (const s of shots) {
-            check(!blank(s.pic), `the picture "${s.name}" is all but blank (${JSON.stringify(variety(s.pic))})`);
+            expect(!blank(s.pic), `the picture "${s.name}" is all but blank (${JSON.stringify(variety(s.pic))})`);
         }
         for (let i = 0; i < shots.length; ++i) {
             for (let j = i + 1; j < shots.length; ++j) {
                 const d = difference(shots[i].pic, shots[j].pic);
-                check(d > kDifferent, `the pictures "${shots[i].name}" and "${shots[j].name}" look the same (difference ${d.toFixed(2)})`);
+                expect(d > kDifferent, `the pictures "${shots[i].name}" and "${shots[j].name}" look the same (difference ${d.toFixed(2)})`);
             }
         }
-        check(game.errors.length === 0, `the page threw: ${game.errors.join(' | ')}`);
-        afterRound = game;
-        kept = true;
+        expect(game.errors.length === 0, `the page threw: ${game.errors.join(' | ')}`);
+        if (faults.length > 0) {
+            throw new Error(faults.join('; '));
+        }
     } finally {
         if (!kept) {
             await game.close();
@@ -402,7 +419,12 @@ async function reloadCase(browser) {
     afterRound = null;
     try {
         const wanted = `Character=${kCharacter - 1}`;
-        // The choice was confirmed saved before the jump scare; a reload straight away keeps it.
+        // Once the game has said the choice is in IndexedDB, a reload straight away keeps it.
+        const journal = await game.journal();
+        const chosen = journal.findIndex((l) => l.includes(`button-pressed "Character ${kCharacter} Button"`));
+        check(chosen >= 0, 'the journal has no press of the character button');
+        await game.until((from) => window.quillon.journal().slice(from).some((l) => l.includes('Saved preferences in IndexedDB')),
+                         chosen, 20000, 'the journal saying "Saved preferences in IndexedDB" after the character was chosen');
         await game.reload();
         await game.ready();
         const texts = await storedTexts(game);
@@ -453,7 +475,6 @@ async function offlineCase(browser) {
         await game.page.setOfflineMode(true);
         await game.reload();
         await game.ready();
-        figures.firstPictureOffline = await game.evaluate(() => window.quillon.firstPicture);
         await game.page.touchscreen.tap(kPhoneLandscape.width / 2, kPhoneLandscape.height / 2);
         await game.tapTarget('StartButton', 'button-pressed "StartButton"');
         await game.tapTarget('MathButton', 'button-pressed "MathButton"');
@@ -550,14 +571,20 @@ function printFigures() {
     console.log(`  size gzipped: quillon.wasm ${kib(s['quillon.wasm']?.gzipped ?? 0)} + quillon.js ${kib(s['quillon.js']?.gzipped ?? 0)}` +
                 ` = ${kib(code)} (goal <= 2048 KiB: ${code <= goalBytes ? 'met' : 'not met'})` +
                 (s['quillon.data'] ? `; quillon.data ${kib(s['quillon.data'].gzipped)} more` : ''));
-    const fp = (v) => (typeof v === 'number' ? `${v.toFixed(0)} ms` : 'not measured');
-    const cold = figures.firstPictureCold;
-    console.log(`  first picture: first visit ${fp(cold)}, offline second visit ${fp(figures.firstPictureOffline)}` +
-                ` (goal <= 500 ms${typeof cold === 'number' ? `: ${cold <= 500 ? 'met' : 'not met'}` : ''})`);
+    const median = (list) => {
+        const sorted = [...list].sort((a, b) => a - b);
+        return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : null;
+    };
+    const fp = (list) => (list.length ? `median ${median(list).toFixed(0)} ms of ${list.length} (${list.map((v) => v.toFixed(0)).join(', ')})` : 'not measured');
+    const firstVisits = firstPictures.filter((p) => p.fresh).map((p) => p.ms);
+    const again = firstPictures.filter((p) => !p.fresh).map((p) => p.ms);
+    const cold = median(firstVisits);
+    console.log(`  first picture after the page loads: first visits ${fp(firstVisits)}; reloads ${fp(again)}` +
+                ` (goal <= 500 ms${cold === null ? '' : `: ${cold <= 500 ? 'met' : 'not met'}`})`);
     const f = figures.frames;
     if (f) {
         const held = f.lowest !== null && f.lowest >= kFramesHeld;
-        console.log(`  frames per second over the round (${f.seconds.toFixed(0)} s): mean ${f.mean.toFixed(1)}, lowest 1 s window ` +
+        console.log(`  frames per second over the round (${f.seconds.toFixed(0)} s): mean ${f.mean.toFixed(1)} (screenshots' stalls included), lowest 1 s window ` +
                     `${f.lowest === null ? 'none' : f.lowest.toFixed(1)} of ${f.windows} without a screenshot (goal ${kFramesGoal} held: ${held ? 'met' : 'not met'})`);
     } else {
         console.log('  frames per second over the round: not measured');

@@ -20,10 +20,14 @@ const kStepTime = 30000;      // ms one step of a round may take, retaps include
 
 /// Opens `url` in a new browser context of `browser` with `viewport`, collecting the console.
 /// Resolves to a GamePage; the context goes with `close()`.
+/// Every first picture seen: { fresh (a first visit of a new profile), ms }.
+export const firstPictures = [];
+
 export async function openGame(browser, url, viewport) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     const game = await GamePage.on(context, page);
+    game.fresh = true;
     await page.setViewport(viewport);
     await game.goto(url);
     return game;
@@ -41,6 +45,7 @@ export class GamePage {
         this.session = session;
         this.console = [];
         this.errors = [];
+        this.fresh = false; // the page's first load is the first of its profile
         page.on('console', (m) => this.console.push(m.text()));
         page.on('pageerror', (e) => this.errors.push(String(e.message ?? e)));
     }
@@ -79,6 +84,11 @@ export class GamePage {
             }
             return window.__quillonE2eReady;
         }, undefined, kReadyTime, 'window.quillon.ready resolved (the first frame presented)');
+        const ms = await this.evaluate(() => window.quillon.firstPicture);
+        if (typeof ms === 'number') {
+            firstPictures.push({ fresh: this.fresh, ms });
+        }
+        this.fresh = false;
     }
 
     errorText() {
