@@ -457,8 +457,8 @@ async function offlineCase(browser) {
         await game.ready();
         // The first visit installs the service worker and fills its cache.
         await game.until(async () => {
-            const registration = await navigator.serviceWorker.ready;
-            if (!registration.active) {
+            const registration = await navigator.serviceWorker.getRegistration();
+            if (!registration?.active) {
                 return false;
             }
             for (const name of await caches.keys()) {
