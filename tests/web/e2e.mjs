@@ -128,9 +128,15 @@ async function serverCase(site) {
         } finally {
             await own.stop();
         }
-        check(own.exited(), 'the server did not end on SIGTERM');
     } finally {
         rmSync(scratch, { recursive: true, force: true });
+    }
+    // It ends cleanly, at once, on either signal.
+    for (const signal of ['SIGTERM', 'SIGINT']) {
+        const own = await startServer(options.server, options.site);
+        const ended = await own.stop(signal);
+        check(ended.code === 0 && !ended.killed,
+              `on ${signal} the server ${ended.killed ? 'had to be killed' : `ended with ${ended.signal ?? `status ${ended.code}`}`}, not status 0`);
     }
 }
 
@@ -603,7 +609,7 @@ function printFigures() {
 
 const cases = [
     { name: 'blank and alike pictures are told apart', timeout: 60000, run: ({ browser }) => pictureCase(browser) },
-    { name: 'the server: MIME types, nothing from outside its folder, ends on SIGTERM', timeout: 60000, run: ({ site }) => serverCase(site) },
+    { name: 'the server: MIME types, nothing from outside its folder, ends on SIGTERM and SIGINT', timeout: 60000, run: ({ site }) => serverCase(site) },
     { name: 'a round by touch on a landscape phone', timeout: 300000, run: ({ browser, site, chromium }) => roundCase(browser, site, chromium.pid) },
     { name: 'the chosen character is kept across a reload and a closed tab', timeout: 120000, run: ({ browser }) => reloadCase(browser) },
     { name: 'offline after a first visit, the game still plays', timeout: 120000, run: ({ browser }) => offlineCase(browser) },

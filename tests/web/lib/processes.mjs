@@ -18,28 +18,35 @@ export async function stopAll() {
     await Promise.allSettled([...stoppers].map((stop) => stop()));
 }
 
-function stopChild(child) {
+/// Sends `signal`, then SIGKILL when the child is still there after kStopTime. Resolves to how
+/// it ended: { code, signal, killed }.
+function stopChild(child, signal = 'SIGTERM') {
     return new Promise((resolve) => {
         if (child.exitCode !== null || child.signalCode !== null) {
-            resolve();
+            resolve({ code: child.exitCode, signal: child.signalCode, killed: false });
             return;
         }
-        const kill = setTimeout(() => child.kill('SIGKILL'), kStopTime);
-        child.once('exit', () => {
+        let killed = false;
+        const kill = setTimeout(() => {
+            killed = true;
+            child.kill('SIGKILL');
+        }, kStopTime);
+        child.once('exit', (code, how) => {
             clearTimeout(kill);
-            resolve();
+            resolve({ code, signal: how, killed });
         });
-        child.kill('SIGTERM');
+        child.kill(signal);
     });
 }
 
 /// Starts `node <script> --port 0 <dir>` and reads the address from its first line.
-/// Resolves to { url, port, stop() }; rejects when the first line is not an address.
+/// Resolves to { url, port, stop(signal) }; rejects when the first line is not an address.
+/// stop() resolves to how the server ended (see stopChild).
 export function startServer(script, dir) {
     const child = spawn(process.execPath, [script, '--port', '0', dir], { stdio: ['ignore', 'pipe', 'pipe'] });
-    const stop = async () => {
+    const stop = async (signal) => {
         stoppers.delete(stop);
-        await stopChild(child);
+        return stopChild(child, signal);
     };
     stoppers.add(stop);
     let errors = '';
