@@ -203,6 +203,13 @@ EMSCRIPTEN_KEEPALIVE void quillon_set_hidden(int hidden) {
     }
 }
 
+/// The viewport is now this size, in CSS pixels (the screen's density may have changed too).
+EMSCRIPTEN_KEEPALIVE void quillon_resize(int width, int height) {
+    if (g_page != nullptr && g_page->loop) {
+        g_page->loop->resize(width, height);
+    }
+}
+
 /// The page is going away: what the game set is saved.
 EMSCRIPTEN_KEEPALIVE void quillon_save() {
     if (g_page != nullptr) {

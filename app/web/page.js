@@ -70,6 +70,25 @@
   }
   window.addEventListener('pagehide', function () { call('quillon_save', null, []); });
 
+  // The game's window is the viewport: turned, resized or moved to a screen of another
+  // density, the canvas's backing store is its CSS size times the density, for a sharp picture.
+  function resized() {
+    call('quillon_resize', null, [Math.max(64, window.innerWidth | 0), Math.max(64, window.innerHeight | 0)]);
+  }
+  window.addEventListener('resize', resized);
+  (function watchDensity() {
+    var density = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+    var changed = function () {
+      resized();
+      watchDensity();
+    };
+    if (density.addEventListener) {
+      density.addEventListener('change', changed, { once: true });
+    } else {
+      density.addListener(changed);
+    }
+  })();
+
   // Browsers start sound only in answer to a gesture: the first tap makes (or wakes) the
   // audio context the game's sound then plays through. The tap itself goes no further.
   function start(event) {

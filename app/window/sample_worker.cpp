@@ -1,5 +1,7 @@
 #include "app/window/sample_worker.hpp"
 
+#include <algorithm>
+
 namespace window {
 
 SampleWorker::SampleWorker(Thread thread) {
@@ -55,12 +57,15 @@ void SampleWorker::wait_until_idle() {
 }
 
 SampleWorker::ClipPtr SampleWorker::next_clip() {
-    if (queue_.empty()) {
-        return nullptr;
+    // A clip asked for twice is in the queue twice: once made, its later places are skipped.
+    while (!queue_.empty()) {
+        ClipPtr clip = std::move(queue_.front());
+        queue_.pop_front();
+        if (clip->samples.ready() == nullptr) {
+            return clip;
+        }
     }
-    ClipPtr clip = std::move(queue_.front());
-    queue_.pop_front();
-    return clip;
+    return nullptr;
 }
 
 bool SampleWorker::make_for(std::chrono::steady_clock::duration budget) {
@@ -77,7 +82,8 @@ bool SampleWorker::make_for(std::chrono::steady_clock::duration budget) {
         clip->samples.get();
         if (std::chrono::steady_clock::now() - start >= budget) {
             std::lock_guard lock(mutex_);
-            return !queue_.empty();
+            return std::any_of(queue_.begin(), queue_.end(),
+                               [](const ClipPtr& c) { return c->samples.ready() == nullptr; });
         }
     }
 }
@@ -90,6 +96,10 @@ void SampleWorker::work() {
             return;
         }
         const ClipPtr clip = next_clip();
+        if (!clip) {
+            idle_.notify_all(); // what was left had been made already
+            continue;
+        }
         busy_ = true;
         lock.unlock();
         clip->samples.get(); // a clip asked for twice is made once; the second ask returns at once

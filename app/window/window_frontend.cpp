@@ -117,6 +117,7 @@ public:
     long long frames_presented() const { return static_cast<long long>(figures_.frames); }
     std::vector<TapTarget> targets() const;
     void set_hidden(bool hidden);
+    void resize(int width, int height);
 
     // ScriptHost
     void click(Point2 pixel) override;
@@ -566,6 +567,14 @@ void Session::frame_picture(bool draw) {
     }
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+#ifdef __EMSCRIPTEN__
+    // A page is the shape of the browser's viewport, which a phone turned or a window resized
+    // changes: the picture takes the new shape (a desktop window keeps the one it opened with).
+    if (ow > 0 && oh > 0) {
+        aspect_ = static_cast<float>(ow) / static_cast<float>(oh);
+        engine_.set_picture_aspect(aspect_);
+    }
+#endif
     viewport_ = letterbox(ow, oh, aspect_);
     const Point2 shake = overlays_.shake(now());
     const ScareLook scare = overlays_.scare(now());
@@ -880,6 +889,17 @@ int Session::run() {
     return end();
 }
 
+void Session::resize(int width, int height) {
+    if (window_ == nullptr || width < kMinWindowSide || height < kMinWindowSide) {
+        return;
+    }
+    // The backing store follows at the screen's pixel density (SDL asks it again here).
+    SDL_SetWindowSize(window_, width, height);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    engine_.set_device({w, h, engine_.device().dpi, engine_.device().platform});
+}
+
 std::vector<TapTarget> Session::targets() const {
     std::vector<TapTarget> out;
     if (overlays_.blocks_input(now()) || review_.open()) {
@@ -963,5 +983,7 @@ long long FrameLoop::frames_presented() const { return session_->frames_presente
 std::vector<TapTarget> FrameLoop::targets() const { return session_->targets(); }
 
 void FrameLoop::set_hidden(bool hidden) { session_->set_hidden(hidden); }
+
+void FrameLoop::resize(int width, int height) { session_->resize(width, height); }
 
 } // namespace window

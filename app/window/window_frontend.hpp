@@ -57,6 +57,8 @@ public:
     /// The page was hidden (or shown again): hidden, the game pauses as when the window loses
     /// its focus and the sound stops.
     void set_hidden(bool hidden);
+    /// The window is now this size (a page's viewport, CSS pixels); the picture follows.
+    void resize(int width, int height);
 
 private:
     WindowOptions options_;

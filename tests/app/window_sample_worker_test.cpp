@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -75,6 +76,55 @@ TEST(SampleWorker, StopsWithoutMakingWhatIsLeft) {
     } // destroyed at once: joins after the clip in hand at most
     std::lock_guard lock(m);
     EXPECT_LT(order.size(), many.size());
+}
+
+// Without a thread of its own (the browser) the worker makes nothing by itself: each
+// make_for takes the queue in the same order, at least one clip however small the budget, and
+// says whether any is left.
+TEST(SampleWorkerOnTheCallersThread, MakesTheQueueInOrderASliceAtATime) {
+    std::vector<std::string> order;
+    std::mutex m;
+    const ClipPtr a = noted("a", order, m);
+    const ClipPtr b = noted("b", order, m);
+    const ClipPtr c = noted("c", order, m);
+    const ClipPtr d = noted("d", order, m);
+    window::SampleWorker worker(window::SampleWorker::Thread::Caller);
+    worker.later({a, b});
+    worker.ahead({c});
+    {
+        std::lock_guard lock(m);
+        EXPECT_TRUE(order.empty()) << "nothing is made outside make_for";
+    }
+    EXPECT_TRUE(worker.make_for(std::chrono::steady_clock::duration::zero()));
+    EXPECT_EQ(order, (std::vector<std::string>{"c"})) << "one clip for a spent budget";
+    worker.ahead({d, b}); // b again: made once, at its new place
+    EXPECT_TRUE(worker.make_for(std::chrono::steady_clock::duration::zero()));
+    EXPECT_TRUE(worker.make_for(std::chrono::steady_clock::duration::zero()));
+    EXPECT_FALSE(worker.make_for(std::chrono::steady_clock::duration::zero()))
+        << "the last clip made, nothing is left";
+    EXPECT_EQ(order, (std::vector<std::string>{"c", "d", "b", "a"}));
+    EXPECT_FALSE(worker.make_for(std::chrono::hours(1))) << "an empty queue makes nothing";
+}
+
+TEST(SampleWorkerOnTheCallersThread, ABudgetMakesAsManyAsItHoldsAndWaitingMakesTheRest) {
+    std::vector<std::string> order;
+    std::mutex m;
+    std::vector<ClipPtr> clips;
+    for (int i = 0; i < 6; ++i) {
+        clips.push_back(noted("clip-" + std::to_string(i), order, m));
+    }
+    window::SampleWorker worker(window::SampleWorker::Thread::Caller);
+    worker.later(clips);
+    EXPECT_FALSE(worker.make_for(std::chrono::hours(1))) << "a long budget makes all of them";
+    EXPECT_EQ(order.size(), clips.size());
+
+    std::vector<std::string> more_order;
+    window::SampleWorker more(window::SampleWorker::Thread::Caller);
+    const ClipPtr x = noted("x", more_order, m);
+    const ClipPtr y = noted("y", more_order, m);
+    more.later({x, y});
+    more.wait_until_idle(); // no thread to wait for: it makes them itself
+    EXPECT_EQ(more_order, (std::vector<std::string>{"x", "y"}));
 }
 
 TEST(WindowMixerOnDemand, AVoiceNotMadeYetKeepsTimeInSilenceThenIsHeardWhereItHasGot) {
