@@ -86,7 +86,7 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
     platform::Engine& engine = page.engine;
     engine.set_physics(std::make_unique<platform::BulletWorld>());
     engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed : fresh_seed()));
-    engine.set_prefs(app::browser::make_prefs_store());
+    engine.set_prefs(app::browser::make_prefs_store([&engine](std::string_view line) { engine.log(line); }));
     engine.set_web_client(app::browser::make_web_client());
     const bool trace = options.trace;
     engine.journal().subscribe([&page, trace](const platform::Effect& e) {

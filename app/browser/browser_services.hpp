@@ -13,8 +13,9 @@
 
 namespace app::browser {
 
-/// The store the player's preferences live in for this page.
-std::unique_ptr<platform::PrefsStore> make_prefs_store();
+/// The store the player's preferences live in for this page (IndexedDB, loaded before main()
+/// runs); its lines, such as a save's confirmation or a failed sync, go to `log`.
+std::unique_ptr<platform::PrefsStore> make_prefs_store(platform::LogLineFn log);
 
 /// The client the review status is asked for with.
 std::unique_ptr<platform::WebClient> make_web_client();

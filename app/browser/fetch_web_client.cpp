@@ -49,6 +49,21 @@ bool loopback(std::string_view host) {
     return dots == 3;
 }
 
+/// A host of a domain reserved for examples (the settings file's placeholder_host): it can
+/// never answer, so the page does not send a lookup off the machine for it.
+bool placeholder(std::string_view host) {
+    host = host.substr(0, host.rfind(':') == std::string_view::npos || host.starts_with('[')
+                              ? host.size()
+                              : host.rfind(':'));
+    for (const std::string_view domain :
+         {"example.com", "example.net", "example.org", "example", "invalid", "test"}) {
+        if (host == domain || host.ends_with("." + std::string(domain))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::string> page_url_refusal(std::string_view url) {
@@ -64,6 +79,9 @@ std::optional<std::string> page_url_refusal(std::string_view url) {
     }
     if (host.find('@') != std::string::npos) {
         return std::string("refused: a URL with a user name is not fetched");
+    }
+    if (placeholder(host)) {
+        return "no network: " + host + " is a placeholder host, which cannot answer";
     }
     if (scheme == "https") {
         return std::nullopt;

@@ -28,13 +28,14 @@ struct Key {
     Form form;
 };
 
-constexpr std::array<Key, 6> kKeys = {{
+constexpr std::array<Key, 7> kKeys = {{
     {"seed", "--seed", Form::Value},
     {"mute", "--mute", Form::On},
     {"music_volume", "--music-volume", Form::Value},
     {"effects_volume", "--effects-volume", Form::Value},
     {"hints", "--no-hints", Form::Off},
     {"trace", "--trace", Form::On},
+    {"scene", "--scene", Form::Value},
 }};
 
 /// Most bytes of a key or value a message repeats.

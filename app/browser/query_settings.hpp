@@ -10,6 +10,7 @@
 //   effects_volume=V  --effects-volume V  0 to 1
 //   hints=1|0         --no-hints for 0    a miss marks the right answer unless 0
 //   trace=1|0         --trace             every journal line on the console
+//   scene=N           --scene N           start in 0 the classroom, 1 the rewards, 2 the scare
 //
 // The query is decoded as a browser's form encoding is: `+` is a space and `%XY` one byte. A
 // pair that does not decode, an unknown key, a key given twice and a refused value each give

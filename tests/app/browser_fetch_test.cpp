@@ -58,7 +58,7 @@ std::unique_ptr<FetchWebClient> client(Browser& browser, std::chrono::millisecon
     return std::make_unique<FetchWebClient>(std::make_unique<FakeTransport>(browser), limit);
 }
 
-constexpr const char* kUrl = "https://status.example.com/GrembleSchoolAndroid/config.php";
+constexpr const char* kUrl = "https://status.gremble-school.net/GrembleSchoolAndroid/config.php";
 
 TEST(BrowserFetch, EachAnswerFinishesItsRequestAsTheNativeClientWould) {
     struct Row {
@@ -106,18 +106,23 @@ TEST(BrowserFetch, TheNativeClientsUrlRulesHoldBeforeAnyFetch) {
     };
     const Row rows[] = {
         {kUrl, nullptr},
-        {"HTTPS://Status.Example.com/", nullptr},
+        {"HTTPS://Status.Gremble-School.net/", nullptr},
         {"http://127.0.0.1:8080/status", nullptr},
         {"http://localhost/status", nullptr},
         {"http://[::1]:8080/status", nullptr},
-        {"http://status.example.com/", "plain http is allowed only to this machine"},
-        {"http://127.0.0.1.example.com/", "plain http is allowed only to this machine"},
-        {"http://localhost.example.com/", "plain http is allowed only to this machine"},
-        {"ftp://status.example.com/", "scheme \"ftp\" is not allowed"},
+        {"http://status.gremble-school.net/", "plain http is allowed only to this machine"},
+        {"http://127.0.0.1.gremble-school.net/", "plain http is allowed only to this machine"},
+        {"http://localhost.gremble-school.net/", "plain http is allowed only to this machine"},
+        {"ftp://status.gremble-school.net/", "scheme \"ftp\" is not allowed"},
+        {"https://status.example.com/config.php", "status.example.com is a placeholder host"},
+        {"https://example.org:8443/", "placeholder"},
+        {"https://review.invalid/", "placeholder"},
+        {"http://localhost.test/", "placeholder"},
+        {"https://notexample.com/", nullptr},
         {"javascript://x", "scheme \"javascript\" is not allowed"},
-        {"status.example.com/config.php", "no scheme"},
+        {"status.gremble-school.net/config.php", "no scheme"},
         {"https:///config.php", "no host"},
-        {"https://user@status.example.com/", "user name"},
+        {"https://user@status.gremble-school.net/", "user name"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);

@@ -35,6 +35,8 @@ TEST(BrowserQuery, EachKeyBecomesItsOptionAndEachFaultOneProblem) {
         {"true and 1 alike", "mute=true&trace=1", {"--mute", "--trace"}, {}},
         {"hints off", "hints=0", {"--no-hints"}, {}},
         {"hints on is the default", "hints=1", {}, {}},
+        {"a scene to start in", "scene=2", {"--scene", "2"}, {}},
+        {"no such scene", "scene=3", {}, {"scene: 3 is not in 0…2"}},
         {"volumes", "music_volume=0.5&effects_volume=1",
          {"--music-volume", "0.5", "--effects-volume", "1"}, {}},
         {"percent-encoded value", "seed=%37", {"--seed", "7"}, {}},

@@ -1,0 +1,14 @@
+# The page's services' suite under node, in the browser build (included by tests/CMakeLists.txt):
+# the same sources as natively, with the command line's parser compiled in as the page's
+# program has it.
+quillon_test(NAME browser_services_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/browser_query_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/browser_prefs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/browser_fetch_test.cpp
+    ${PROJECT_SOURCE_DIR}/app/browser/query_settings.cpp
+    ${PROJECT_SOURCE_DIR}/app/browser/synced_prefs_store.cpp
+    ${PROJECT_SOURCE_DIR}/app/browser/fetch_web_client.cpp
+    ${PROJECT_SOURCE_DIR}/app/options.cpp
+    ${PROJECT_SOURCE_DIR}/app/autoplay.cpp
+  LIBS quillon_window_core scenes quillon_stage CLI11::CLI11 GTest::gmock)
