@@ -382,7 +382,7 @@ async function roundCase(browser, site, chromiumPid) {
 
 /// Every record of every IndexedDB database of the page's origin, as text.
 function storedTexts(game) {
-    return game.evaluate(async () => {
+    return game.evaluate(() => Promise.race([new Promise((_, reject) => setTimeout(() => reject(new Error('IndexedDB did not answer in 10 s')), 10000)), (async () => {
         const text = (v) => {
             if (v === null || v === undefined) {
                 return '';
@@ -416,7 +416,7 @@ function storedTexts(game) {
             db.close();
         }
         return out;
-    });
+    })()]));
 }
 
 async function reloadCase(browser) {
@@ -436,17 +436,26 @@ async function reloadCase(browser) {
         const texts = await storedTexts(game);
         check(texts.some((t) => t.split('\n').some((l) => l.trim() === wanted)),
               `after a reload IndexedDB holds no "${wanted}" (${texts.length} records: ${texts.map((t) => t.slice(0, 80)).join(' | ') || 'none'})`);
-        // A closed tab: a new page of the same profile finds it too, and the game starts on it.
-        const url = game.page.url();
+        // The picture the jump scare showed for the chosen character.
+        const image = /sprite-set "Character_JumpscareImage" "([^"]*)"/.exec(
+            journal.slice(chosen).find((l) => l.includes('sprite-set "Character_JumpscareImage"')) ?? '')?.[1];
+        check(image !== undefined, 'the jump scare showed no character after the choice');
+        // A closed tab: a new page of the same profile, opened on the jump scare, shows the
+        // same character, read back by the game itself.
+        const url = new URL(game.page.url());
+        url.search = '?scene=2&trace=1';
         await game.page.close();
         const page = await game.context.newPage();
         await page.setViewport(kPhoneLandscape);
         const again = await GamePage.on(game.context, page);
-        await again.goto(url);
+        await again.goto(url.href);
         await again.ready();
         const later = await storedTexts(again);
         check(later.some((t) => t.split('\n').some((l) => l.trim() === wanted)),
               `after the tab was closed IndexedDB holds no "${wanted}"`);
+        const shown = await again.until(() => window.quillon.journal().find((l) => l.includes('sprite-set "Character_JumpscareImage"')),
+                                        undefined, 20000, 'the jump scare opened from the address (?scene=2)');
+        check(shown.endsWith(`"${image}"`), `after the tab was closed the jump scare shows ${shown.split(' ').pop()}, not the chosen "${image}"`);
         check(again.errors.length === 0, `the page threw: ${again.errors.join(' | ')}`);
     } finally {
         await game.context.close();
