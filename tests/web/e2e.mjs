@@ -378,6 +378,29 @@ async function roundCase(browser, site, chromiumPid) {
     }
 }
 
+// --- frames at rest
+
+/// The main menu left alone for 3 s on the landscape phone at density 3 and at density 1: the
+/// loop keeps presenting, and the two rates say how much of a frame is the filling of pixels
+/// (WebGL runs in software here).
+async function idleFramesCase(browser, site) {
+    figures.idle = [];
+    for (const ratio of [3, 1]) {
+        const game = await openGame(browser, site.url, { ...kPhoneLandscape, deviceScaleFactor: ratio });
+        try {
+            await game.ready();
+            const [t0, f0] = await game.evaluate(() => [performance.now(), window.quillon.frames()]);
+            await game.until((t) => performance.now() - t >= 3000, t0, 10000, '3 s on the main menu');
+            const [t1, f1] = await game.evaluate(() => [performance.now(), window.quillon.frames()]);
+            const rate = ((f1 - f0) * 1000) / (t1 - t0);
+            figures.idle.push({ ratio, rate });
+            check(f1 - f0 >= 10, `at density ${ratio} the main menu presented ${f1 - f0} frames in 3 s`);
+        } finally {
+            await game.close();
+        }
+    }
+}
+
 // --- preferences
 
 /// Every record of every IndexedDB database of the page's origin, as text.
@@ -604,6 +627,9 @@ function printFigures() {
     } else {
         console.log('  frames per second over the round: not measured');
     }
+    if (figures.idle?.length) {
+        console.log(`  frames per second on the main menu, 3 s: ${figures.idle.map((i) => `${i.rate.toFixed(1)} at density ${i.ratio}`).join(', ')}`);
+    }
     const m = figures.memory;
     if (m) {
         console.log(`  memory at the round's end: JS heap ${m.jsUsed === null ? '?' : mib(m.jsUsed)} used of ${m.jsTotal === null ? '?' : mib(m.jsTotal)}, ` +
@@ -619,6 +645,7 @@ function printFigures() {
 const cases = [
     { name: 'blank and alike pictures are told apart', timeout: 60000, run: ({ browser }) => pictureCase(browser) },
     { name: 'the server: MIME types, nothing from outside its folder, ends on SIGTERM and SIGINT', timeout: 60000, run: ({ site }) => serverCase(site) },
+    { name: 'the main menu keeps presenting frames at density 3 and 1', timeout: 60000, run: ({ browser, site }) => idleFramesCase(browser, site) },
     { name: 'a round by touch on a landscape phone', timeout: 300000, run: ({ browser, site, chromium }) => roundCase(browser, site, chromium.pid) },
     { name: 'the chosen character is kept across a reload and a closed tab', timeout: 120000, run: ({ browser }) => reloadCase(browser) },
     { name: 'offline after a first visit, the game still plays', timeout: 120000, run: ({ browser }) => offlineCase(browser) },
