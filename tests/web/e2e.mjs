@@ -230,6 +230,14 @@ let afterRound = null;
 async function roundCase(browser, site, chromiumPid) {
     const game = await openGame(browser, `${site.url}?trace=1`, kPhoneLandscape);
     let kept = false;
+    // Faults that do not stop the round are collected and failed on together at its end.
+    const faults = [];
+    let audioLate = null;
+    const expect = (condition, message) => {
+        if (!condition) {
+            faults.push(message);
+        }
+    };
     try {
         await game.ready();
         const firstPicture = await game.evaluate(() => ({
@@ -277,8 +285,12 @@ async function roundCase(browser, site, chromiumPid) {
         check((await overlay()) === true, '#tap-to-start is not shown before the first tap');
         await shot('tap to start');
         await game.page.touchscreen.tap(kPhoneLandscape.width / 2, kPhoneLandscape.height / 2);
-        await game.until(() => window.quillon.audioState() === 'running', undefined, 10000,
-                         `the audio context running after the first tap (it was "${before}" before)`);
+        try {
+            await game.until(() => window.quillon.audioState() === 'running', undefined, 10000,
+                             `the audio context running after the first tap (it was "${before}" before)`);
+        } catch (e) {
+            audioLate = e.message;
+        }
         check((await overlay()) === false, '#tap-to-start is still shown after the first tap');
 
         // The round, with the frame counter sampled every 100 ms all along.
@@ -295,16 +307,12 @@ async function roundCase(browser, site, chromiumPid) {
             }
         };
         const { endButton } = await playRound(game, { shot, look });
-        // The round reached the jump scare: the reload case goes on from this page, and what
-        // follows collects every fault of the round before failing on them together.
+        // The round reached the jump scare: the reload case goes on from this page.
         afterRound = game;
         kept = true;
-        const faults = [];
-        const expect = (condition, message) => {
-            if (!condition) {
-                faults.push(message);
-            }
-        };
+        if (audioLate !== null) {
+            expect(false, `${audioLate}; after the whole round it is "${await game.audioState()}"`);
+        }
         const samples = await game.evaluate(() => {
             clearInterval(window.__quillonE2eTimer);
             return window.__quillonE2eFrames;
@@ -672,21 +680,29 @@ async function main() {
         for (const c of cases.filter((k) => k.name.includes(options.only))) {
             const started = Date.now();
             let timer;
+            let late = false;
             try {
                 await Promise.race([
                     c.run({ browser: chromium.browser, site, chromium }),
-                    new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`took over ${c.timeout / 1000} s`)), c.timeout); }),
+                    new Promise((_, reject) => {
+                        timer = setTimeout(() => {
+                            late = true;
+                            reject(new Error(`took over ${c.timeout / 1000} s`));
+                        }, c.timeout);
+                    }),
                 ]);
                 ++passed;
                 console.log(`ok      ${c.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
             } catch (e) {
                 // A case out of time may still be waiting on its pages: take them from it.
-                for (const context of chromium.browser.browserContexts()) {
-                    if (context !== chromium.browser.defaultBrowserContext()) {
-                        await context.close().catch(() => {});
+                if (late) {
+                    for (const context of chromium.browser.browserContexts()) {
+                        if (context !== chromium.browser.defaultBrowserContext()) {
+                            await context.close().catch(() => {});
+                        }
                     }
+                    afterRound = null;
                 }
-                afterRound = null;
                 ++failed;
                 console.log(`FAILED  ${c.name} (${((Date.now() - started) / 1000).toFixed(1)} s): ${e.message}`);
             } finally {
