@@ -159,10 +159,14 @@ async function pictureCase(browser) {
         const take = async () => decodePng(Buffer.from(await page.screenshot({ type: 'png' })));
         await page.setContent('<body style="margin:0;background:#1a1a1a"></body>');
         const empty = await take();
+        // A letterbox around a view cleared to one colour: the picture of a game that draws nothing.
+        await page.setContent('<body style="margin:0;background:#000"><div style="margin:0 auto;width:60vw;height:100vh;background:#6a8fc0"></div></body>');
+        const cleared = await take();
         await page.setContent(still);
         const a = await take();
         const b = await take();
         check(blank(empty), `a blank page is not called blank (${JSON.stringify(variety(empty))})`);
+        check(blank(cleared), `a letterboxed cleared view is not called blank (${JSON.stringify(variety(cleared))})`);
         check(!blank(a), `a drawn page is called blank (${JSON.stringify(variety(a))})`);
         check(difference(a, b) < kDifferent, `two pictures of one still page differ by ${difference(a, b).toFixed(2)}`);
         check(difference(a, empty) > kDifferent, `a drawn and a blank page differ by only ${difference(a, empty).toFixed(2)}`);
@@ -563,6 +567,9 @@ async function turnPhoneCase(browser, site) {
             await game.goto(site.url);
             const seen = await visible(game);
             check(seen !== null, 'the page has no #turn-phone');
+            if (row.shown) {
+                writeFileSync(join(options.shots, 'turn-phone.png'), await page.screenshot({ type: 'png' }));
+            }
             check(seen.shown === row.shown && (!row.shown || seen.onTop),
                   `${row.name}: #turn-phone is ${seen.shown ? 'shown' : 'hidden'}${seen.onTop ? ' on top' : ''}, should be ${row.shown ? 'shown on top' : 'hidden'}`);
             if (row.shown) {
@@ -670,6 +677,11 @@ async function main() {
         console.error(`e2e: no browser at ${options.chromium}: install Debian's chromium (scripts/web-packages.txt)`);
         process.exit(2);
     }
+    const chosen = cases.filter((k) => k.name.includes(options.only));
+    if (chosen.length === 0) {
+        console.error(`e2e: no case's name holds ${JSON.stringify(options.only)}`);
+        process.exit(2);
+    }
     mkdirSync(options.shots, { recursive: true });
     let passed = 0;
     let failed = 0;
@@ -677,7 +689,7 @@ async function main() {
     const chromium = await startChromium(options.chromium);
     try {
         console.log(`e2e: ${site.url} served from ${options.site}; ${await chromium.browser.version()}`);
-        for (const c of cases.filter((k) => k.name.includes(options.only))) {
+        for (const c of chosen) {
             const started = Date.now();
             let timer;
             let late = false;

@@ -98,12 +98,12 @@ export function variety(pic) {
     return { colours: colours.size, spread: Math.sqrt(Math.max(0, squares / all.length - mean * mean)) };
 }
 
-/// Whether a picture is all but blank: a few colours, or all of one brightness. The game's
-/// pictures are low-poly rooms with text on them; a cleared canvas or a single-colour overlay is
-/// neither.
+/// Whether a picture is all but blank: a handful of colours, or all of one brightness. A
+/// cleared canvas, a letterbox around a cleared view, or a single-colour overlay is; the game's
+/// rooms are not, nor its jump scare (pixel art: a dozen colours, of very different brightness).
 export function blank(pic) {
     const { colours, spread } = variety(pic);
-    return colours < 12 || spread < 8;
+    return colours < 6 || spread < 8;
 }
 
 /// The mean difference of two pictures of the same size, 0 to 255 a channel.
