@@ -2,13 +2,15 @@
 # ./run.sh play [args...]   install what is missing, build the release preset, run the game;
 #                           nothing of the build shows when nothing needs rebuilding
 # ./run.sh test             install what is missing, build the dev preset, run every test
+# ./run.sh web              build the browser libraries once (scripts/web-deps.sh), build the
+#                           web preset, serve build/web on 127.0.0.1 and print its address
 #
 # QUILLON_WARNINGS_AS_ERRORS=ON turns compiler warnings into errors (CI sets it).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 usage() {
-    echo "usage: ./run.sh play [game args...] | ./run.sh test" >&2
+    echo "usage: ./run.sh play [game args...] | ./run.sh test | ./run.sh web [--port N]" >&2
     exit 2
 }
 
@@ -61,6 +63,14 @@ case "$command" in
         configure dev
         cmake --build --preset dev
         ctest --preset dev -j "$(nproc)"
+        ;;
+    web)
+        [[ $# -eq 0 || ( $# -eq 2 && "$1" == --port ) ]] || usage
+        scripts/web-deps.sh
+        configure web
+        build web all
+        # The address is the server's first line; Ctrl-C stops it.
+        exec scripts/serve-web "$@" build/web
         ;;
     *)
         usage

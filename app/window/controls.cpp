@@ -50,8 +50,34 @@ void Controls::pointer_down(Point2 pixel, const std::vector<UiItem>& ui, const V
         return;
     }
     held_ = {};
-    engine_.tap_screen(pixel.x - viewport.x, pixel.y - viewport.y, viewport.width,
-                       viewport.height);
+    tap_scene(pixel, viewport);
+}
+
+void Controls::tap_scene(Point2 pixel, const Viewport& viewport) {
+    const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
+    if (cameras.empty() || viewport.width <= 0 || viewport.height <= 0) {
+        return;
+    }
+    const View view = make_view(*cameras.back(), viewport);
+    if (view.widening <= 1.0f) {
+        // The window shows what the camera's own lens sees: the engine picks.
+        engine_.tap_screen(pixel.x - viewport.x, pixel.y - viewport.y, viewport.width,
+                           viewport.height);
+        return;
+    }
+    // Through the widened lens the engine's camera would aim elsewhere: the window casts the ray
+    // the player sees down, with the engine's rules (the UI in front, the nearest collider).
+    // engine.tap then checks the UI at the object's own centre too, as a key's tap is checked.
+    const Point2 canvas = pixels_to_canvas(viewport, pixel);
+    if (engine_.ui_covers(canvas.x, canvas.y) || engine_.physics() == nullptr) {
+        return;
+    }
+    const platform::Ray ray = pixel_ray(view, pixel);
+    if (auto hit = engine_.physics()->raycast(ray.origin, ray.direction, view.far_plane)) {
+        if (platform::GameObject* o = hit->object.get()) {
+            engine_.tap(*o);
+        }
+    }
 }
 
 void Controls::pointer_up(Point2 pixel, const std::vector<UiItem>& ui) {

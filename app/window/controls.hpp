@@ -2,7 +2,9 @@
 // What the player's mouse, touch and keys do, worked out against the frame's UI and handed to
 // the engine as a phone's taps would be. A press on a UI button presses it when the pointer is
 // let go over the same button (engine.press); a press anywhere else is a tap on the scene at
-// that point, picked through the physics world by the top camera (engine.tap_screen). Keys 1–5
+// that point, picked through the physics world by the top camera as the window draws it: the
+// engine's own pick (engine.tap_screen) where the window uses the camera's lens, the ray back
+// through the pixel of the widened lens where the picture is narrow (view_math). Keys 1–5
 // tap the bubbles on show, a button's own key presses it, Tab and the arrows move the keyboard
 // focus over the buttons on show and Enter presses the focused one; Escape resumes or pauses.
 //
@@ -60,6 +62,7 @@ public:
 
 private:
     void press(const UiItem& item) { engine_.press(*item.button); }
+    void tap_scene(Point2 pixel, const Viewport& viewport);
     void move_focus(const std::vector<UiItem>& ui, int step);
 
     platform::Engine& engine_;

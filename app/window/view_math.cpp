@@ -36,6 +36,21 @@ ClipVertex between(const ClipVertex& a, const ClipVertex& b, float t) {
 
 } // namespace
 
+float picture_aspect(int output_width, int output_height) {
+    if (output_width <= 0 || output_height <= 0) {
+        return 16.0f / 9.0f;
+    }
+    return std::clamp(static_cast<float>(output_width) / static_cast<float>(output_height),
+                      kNarrowestPicture, kWidestPicture);
+}
+
+float engine_picture_aspect(const Viewport& viewport) {
+    if (viewport.width <= 0 || viewport.height <= 0) {
+        return 16.0f / 9.0f;
+    }
+    return std::max(viewport.width / viewport.height, kNarrowestLens);
+}
+
 Viewport letterbox(int output_width, int output_height, float aspect) {
     const auto w = static_cast<float>(output_width);
     const auto h = static_cast<float>(output_height);
@@ -82,8 +97,10 @@ View make_view(Vec3 eye, Quat rotation, float fov, float near_plane, float far_p
     v.eye = eye;
     v.rotation = rotation;
     v.inverse = conjugate(rotation);
-    v.focal = 1.0f / std::tan(fov * kDegToRad * 0.5f);
     v.aspect = viewport.height > 0 ? viewport.width / viewport.height : 1.0f;
+    // Narrower than the lens is made for: open it until it sees as far across as that shape.
+    v.widening = v.aspect > 0 && v.aspect < kNarrowestLens ? kNarrowestLens / v.aspect : 1.0f;
+    v.focal = 1.0f / (std::tan(fov * kDegToRad * 0.5f) * v.widening);
     v.near_plane = near_plane;
     v.far_plane = far_plane;
     v.viewport = viewport;

@@ -4,6 +4,11 @@
 // worked the other way round: a view transform the renderer applies to every vertex once per
 // frame, polygons clipped to the view volume before they are projected, and the letterboxed
 // viewport the game's picture and its 1000 × 1000 UI canvas are drawn into.
+//
+// The classroom is laid out across: the five bubbles float in a row from one wall to the other.
+// A picture narrower than kNarrowestLens would cut the outer ones off, so there the window opens
+// the lens wider, as far across as a picture of that shape sees and as much more up and down.
+// A phone held upright sees the whole row, with more floor and ceiling above and below it.
 
 #include "platform/camera.hpp"
 #include "platform/math.hpp"
@@ -29,6 +34,21 @@ struct Point2 {
 /// The side of the UI canvas, in canvas units (platform::UiRect).
 inline constexpr float kCanvasSize = 1000.0f;
 
+/// The narrowest picture (width over height) a camera's own lens is used for; a narrower one is
+/// seen through a wider lens that takes in as much across.
+inline constexpr float kNarrowestLens = 5.0f / 4.0f;
+/// The window's picture fills it between these shapes, and keeps the nearer one beyond them
+/// (with bars), so a window of any size draws a picture of a sensible shape.
+inline constexpr float kNarrowestPicture = 2.0f / 5.0f;
+inline constexpr float kWidestPicture = 4.0f;
+
+/// The shape of the picture drawn in an output of this size.
+float picture_aspect(int output_width, int output_height);
+
+/// The picture's shape the engine is told, for its check that a key's tap on a bubble is not
+/// under the UI: across, the widened lens sees what a picture of this shape sees.
+float engine_picture_aspect(const Viewport& viewport);
+
 /// The largest rectangle of `aspect` (width over height) centred in an output of the given size:
 /// bars left and right on a wide output, above and below on a tall one.
 Viewport letterbox(int output_width, int output_height, float aspect);
@@ -40,10 +60,11 @@ Point2 pixels_to_canvas(const Viewport& viewport, Point2 pixels);
 /// One camera's view of the scene for one frame.
 struct View {
     Vec3 eye;
-    Quat inverse;        ///< scene to camera rotation
-    Quat rotation;       ///< camera to scene rotation
-    float focal = 1.0f;  ///< 1 / tan(vertical field of view / 2)
-    float aspect = 1.0f; ///< viewport width over height
+    Quat inverse;          ///< scene to camera rotation
+    Quat rotation;         ///< camera to scene rotation
+    float focal = 1.0f;    ///< 1 / tan(vertical field of view / 2), of the lens as widened
+    float widening = 1.0f; ///< how many times wider than the camera's own lens (1 or more)
+    float aspect = 1.0f;   ///< viewport width over height
     float near_plane = 0.1f;
     float far_plane = 100.0f;
     Viewport viewport;

@@ -239,7 +239,7 @@ bool Session::open() {
         std::fprintf(stderr, "quillon: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
-    aspect_ = static_cast<float>(options_.width) / static_cast<float>(options_.height);
+    aspect_ = picture_aspect(options_.width, options_.height);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -576,6 +576,7 @@ void Session::frame_picture(bool draw) {
     }
 #endif
     viewport_ = letterbox(ow, oh, aspect_);
+    engine_.set_picture_aspect(engine_picture_aspect(viewport_));
     const Point2 shake = overlays_.shake(now());
     const ScareLook scare = overlays_.scare(now());
     Viewport shaken = viewport_;

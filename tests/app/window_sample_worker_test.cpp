@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,6 +105,29 @@ TEST(SampleWorkerOnTheCallersThread, MakesTheQueueInOrderASliceAtATime) {
         << "the last clip made, nothing is left";
     EXPECT_EQ(order, (std::vector<std::string>{"c", "d", "b", "a"}));
     EXPECT_FALSE(worker.make_for(std::chrono::hours(1))) << "an empty queue makes nothing";
+}
+
+TEST(SampleWorkerOnTheCallersThread, EveryClipIsMadeOnTheCallersThread) {
+    std::mutex m;
+    std::vector<std::thread::id> makers;
+    std::vector<ClipPtr> clips;
+    for (int i = 0; i < 8; ++i) {
+        clips.push_back(std::make_shared<const platform::AudioClip>("clip", 8, 48000, [&] {
+            std::lock_guard lock(m);
+            makers.push_back(std::this_thread::get_id());
+            return std::make_shared<const std::vector<float>>(8, 0.0f);
+        }));
+    }
+    {
+        window::SampleWorker worker(window::SampleWorker::Thread::Caller);
+        worker.later(clips);
+        worker.make_for(std::chrono::steady_clock::duration::zero());
+        worker.wait_until_idle();
+    }
+    ASSERT_EQ(makers.size(), clips.size());
+    for (const std::thread::id id : makers) {
+        EXPECT_EQ(id, std::this_thread::get_id()) << "no thread of its own";
+    }
 }
 
 TEST(SampleWorkerOnTheCallersThread, ABudgetMakesAsManyAsItHoldsAndWaitingMakesTheRest) {

@@ -68,20 +68,35 @@ TEST_F(WindowProjection, ProjectsEveryPointWhereTheEngineCameraDoes) {
         {"a narrow lens looking down", {{6, 4, 26}, -35, 0, 30}, {6, 0, 20}, true},
         {"a wide lens, point far to the side", {{2, 1, 3}, 10, -150, 90}, {9, 1, 4}, true},
     };
-    const Viewport boxes[] = {{0, 0, 1280, 720}, {60, 0, 1280, 720}, {0, 35, 640, 640}};
+    // Pictures wide enough for the camera's own lens, and narrow ones seen through a wider lens:
+    // there a point lands nearer the middle, by the widening, than the camera alone puts it.
+    struct Box {
+        Viewport vp;
+        float widening;
+    };
+    const Box boxes[] = {{{0, 0, 1280, 720}, 1.0f},
+                         {{60, 0, 1280, 720}, 1.0f},
+                         {{0, 35, 900, 720}, 1.0f}, // 5:4, the narrowest the lens fills
+                         {{0, 35, 640, 640}, 1.25f},
+                         {{30, 0, 405, 720}, 1.25f * 720 / 405}};
     for (const Row& row : rows) {
         platform::Camera& camera = place(row.camera);
-        for (const Viewport& vp : boxes) {
+        for (const auto& [vp, widening] : boxes) {
             SCOPED_TRACE(std::string(row.what) + " in a " + std::to_string(vp.width) + "x" +
                          std::to_string(vp.height) + " picture at " + std::to_string(vp.x) + "," +
                          std::to_string(vp.y));
+            const window::View view = window::make_view(camera, vp);
+            EXPECT_NEAR(view.widening, widening, 1e-5f);
             const auto engine_says = camera.project(row.point, vp.width, vp.height);
-            const auto window_says = window::project_point(window::make_view(camera, vp), row.point);
+            const auto window_says = window::project_point(view, row.point);
             ASSERT_EQ(engine_says.has_value(), row.in_front);
             ASSERT_EQ(window_says.has_value(), row.in_front);
             if (row.in_front) {
-                EXPECT_NEAR(window_says->x, engine_says->x + vp.x, 1e-2f);
-                EXPECT_NEAR(window_says->y, engine_says->y + vp.y, 1e-2f);
+                const Point2 mid{vp.width / 2, vp.height / 2};
+                EXPECT_NEAR(window_says->x, vp.x + mid.x + (engine_says->x - mid.x) / widening,
+                            1e-2f * std::max(1.0f, std::fabs(engine_says->x) / 1000));
+                EXPECT_NEAR(window_says->y, vp.y + mid.y + (engine_says->y - mid.y) / widening,
+                            1e-2f * std::max(1.0f, std::fabs(engine_says->y) / 1000));
                 EXPECT_NEAR(window_says->depth, engine_says->depth, 1e-4f);
             }
         }
@@ -115,6 +130,68 @@ TEST_F(WindowProjection, KnownPointsLandOnKnownPixels) {
         EXPECT_NEAR(p->y, row.pixel.y, 0.01f);
         EXPECT_NEAR(p->depth, 10.0f, 1e-4f);
     }
+}
+
+TEST_F(WindowProjection, ANarrowPictureSeesAsFarAcrossAsTheNarrowestTheLensFills) {
+    // A 60° lens at the origin looking down -z; at 10 m the picture's top edge is `up` high, and
+    // a picture of the narrowest shape the lens fills reaches `across` to either side.
+    const platform::Camera& camera = place({{0, 0, 0}});
+    const float up = std::tan(30.0f * std::numbers::pi_v<float> / 180.0f) * 10.0f;
+    const float across = up * window::kNarrowestLens;
+    struct Row {
+        const char* what;
+        Viewport vp;
+        Vec3 point;
+        Point2 pixel;
+    };
+    const Row rows[] = {
+        // As narrow as the lens goes: its own edges.
+        {"5:4, right edge", {0, 0, 1000, 800}, {across, 0, -10}, {1000, 400}},
+        {"5:4, top edge", {0, 0, 1000, 800}, {0, up, -10}, {500, 0}},
+        // Narrower: the same reach across, and more up and down.
+        {"1:1, right edge", {0, 0, 800, 800}, {across, 0, -10}, {800, 400}},
+        {"1:1, the lens's top edge", {0, 0, 800, 800}, {0, up, -10}, {400, 400 - 400 / 1.25f}},
+        {"9:16, left edge", {20, 0, 540, 960}, {-across, 0, -10}, {20, 480}},
+        {"9:16, top edge a long way up", {20, 0, 540, 960}, {0, across * 960 / 540, -10}, {290, 0}},
+        // Wider: the camera's own lens, seeing further across.
+        {"16:9, top edge", {0, 0, 1280, 720}, {0, up, -10}, {640, 0}},
+        {"16:9, right edge", {0, 0, 1280, 720}, {up * 16 / 9, 0, -10}, {1280, 360}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const window::View view = window::make_view(camera, row.vp);
+        const auto p = window::project_point(view, row.point);
+        ASSERT_TRUE(p.has_value());
+        EXPECT_NEAR(p->x, row.pixel.x, 0.05f);
+        EXPECT_NEAR(p->y, row.pixel.y, 0.05f);
+        // The ray back through that pixel passes through the point.
+        EXPECT_LT(distance_to_ray(window::pixel_ray(view, row.pixel), row.point), 1e-3f);
+    }
+}
+
+TEST(WindowLetterbox, ThePictureFillsTheWindowBetweenTheNarrowestAndWidestShapes) {
+    struct Row {
+        int width, height;
+        float aspect;
+    };
+    const Row rows[] = {
+        {1280, 720, 16.0f / 9.0f}, {540, 960, 0.5625f},       {333, 777, 333.0f / 777.0f},
+        {2560, 1080, 2560.0f / 1080.0f}, {400, 1000, window::kNarrowestPicture},
+        {64, 16384, window::kNarrowestPicture}, {16384, 64, window::kWidestPicture},
+        {0, 720, 16.0f / 9.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+        EXPECT_FLOAT_EQ(window::picture_aspect(row.width, row.height), row.aspect);
+    }
+    // Beyond the narrowest, bars above and below; the picture is as wide as the window.
+    const Viewport v = window::letterbox(64, 16384, window::picture_aspect(64, 16384));
+    EXPECT_FLOAT_EQ(v.width, 64);
+    EXPECT_FLOAT_EQ(v.height, 160);
+    EXPECT_FLOAT_EQ(v.y, (16384 - 160) / 2);
+    // The engine's check of a key's tap is told the shape whose reach across the window shows.
+    EXPECT_FLOAT_EQ(window::engine_picture_aspect({0, 0, 540, 960}), window::kNarrowestLens);
+    EXPECT_FLOAT_EQ(window::engine_picture_aspect({0, 0, 1280, 720}), 16.0f / 9.0f);
 }
 
 TEST_F(WindowProjection, TheRayThroughAPixelPassesThroughThePointSeenThere) {

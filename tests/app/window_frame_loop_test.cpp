@@ -1,0 +1,170 @@
+// The window front end a frame at a time, as a page's loop runs it: it opens, presents a frame
+// a call, tells where the player can tap (the buttons and bubbles on show, in window
+// coordinates), and pauses the game when the page is hidden, through the same pause a lost
+// focus gives. On SDL's dummy video driver, in fixed steps of the engine's clock.
+
+#include "app/window/window_frontend.hpp"
+#include "scenes/scene_names.hpp"
+#include "window_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using window_test::Classroom;
+namespace names = scenes::names;
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 450;
+
+window::WindowOptions options() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    window::WindowOptions o;
+    o.width = kWidth;
+    o.height = kHeight;
+    o.fast = true; // fixed steps of 1/60 s, no waiting
+    o.audio.mute = true;
+    return o;
+}
+
+const window::TapTarget* named(const std::vector<window::TapTarget>& targets, std::string_view name) {
+    for (const window::TapTarget& t : targets) {
+        if (t.name == name) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+/// Runs frames until `name` can be tapped; fails the test after a minute of game time.
+const window::TapTarget* frames_until(window::FrameLoop& loop, std::vector<window::TapTarget>& targets,
+                                      std::string_view name) {
+    for (int i = 0; i < 3600; ++i) {
+        targets = loop.targets();
+        if (const window::TapTarget* t = named(targets, name)) {
+            return t;
+        }
+        EXPECT_TRUE(loop.frame());
+    }
+    ADD_FAILURE() << "never tappable: " << name;
+    return nullptr;
+}
+
+/// Presses a button the way a tap on it would end up: the engine's press of the scene's button.
+void press(Classroom& room, window::FrameLoop& loop, std::string_view name) {
+    room.engine.press(room.engine.find(name)->require_component<platform::Button>());
+    loop.frame();
+}
+
+TEST(WindowFrameLoop, PresentsAFrameACallAndTellsWhereTheTitlesButtonsAre) {
+    Classroom room;
+    window::FrameLoop loop(room.engine, options());
+    ASSERT_TRUE(loop.open());
+    EXPECT_EQ(loop.frames_presented(), 0) << "the opening colour is not a frame of the game";
+    // A fast run draws one frame in four (each frame still runs the game).
+    long long presented = 0;
+    for (int i = 1; i <= 8; ++i) {
+        ASSERT_TRUE(loop.frame());
+        EXPECT_GE(loop.frames_presented(), presented);
+        EXPECT_LE(loop.frames_presented(), i);
+        presented = loop.frames_presented();
+    }
+    EXPECT_GE(presented, 2);
+    std::vector<window::TapTarget> targets;
+    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
+    for (const std::string_view name : {names::kStartButton, std::string_view("RateButton"), std::string_view("ShareButton")}) { // the title's three
+        const window::TapTarget* t = named(targets, name);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_GT(t->width, 0) << name;
+        EXPECT_GT(t->height, 0) << name;
+        EXPECT_GE(t->x, 0) << name;
+        EXPECT_GE(t->y, 0) << name;
+        EXPECT_LE(t->x + t->width, kWidth) << name;
+        EXPECT_LE(t->y + t->height, kHeight) << name;
+    }
+    // The buttons stand one under the other, Start on top, in the middle of the picture.
+    const window::TapTarget& start = *named(targets, names::kStartButton);
+    const window::TapTarget& rate = *named(targets, std::string_view("RateButton"));
+    EXPECT_LT(start.y + start.height, rate.y + 1);
+    EXPECT_NEAR(start.x + start.width / 2, kWidth / 2.0f, 2.0f);
+    EXPECT_EQ(loop.close(), 0);
+}
+
+TEST(WindowFrameLoop, TheQuestionsBubblesAreTargetsWhereTheirCentresAreSeen) {
+    Classroom room;
+    window::FrameLoop loop(room.engine, options());
+    ASSERT_TRUE(loop.open());
+    std::vector<window::TapTarget> targets;
+    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
+    press(room, loop, names::kStartButton);
+    ASSERT_NE(frames_until(loop, targets, names::kMathButton), nullptr);
+    press(room, loop, names::kMathButton);
+    ASSERT_NE(frames_until(loop, targets, names::go_button(1)), nullptr);
+    press(room, loop, names::go_button(1));
+    ASSERT_NE(frames_until(loop, targets, names::bubble(1, 1)), nullptr);
+    loop.frame();
+    targets = loop.targets();
+    int bubbles = 0;
+    for (const window::TapTarget& t : targets) {
+        if (t.name.rfind("Bubble 1.", 0) == 0) {
+            ++bubbles;
+            EXPECT_NEAR(t.width, t.height, 0.01f) << t.name;
+            EXPECT_GT(t.width, 10.0f) << t.name;
+            EXPECT_GT(t.x + t.width / 2, 0.0f) << t.name;
+            EXPECT_LT(t.x + t.width / 2, static_cast<float>(kWidth)) << t.name;
+        }
+    }
+    EXPECT_EQ(bubbles, 5) << "all five bubbles of the question";
+    loop.close();
+}
+
+TEST(WindowFrameLoop, HiddenTheGamePausesItselfAndShownItStaysPaused) {
+    Classroom room;
+    window::FrameLoop loop(room.engine, options());
+    ASSERT_TRUE(loop.open());
+    std::vector<window::TapTarget> targets;
+    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
+    press(room, loop, names::kStartButton);
+    ASSERT_NE(frames_until(loop, targets, names::kMathButton), nullptr);
+    press(room, loop, names::kMathButton);
+    ASSERT_NE(frames_until(loop, targets, names::go_button(1)), nullptr);
+    ASSERT_NE(named(targets, names::kPauseButton), nullptr);
+    room.journal.clear();
+    loop.set_hidden(true);
+    loop.frame();
+    loop.set_hidden(false);
+    loop.frame();
+    const std::vector<std::string> pressed = room.journal.of(platform::EffectKind::ButtonPressed);
+    ASSERT_EQ(pressed.size(), 1u) << room.journal.transcript();
+    EXPECT_NE(pressed[0].find(names::kPauseButton), std::string::npos) << pressed[0];
+    targets = loop.targets();
+    EXPECT_NE(named(targets, names::kResumeButton), nullptr) << "the game's own pause panel is up";
+    loop.close();
+}
+
+TEST(WindowFrameLoop, HiddenWithoutAPauseButtonTheGamesTimeStandsStillUntilShown) {
+    Classroom room;
+    window::FrameLoop loop(room.engine, options());
+    ASSERT_TRUE(loop.open());
+    std::vector<window::TapTarget> targets;
+    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
+    ASSERT_EQ(named(targets, names::kPauseButton), nullptr);
+    loop.set_hidden(true);
+    const double hidden_at = room.engine.time();
+    for (int i = 0; i < 30; ++i) {
+        loop.frame();
+    }
+    EXPECT_EQ(room.engine.time(), hidden_at) << "no time passes for a page nobody sees";
+    loop.set_hidden(false);
+    for (int i = 0; i < 30; ++i) {
+        loop.frame();
+    }
+    EXPECT_NEAR(room.engine.time() - hidden_at, 30 * platform::kFrame, 1e-9);
+    loop.close();
+}
+
+} // namespace

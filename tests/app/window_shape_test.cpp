@@ -1,0 +1,274 @@
+// Every shape of window shows the whole game. From a phone held upright to a wide monitor, a
+// round played through the window's own picture sees all five bubbles of each of the seven
+// questions whole, the teacher from her feet to her head, and every button it presses inside the
+// picture; a click on a bubble's middle taps that bubble and a click on a button presses it, the
+// number keys still answer, and the pause panel holds clicks and keys alike.
+
+#include "window_fixture.hpp"
+
+#include "app/window/controls.hpp"
+#include "app/window/ui_layer.hpp"
+#include "app/window/view_math.hpp"
+#include "platform/physics.hpp"
+#include "scenes/scene_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::EffectKind;
+using platform::Vec3;
+using window::Point2;
+using window::Viewport;
+using window_test::Classroom;
+
+struct Shape {
+    const char* name;
+    int width, height;
+};
+
+void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.width << "x" << shape.height; }
+
+const Shape kShapes[] = {
+    {"9x16", 720, 1280},
+    {"3x4", 768, 1024},
+    {"1x1", 800, 800},
+    {"4x3", 1024, 768},
+    {"16x10", 1280, 800},
+    {"16x9", 1280, 720},
+    {"21x9", 2520, 1080},
+    {"phone_540x960", 540, 960},
+    {"tall_phone_1080x2400", 1080, 2400},
+    {"wide_2560x1080", 2560, 1080},
+    {"odd_333x777", 333, 777},
+    // Beyond the narrowest and the widest pictures: bars, and the whole game between them.
+    {"sliver_200x2000", 200, 2000},
+    {"strip_4000x500", 4000, 500},
+};
+
+constexpr float kTeacherHeight = 1.9f; // metres, feet to the top of her hair, with room to spare
+
+/// A round seen through one window shape.
+class WindowShape : public ::testing::TestWithParam<Shape> {
+protected:
+    WindowShape()
+        : picture(window::letterbox(GetParam().width, GetParam().height,
+                                    window::picture_aspect(GetParam().width, GetParam().height))) {
+        // As the window tells the engine every frame.
+        room.engine.set_picture_aspect(window::engine_picture_aspect(picture));
+    }
+
+    std::vector<window::UiItem> ui() const {
+        std::vector<window::UiItem> out;
+        window::read_ui(room.engine, picture, out);
+        return out;
+    }
+    window::View view() const {
+        const auto cameras = room.engine.cameras_in_render_order();
+        if (cameras.empty()) {
+            throw std::runtime_error("no camera is on");
+        }
+        return window::make_view(*cameras.back(), picture);
+    }
+
+    /// Every button on show lies inside the picture.
+    void expect_buttons_inside(const std::string& when) const {
+        for (const window::UiItem& item : ui()) {
+            if (item.kind != window::UiKind::Button) {
+                continue;
+            }
+            const window::PixelRect& r = item.rect;
+            EXPECT_TRUE(r.x >= picture.x - 0.5f && r.y >= picture.y - 0.5f &&
+                        r.x + r.width <= picture.x + picture.width + 0.5f &&
+                        r.y + r.height <= picture.y + picture.height + 0.5f)
+                << when << ": button " << item.object->name() << " at " << r.x << "," << r.y
+                << " " << r.width << "x" << r.height << " is not inside the picture";
+        }
+    }
+
+    /// A sphere of the scene, whole, inside the picture.
+    void expect_sphere_inside(const window::View& v, Vec3 centre, float radius,
+                              const std::string& what) const {
+        const auto p = window::project_point(v, centre);
+        ASSERT_TRUE(p.has_value()) << what << " is behind the camera";
+        const float r = radius * v.focal * picture.height / 2 / p->depth;
+        EXPECT_TRUE(p->x - r >= picture.x && p->x + r <= picture.x + picture.width &&
+                    p->y - r >= picture.y && p->y + r <= picture.y + picture.height)
+            << what << " is drawn at " << p->x << "," << p->y << " radius " << r
+            << ", not wholly inside the picture";
+    }
+
+    void expect_point_inside(const window::View& v, Vec3 at, const std::string& what) const {
+        const auto p = window::project_point(v, at);
+        ASSERT_TRUE(p.has_value()) << what << " is behind the camera";
+        EXPECT_TRUE(p->x >= picture.x && p->x <= picture.x + picture.width && p->y >= picture.y &&
+                    p->y <= picture.y + picture.height)
+            << what << " is drawn at " << p->x << "," << p->y << ", outside the picture";
+    }
+
+    void click_at(Point2 at) {
+        const auto items = ui();
+        room.controls.pointer_down(at, items, picture);
+        room.controls.pointer_up(at, items);
+        room.tick();
+    }
+    /// Clicks the middle of a button, once it is fully on show, in this window's picture.
+    void press(std::string_view button) {
+        room.run_until(
+            [&] {
+                const auto items = ui();
+                const auto* b = window::button_named(items, button);
+                return b != nullptr && b->scale >= 0.99f;
+            },
+            button);
+        expect_buttons_inside("before " + std::string(button));
+        room.journal.clear();
+        click_at(window::button_named(ui(), button)->rect.centre());
+        EXPECT_FALSE(room.entries(EffectKind::ButtonPressed).empty())
+            << "a click on the middle of " << button << " pressed nothing";
+    }
+
+    /// Looks at the bubbles of question `q` through the top camera: each wholly in the picture,
+    /// each under its middle pixel (no UI in front, the ray through it hits it first).
+    struct Seen {
+        std::string name;
+        Point2 middle;
+    };
+    std::vector<Seen> check_bubbles(int q) {
+        const window::View v = view();
+        const std::vector<platform::GameObject*> bubbles = room.controls.bubbles_on_show();
+        EXPECT_EQ(bubbles.size(), 5u) << "question " << q;
+        std::vector<Seen> middles;
+        for (const platform::GameObject* b : bubbles) {
+            const auto& collider = b->require_component<platform::Collider>();
+            const Vec3 centre = b->to_world(collider.center());
+            const float radius = collider.radius() * platform::world_scale(*b);
+            expect_sphere_inside(v, centre, radius, b->name());
+            const auto p = window::project_point(v, centre);
+            if (!p) {
+                continue;
+            }
+            const Point2 middle{p->x, p->y};
+            middles.push_back({b->name(), middle});
+            const Point2 canvas = window::pixels_to_canvas(picture, middle);
+            EXPECT_FALSE(room.engine.ui_covers(canvas.x, canvas.y))
+                << "the UI covers the middle of " << b->name();
+            const platform::Ray ray = window::pixel_ray(v, middle);
+            const auto hit = room.engine.physics()->raycast(ray.origin, ray.direction, v.far_plane);
+            EXPECT_TRUE(hit.has_value() && hit->object.get() == b)
+                << "the ray through the middle of " << b->name() << " hits "
+                << (hit && hit->object.get() != nullptr ? hit->object.get()->name() : "nothing");
+        }
+        // The teacher, feet to head.
+        const Vec3 feet = room.object(scenes::names::kTeacher).world_position();
+        expect_point_inside(v, feet, "the teacher's feet");
+        expect_point_inside(v, feet + Vec3{0, kTeacherHeight, 0}, "the teacher's head");
+        return middles;
+    }
+
+    const Viewport picture;
+    Classroom room;
+};
+
+TEST_P(WindowShape, ARoundShowsEveryBubbleTheTeacherAndTheButtonsAndTakesClicksAndKeys) {
+    // Questions 1 to 5 are answered with a click, each on another of the five places; 6 and 7
+    // with a number key, the shapes taking turns over which.
+    const int shift = (GetParam().width + GetParam().height) % 5;
+    expect_buttons_inside("the main menu");
+    press(scenes::names::kStartButton);
+    press(scenes::names::kMathButton);
+    for (int q = 1; q <= 7; ++q) {
+        SCOPED_TRACE("question " + std::to_string(q));
+        press(scenes::names::go_button(q));
+        room.run_until([&] { return room.shown(scenes::names::bubbles(q)); }, "the bubbles");
+        check_bubbles(q); // as they appear
+        room.run_for(0.4);
+        const std::vector<Seen> middles = check_bubbles(q);
+        ASSERT_EQ(middles.size(), 5u);
+        expect_buttons_inside("question " + std::to_string(q));
+
+        if (q == 1) {
+            // Paused, the panel over the whole picture holds every click and key, however far
+            // out the widened lens puts a bubble.
+            press(scenes::names::kPauseButton);
+            room.run_until([&] { return room.shown("PausePanel"); }, "the pause panel");
+            room.journal.clear();
+            for (std::size_t b = 0; b < middles.size(); ++b) {
+                room.controls.typed(static_cast<char>('1' + b), ui());
+                room.tick();
+                if (window::button_at(ui(), middles[b].middle) == nullptr) { // not on Resume
+                    click_at(middles[b].middle);
+                }
+            }
+            EXPECT_TRUE(room.shown("PausePanel"));
+            ASSERT_EQ(room.entries(EffectKind::Tapped), std::vector<std::string>{})
+                << "a bubble was tapped through the pause panel";
+            press(scenes::names::kResumeButton);
+            room.run_until([&] { return !room.shown("PausePanel"); }, "the pause panel gone");
+        }
+        const auto k = static_cast<std::size_t>((q - 1 + shift) % 5);
+        room.journal.clear();
+        if (q <= 5) {
+            click_at(middles[k].middle);
+        } else {
+            room.controls.typed(static_cast<char>('1' + k), ui());
+            room.tick();
+        }
+        ASSERT_EQ(room.entries(EffectKind::Tapped), std::vector<std::string>{middles[k].name});
+        if (q < 7) {
+            press(scenes::names::kSkipButton);
+        }
+    }
+    room.run_until([&] { return room.staged().end_panel_up(); }, "the end panel");
+    const bool won = room.shown(scenes::names::kWinPanel);
+    press(won ? scenes::names::kWinRewards : scenes::names::kGameOverRewards);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShape, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
+
+TEST(WindowNarrowPicture, AClickOnTheUiOverABubblesEdgeGoesToTheUiAndBelowItToTheBubble) {
+    // An upright phone's picture, seen through the widened lens; a sticker of UI over the top of
+    // the middle bubble, clear of its centre.
+    Classroom room;
+    const Viewport picture = window::letterbox(540, 960, window::picture_aspect(540, 960));
+    room.engine.set_picture_aspect(window::engine_picture_aspect(picture));
+    room.to_first_question();
+    room.run_for(0.4);
+    const auto cameras = room.engine.cameras_in_render_order();
+    ASSERT_FALSE(cameras.empty());
+    const window::View view = window::make_view(*cameras.back(), picture);
+    ASSERT_GT(view.widening, 1.5f);
+    const platform::GameObject* bubble = room.controls.bubbles_on_show().at(2);
+    const auto& collider = bubble->require_component<platform::Collider>();
+    const auto p = window::project_point(view, bubble->to_world(collider.center()));
+    ASSERT_TRUE(p.has_value());
+    const float r = collider.radius() * view.focal * picture.height / 2 / p->depth;
+    const Point2 top_left = window::pixels_to_canvas(picture, {p->x - r, p->y - r - 10});
+    const Point2 bottom_right = window::pixels_to_canvas(picture, {p->x + r, p->y - r * 0.3f});
+    platform::GameObject& sticker = room.engine.create_object("Sticker");
+    sticker.add_component<platform::UIImage>(
+        nullptr, platform::Color{255, 255, 255, 255},
+        platform::UiRect{top_left.x, top_left.y, bottom_right.x - top_left.x,
+                         bottom_right.y - top_left.y});
+    room.tick();
+
+    const auto click = [&](Point2 at) {
+        std::vector<window::UiItem> ui;
+        window::read_ui(room.engine, picture, ui);
+        room.journal.clear();
+        room.controls.pointer_down(at, ui, picture);
+        room.controls.pointer_up(at, ui);
+        room.tick();
+        return room.entries(EffectKind::Tapped);
+    };
+    EXPECT_EQ(click({p->x, p->y - r * 0.6f}), std::vector<std::string>{})
+        << "the click on the sticker reached the bubble behind it";
+    EXPECT_EQ(click({p->x, p->y + r * 0.3f}), std::vector<std::string>{bubble->name()});
+}
+
+} // namespace

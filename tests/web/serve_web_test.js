@@ -1,0 +1,169 @@
+// scripts/serve-web: what it serves, with which types, and what it never serves: nothing
+// outside its folder, however the path is spelt or linked. Each test starts the server on a
+// free loopback port over a small folder made for it, and stops it.
+'use strict';
+
+const { after, test } = require('node:test');
+const assert = require('node:assert');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+
+const SERVE = process.env.QUILLON_SERVE_WEB || path.join(__dirname, '..', '..', 'scripts', 'serve-web');
+
+const made = [];
+after(() => made.forEach((top) => fs.rmSync(top, { recursive: true, force: true })));
+
+/// A site folder beside a secret one, with links into and out of the site.
+function fixture() {
+  const top = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-web-'));
+  made.push(top);
+  const site = path.join(top, 'site');
+  fs.mkdirSync(path.join(site, 'icons'), { recursive: true });
+  fs.mkdirSync(path.join(site, 'sub'));
+  fs.mkdirSync(path.join(top, 'secret'));
+  fs.writeFileSync(path.join(site, 'index.html'), '<!doctype html>home');
+  fs.writeFileSync(path.join(site, 'quillon.js'), 'js');
+  fs.writeFileSync(path.join(site, 'quillon.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d]));
+  fs.writeFileSync(path.join(site, 'manifest.webmanifest'), '{}');
+  fs.writeFileSync(path.join(site, 'icons', 'icon-192.png'), 'png');
+  fs.writeFileSync(path.join(site, 'sub', 'index.html'), 'sub home');
+  fs.writeFileSync(path.join(top, 'secret', 'key.txt'), 'SECRET');
+  fs.writeFileSync(path.join(top, 'site-secret.txt'), 'SECRET'); // a name that begins like the site's
+  fs.symlinkSync(path.join(top, 'secret'), path.join(site, 'out')); // a folder out of the site
+  fs.symlinkSync(path.join(top, 'secret', 'key.txt'), path.join(site, 'key.txt')); // a file out
+  fs.symlinkSync(path.join(site, 'quillon.js'), path.join(site, 'alias.js')); // a link inside
+  return { top, site };
+}
+
+/// Starts the server; resolves with its address (the first line it prints) and the process.
+function start(args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [SERVE, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const newline = out.indexOf('\n');
+      if (newline >= 0) {
+        resolve({ child, address: out.slice(0, newline) });
+      }
+    });
+    child.stderr.on('data', (d) => { err += d; });
+    child.on('exit', (code) => reject(new Error(`serve-web exited ${code}: ${err}`)));
+  });
+}
+
+function stop(child) {
+  return new Promise((resolve) => {
+    child.removeAllListeners('exit');
+    child.on('exit', (code, signal) => resolve({ code, signal }));
+    child.kill('SIGTERM');
+  });
+}
+
+/// A GET of a raw path, sent as it stands (no client-side normalising).
+function get(address, rawPath) {
+  const url = new URL(address);
+  return new Promise((resolve, reject) => {
+    const request = http.request({ host: url.hostname, port: url.port, path: rawPath, method: 'GET' }, (response) => {
+      let body = '';
+      response.on('data', (d) => { body += d; });
+      response.on('end', () => resolve({ status: response.statusCode, type: response.headers['content-type'], body }));
+    });
+    request.on('error', reject);
+    request.end();
+  });
+}
+
+test('the first line is the loopback address, and the site is served with its types', async () => {
+  const { site } = fixture();
+  const { child, address } = await start(['--port', '0', site]);
+  try {
+    assert.match(address, /^http:\/\/127\.0\.0\.1:[1-9][0-9]*\/$/);
+    const cases = [
+      ['/', 200, 'text/html', '<!doctype html>home'],
+      ['/index.html?seed=7', 200, 'text/html', '<!doctype html>home'],
+      ['/quillon.js', 200, 'text/javascript', 'js'],
+      ['/quillon.wasm', 200, 'application/wasm', null],
+      ['/manifest.webmanifest', 200, 'application/manifest+json', '{}'],
+      ['/icons/icon-192.png', 200, 'image/png', 'png'],
+      ['/sub/', 200, 'text/html', 'sub home'],
+      ['/alias.js', 200, 'text/javascript', 'js'], // a link that stays inside is followed
+      ['/icons/%69con-192.png', 200, 'image/png', 'png'], // escapes are decoded
+      ['/missing.js', 404, null, null],
+    ];
+    for (const [p, status, type, body] of cases) {
+      const r = await get(address, p);
+      assert.strictEqual(r.status, status, p);
+      if (type) assert.ok(r.type.startsWith(type), `${p}: ${r.type}`);
+      if (body !== null) assert.strictEqual(r.body, body, p);
+    }
+  } finally {
+    await stop(child);
+  }
+});
+
+test('nothing outside the folder is served, however the path is written', async () => {
+  const { site } = fixture();
+  const { child, address } = await start([site]);
+  try {
+    const ways = [
+      '/../secret/key.txt',
+      '/../site-secret.txt',
+      '/%2e%2e/secret/key.txt',
+      '/%2E%2E%2Fsecret%2Fkey.txt',
+      '/..%2fsecret%2fkey.txt',
+      '/icons/../../secret/key.txt',
+      '/icons/%2e%2e/%2e%2e/secret/key.txt',
+      '/..%5csecret%5ckey.txt',
+      '/%252e%252e/secret/key.txt', // encoded twice: decoded once, it is a name, not a way up
+      '/out/key.txt', // a link to a folder outside
+      '/key.txt', // a link to a file outside
+      '/index.html%00.js',
+      '/%zz',
+    ];
+    for (const p of ways) {
+      const r = await get(address, p);
+      assert.notStrictEqual(r.status, 200, p);
+      assert.ok(!r.body.includes('SECRET'), `${p} gave the secret`);
+    }
+  } finally {
+    await stop(child);
+  }
+});
+
+test('it answers GET and HEAD only, and ends cleanly on SIGTERM and SIGINT', async () => {
+  const { site } = fixture();
+  for (const signal of ['SIGTERM', 'SIGINT']) {
+    const { child, address } = await start([site]);
+    const url = new URL(address);
+    const status = await new Promise((resolve, reject) => {
+      const r = http.request({ host: url.hostname, port: url.port, path: '/', method: 'POST' }, (res) => {
+        res.resume();
+        resolve(res.statusCode);
+      });
+      r.on('error', reject);
+      r.end('x');
+    });
+    assert.strictEqual(status, 405);
+    child.removeAllListeners('exit');
+    const ended = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+    child.kill(signal);
+    assert.strictEqual(await ended, 0, signal);
+  }
+});
+
+test('a bad port or folder is one line and status 2', async () => {
+  const { top } = fixture();
+  for (const args of [['--port', 'eighty'], ['--port', '70000'], ['--port'], [path.join(top, 'nowhere')], ['a', 'b']]) {
+    const child = spawn(process.execPath, [SERVE, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let err = '';
+    child.stderr.on('data', (d) => { err += d; });
+    const code = await new Promise((resolve) => child.on('exit', resolve));
+    assert.strictEqual(code, 2, args.join(' '));
+    assert.match(err, /^serve-web: /, args.join(' '));
+  }
+});
