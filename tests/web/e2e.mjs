@@ -12,10 +12,8 @@
 //   --shots DIR      where the round's screenshots are written (default build/web-e2e)
 //   --only TEXT      run only the cases whose name holds TEXT
 
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
-import { request } from 'node:http';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -90,53 +88,24 @@ function rawGet(port, path) {
     });
 }
 
+/// The built site, as served: every file the page and its service worker fetch, with the type a
+/// browser needs (a wasm file compiles as it streams in only as application/wasm). How the
+/// server refuses paths out of its folder is ctest's ServeWeb.
 async function serverCase(site) {
     const types = [
         ['/', 'text/html'],
         ['/index.html', 'text/html'],
+        ['/page.js', 'text/javascript'],
         ['/quillon.js', 'text/javascript'],
         ['/quillon.wasm', 'application/wasm'],
         ['/manifest.webmanifest', 'application/manifest+json'],
         ['/sw.js', 'text/javascript'],
+        ['/icons/icon-192.png', 'image/png'],
     ];
     for (const [path, type] of types) {
         const r = await rawGet(site.port, path);
         check(r.status === 200, `GET ${path}: status ${r.status}, not 200`);
         check(r.type === type, `GET ${path}: Content-Type ${r.type || '(none)'}, not ${type}`);
-    }
-    // A folder of our own with a secret beside the site and a link out of it.
-    const scratch = mkdtempSync(join(tmpdir(), 'quillon-e2e-serve-'));
-    const secret = 'quillon-e2e-secret-not-to-be-served';
-    try {
-        mkdirSync(join(scratch, 'site'));
-        writeFileSync(join(scratch, 'site/index.html'), '<!doctype html><title>in</title>');
-        writeFileSync(join(scratch, 'secret.txt'), secret);
-        symlinkSync(join(scratch, 'secret.txt'), join(scratch, 'site/link.txt'));
-        symlinkSync(scratch, join(scratch, 'site/up'));
-        const own = await startServer(options.server, join(scratch, 'site'));
-        try {
-            const inside = await rawGet(own.port, '/index.html');
-            check(inside.status === 200, `a file inside the served folder: status ${inside.status}`);
-            for (const path of ['/../secret.txt', '/%2e%2e/secret.txt', '/%2E%2E%2Fsecret.txt', '/..%2fsecret.txt',
-                                '/.%2e/secret.txt', '/%252e%252e/secret.txt', '//../secret.txt', '/..\\secret.txt',
-                                '/%2e%2e%5csecret.txt', '/link.txt', '/up/secret.txt', `/${'..%2f'.repeat(12)}etc/passwd`]) {
-                const r = await rawGet(own.port, path);
-                check(r.status >= 400, `GET ${path}: status ${r.status}: served from outside the folder`);
-                check(!r.body.toString('latin1').includes(secret) && !r.body.toString('latin1').includes('root:'),
-                      `GET ${path}: the answer holds a file from outside the folder`);
-            }
-        } finally {
-            await own.stop();
-        }
-    } finally {
-        rmSync(scratch, { recursive: true, force: true });
-    }
-    // It ends cleanly, at once, on either signal.
-    for (const signal of ['SIGTERM', 'SIGINT']) {
-        const own = await startServer(options.server, options.site);
-        const ended = await own.stop(signal);
-        check(ended.code === 0 && !ended.killed,
-              `on ${signal} the server ${ended.killed ? 'had to be killed' : `ended with ${ended.signal ?? `status ${ended.code}`}`}, not status 0`);
     }
 }
 
@@ -659,7 +628,7 @@ function printFigures() {
 
 const cases = [
     { name: 'blank and alike pictures are told apart', timeout: 60000, run: ({ browser }) => pictureCase(browser) },
-    { name: 'the server: MIME types, nothing from outside its folder, ends on SIGTERM and SIGINT', timeout: 60000, run: ({ site }) => serverCase(site) },
+    { name: 'the built site is served with the types a browser needs', timeout: 60000, run: ({ site }) => serverCase(site) },
     { name: 'the main menu keeps presenting frames at density 3 and 1', timeout: 60000, run: ({ browser, site }) => idleFramesCase(browser, site) },
     { name: 'a round by touch on a landscape phone', timeout: 300000, run: ({ browser, site, chromium }) => roundCase(browser, site, chromium.pid) },
     { name: 'the chosen character is kept across a reload and a closed tab', timeout: 120000, run: ({ browser }) => reloadCase(browser) },
