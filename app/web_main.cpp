@@ -86,8 +86,6 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
     platform::Engine& engine = page.engine;
     engine.set_physics(std::make_unique<platform::BulletWorld>());
     engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed : fresh_seed()));
-    engine.set_prefs(app::browser::make_prefs_store([&engine](std::string_view line) { engine.log(line); }));
-    engine.set_web_client(app::browser::make_web_client());
     const bool trace = options.trace;
     engine.journal().subscribe([&page, trace](const platform::Effect& e) {
         page.journal.push_back(platform::format_effect(e));
@@ -95,6 +93,10 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
             std::printf("%s\n", page.journal.back().c_str());
         }
     });
+    // After the journal's listener: what the store says as it loads (a corrupt file moved
+    // aside, IndexedDB unreadable) is in the journal too.
+    engine.set_prefs(app::browser::make_prefs_store([&engine](std::string_view line) { engine.log(line); }));
+    engine.set_web_client(app::browser::make_web_client());
     scenes::register_all(engine, {});
     engine.load_scene(options.start_scene);
 

@@ -34,6 +34,8 @@ struct Browser {
     std::vector<std::uint64_t> aborted;
     /// Answered inside start(), as a browser may for a URL it cannot even open.
     std::optional<FetchAnswer> answer_at_once;
+    /// Answered inside abort(), as a browser may for a request it is told to end.
+    bool answer_on_abort = false;
 };
 
 class FakeTransport final : public FetchTransport {
@@ -48,7 +50,12 @@ public:
         }
         return id;
     }
-    void abort(std::uint64_t id) override { browser_.aborted.push_back(id); }
+    void abort(std::uint64_t id) override {
+        browser_.aborted.push_back(id);
+        if (browser_.answer_on_abort) {
+            browser_.fetches[id - 1].answer({0, false, ""});
+        }
+    }
 
 private:
     Browser& browser_;
@@ -110,6 +117,7 @@ TEST(BrowserFetch, TheNativeClientsUrlRulesHoldBeforeAnyFetch) {
         {"http://127.0.0.1:8080/status", nullptr},
         {"http://localhost/status", nullptr},
         {"http://[::1]:8080/status", nullptr},
+        {"http://[::2]:8080/status", "plain http is allowed only to this machine"},
         {"http://status.gremble-school.net/", "plain http is allowed only to this machine"},
         {"http://127.0.0.1.gremble-school.net/", "plain http is allowed only to this machine"},
         {"http://localhost.gremble-school.net/", "plain http is allowed only to this machine"},
@@ -187,6 +195,15 @@ TEST(BrowserFetch, DroppingTheClientAbortsEveryFetchStillOut) {
     EXPECT_TRUE(answered->response().ok);
     browser.fetches[1].answer({200, false, "1"}); // a late answer finds no client
     EXPECT_EQ(first->response().error, "cancelled");
+
+    Browser answering;
+    answering.answer_on_abort = true;
+    auto other = client(answering);
+    const auto third = other->get(kUrl);
+    const auto fourth = other->get(kUrl);
+    other.reset(); // each abort answers at once, while the client ends
+    EXPECT_EQ(third->response().error, "cancelled");
+    EXPECT_EQ(fourth->response().error, "cancelled");
 }
 
 TEST(BrowserFetch, AnAnswerThatComesAtOnceStillFinishesItsRequest) {

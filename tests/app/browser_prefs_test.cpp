@@ -194,11 +194,12 @@ TEST_F(BrowserPrefs, AnAnswerAfterTheStoreIsGoneOrASecondAnswerSaysNothing) {
     EXPECT_FALSE(prefs->save());
     SyncDone first = syncs.front();
     answer("");
-    first("late error");
-    EXPECT_EQ(log.back(), kSaved) << "a second answer to one sync is not heard";
-
     prefs->set_int("Character", 2);
     EXPECT_FALSE(prefs->save());
+    first("late error");
+    EXPECT_EQ(log.back(), kPending) << "a second answer to one sync is not heard";
+    EXPECT_TRUE(prefs->syncing()) << "nor taken for the answer of the sync out now";
+
     prefs.reset();
     const std::size_t said = log.size();
     answer("");

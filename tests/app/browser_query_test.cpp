@@ -56,6 +56,7 @@ TEST(BrowserQuery, EachKeyBecomesItsOptionAndEachFaultOneProblem) {
         {"the good ones stay", "seed=x&mute=1", {"--mute"}, {"seed: x is not in"}},
         {"a flag's name is no key", "--seed=4", {}, {"unknown setting \"--seed\""}},
         {"a control byte is shown escaped", "c%0Alr=1", {}, {"\"c\\nlr\""}},
+        {"and in a refused value too", "seed=1%0D2", {}, {"seed: 1\\r2 is not in"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
