@@ -9,7 +9,7 @@
 //   --site DIR       the built site (default build/web)
 //   --chromium PATH  the browser (default /usr/bin/chromium); nothing is downloaded
 //   --server SCRIPT  the site server (default scripts/serve-web)
-//   --shots DIR      where the round's screenshots are written (default build/web-e2e)
+//   --shots DIR      where the screenshots are written (default build/web-e2e)
 //   --only TEXT      run only the cases whose name holds TEXT
 
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -49,7 +49,7 @@ const options = parseArgs(process.argv.slice(2));
 // Pictures of one round differ at least this much, 0 to 255 a channel, and a picture of the
 // same still page twice differs less (the self-check holds the measure to both).
 const kDifferent = 3;
-// Of the frames over the round, the goal.
+// Frames a second the round should hold.
 const kFramesGoal = 60;
 // A frame rate "held" allows for a window that a 60 Hz clock splits unevenly.
 const kFramesHeld = 58;
@@ -66,9 +66,9 @@ function check(condition, message) {
 const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
 const mib = (bytes) => `${(bytes / (1024 * 1024)).toFixed(1)} MiB`;
 
-// --- the server
+// --- the site as served
 
-/// A raw GET of `path` exactly as written (no normalisation by a client library).
+/// A plain GET of `path`: { status, type (Content-Type without parameters), body }.
 function rawGet(port, path) {
     return new Promise((resolvePromise, reject) => {
         const socket = connect(port, '127.0.0.1', () => {
