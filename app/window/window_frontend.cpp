@@ -571,8 +571,7 @@ void Session::frame_picture(bool draw) {
     // A page is the shape of the browser's viewport, which a phone turned or a window resized
     // changes: the picture takes the new shape (a desktop window keeps the one it opened with).
     if (ow > 0 && oh > 0) {
-        aspect_ = static_cast<float>(ow) / static_cast<float>(oh);
-        engine_.set_picture_aspect(aspect_);
+        aspect_ = picture_aspect(ow, oh);
     }
 #endif
     viewport_ = letterbox(ow, oh, aspect_);

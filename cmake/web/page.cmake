@@ -6,7 +6,9 @@
 # The page's loop, QUILLON_WEB_LOOP:
 #   main-loop  the browser calls one frame at a time (emscripten_set_main_loop); the default
 #   asyncify   the game's own loop, suspended at each frame's end until the next animation
-#              frame (ASYNCIFY); larger, kept to compare the two
+#              frame (ASYNCIFY); kept to compare the two: a third larger gzipped and slower to
+#              its first picture, and a call into the game while it is suspended gives the page
+#              a promise, so window.quillon's functions are synchronous in the main-loop form only
 
 set(QUILLON_WEB_LOOP "main-loop" CACHE STRING "the page's loop: main-loop or asyncify")
 set_property(CACHE QUILLON_WEB_LOOP PROPERTY STRINGS main-loop asyncify)
@@ -37,7 +39,10 @@ function(quillon_web_page target)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${rsp}")
 
-  file(GLOB sources CONFIGURE_DEPENDS "${page}/*")
+  set(sources)
+  foreach(name index.html page.js manifest.webmanifest sw.template.js make_site.js)
+    list(APPEND sources "${page}/${name}")
+  endforeach()
   add_custom_command(
     OUTPUT "${site}/sw.js"
     COMMAND "${QUILLON_NODE}" "${page}/make_site.js" "${page}" "${site}"
