@@ -89,16 +89,14 @@
     }
   })();
 
-  // Browsers start sound only in answer to a gesture: the first tap makes (or wakes) the
-  // audio context the game's sound then plays through. The tap itself goes no further.
-  function start(event) {
+  // Browsers start sound only in answer to a gesture, and a touch counts as one when it ends,
+  // not when it begins: the first tap's end makes (or wakes) the audio context the game's sound
+  // then plays through. The tap itself, its beginning included, goes no further.
+  function swallow(event) {
     event.preventDefault();
     event.stopPropagation();
-    if (started) {
-      return;
-    }
-    started = true;
-    tapToStart.hidden = true;
+  }
+  function wake() {
     var context = audioContext();
     if (!context) {
       var Context = window.AudioContext || window.webkitAudioContext;
@@ -107,13 +105,34 @@
         context = Module.SDL2.audioContext = new Context();
       }
     }
-    if (context && !away()) {
+    if (context && !away() && context.state !== 'running' && context.state !== 'closed') {
       context.resume();
     }
+  }
+  function start(event) {
+    swallow(event);
+    if (started) {
+      return;
+    }
+    started = true;
+    tapToStart.hidden = true;
+    wake();
     canvas.focus();
   }
-  ['pointerdown', 'touchstart', 'mousedown', 'click'].forEach(function (kind) {
+  ['pointerdown', 'touchstart', 'mousedown'].forEach(function (kind) {
+    tapToStart.addEventListener(kind, swallow, { passive: false });
+  });
+  ['pointerup', 'touchend', 'mouseup', 'click'].forEach(function (kind) {
     tapToStart.addEventListener(kind, start, { passive: false });
+  });
+  // Should the browser still have refused (a resume it did not count as the gesture's), every
+  // later tap in the game tries again; it does not stop the tap.
+  ['pointerup', 'touchend', 'click', 'keydown'].forEach(function (kind) {
+    document.addEventListener(kind, function () {
+      if (started) {
+        wake();
+      }
+    }, { capture: true, passive: true });
   });
   window.addEventListener('keydown', function (event) {
     if (!started) {
