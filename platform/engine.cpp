@@ -112,9 +112,12 @@ void Engine::open_link(std::string_view url) {
 }
 
 bool Engine::save_prefs() {
-    const bool ok = prefs_->save();
-    record(EffectKind::PrefsSaved, "prefs", ok ? "ok" : "failed");
-    return ok;
+    const SaveOutcome outcome = prefs_->save_outcome();
+    const char* detail = outcome == SaveOutcome::Saved     ? "ok"
+                         : outcome == SaveOutcome::Pending ? "pending"
+                                                           : "failed";
+    record(EffectKind::PrefsSaved, "prefs", detail);
+    return outcome == SaveOutcome::Saved;
 }
 
 void Engine::set_random(std::unique_ptr<RandomSource> random) { random_ = std::move(random); }

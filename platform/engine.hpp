@@ -147,7 +147,8 @@ public:
     void show_interstitial();
     void share(std::string_view subject, std::string_view text);
     void open_link(std::string_view url);
-    /// Saves the preferences store (journaled); false when it could not.
+    /// Saves the preferences store, journaled as "ok", "pending" (written, its storage confirms
+    /// later) or "failed"; true only for "ok".
     bool save_prefs();
     /// Starts a GET through the web client (journaled); await the handle in a sequence.
     WebRequestHandle web_get(const std::string& url);

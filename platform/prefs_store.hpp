@@ -34,14 +34,22 @@ namespace platform {
 /// Receives one log line (the store's own diagnostics), exact text, no newline.
 using LogLineFn = std::function<void(std::string_view)>;
 
+/// How a save ended. Pending: the values are written but the storage confirms them later (the
+/// page's IndexedDB answers on a later turn of the browser), and that answer comes as a log line.
+enum class SaveOutcome { Saved, Pending, Failed };
+
 class PrefsStore {
 public:
     virtual ~PrefsStore() = default;
     virtual bool has_key(std::string_view key) const = 0;
     virtual int get_int(std::string_view key, int fallback = 0) const = 0;
     virtual void set_int(std::string_view key, int value) = 0;
-    /// Writes the values durably; false (after one log line) when it could not.
+    /// Writes the values durably; false (after one log line) when it could not, or when they
+    /// are not confirmed durable yet.
     virtual bool save() = 0;
+    /// save(), telling a save still awaiting its storage's confirmation from one that failed.
+    /// A store that knows at once has nothing to add.
+    virtual SaveOutcome save_outcome() { return save() ? SaveOutcome::Saved : SaveOutcome::Failed; }
 };
 
 using PrefsMap = std::map<std::string, int, std::less<>>;

@@ -62,17 +62,21 @@ bool SyncedPrefsStore::syncing() const { return shared_->syncing; }
 
 const std::optional<std::string>& SyncedPrefsStore::confirmed() const { return shared_->confirmed; }
 
-bool SyncedPrefsStore::save() {
+bool SyncedPrefsStore::save() { return save_outcome() == platform::SaveOutcome::Saved; }
+
+platform::SaveOutcome SyncedPrefsStore::save_outcome() {
+    using platform::SaveOutcome;
     Shared& shared = *shared_;
     if (!shared.keep_reason.empty()) {
-        return shared.fail(shared.keep_reason);
+        shared.fail(shared.keep_reason);
+        return SaveOutcome::Failed;
     }
     if (!file_.save()) {
-        return false; // the file store has said why
+        return SaveOutcome::Failed; // the file store has said why
     }
     shared.written = platform::format_prefs(file_.values());
     if (!shared.syncing && shared.confirmed == shared.written) {
-        return true;
+        return SaveOutcome::Saved;
     }
     shared.say("Saving preferences to IndexedDB: not confirmed yet");
     if (shared.syncing) {
@@ -80,8 +84,11 @@ bool SyncedPrefsStore::save() {
     } else {
         launch(shared_);
     }
-    // A sync that answered at once may have confirmed these very values.
-    return !shared.syncing && shared.confirmed == shared.written;
+    // A sync that answered at once may have confirmed these very values, or failed.
+    if (!shared.syncing) {
+        return shared.confirmed == shared.written ? SaveOutcome::Saved : SaveOutcome::Failed;
+    }
+    return SaveOutcome::Pending;
 }
 
 void SyncedPrefsStore::launch(const std::shared_ptr<Shared>& shared) {

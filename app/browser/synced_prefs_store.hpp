@@ -49,6 +49,8 @@ public:
     void set_int(std::string_view key, int value) override;
     /// True only when IndexedDB holds these values; see the top of this file.
     bool save() override;
+    /// Pending when the values are written and a sync to IndexedDB is out for them.
+    platform::SaveOutcome save_outcome() override;
 
     /// A sync is under way.
     bool syncing() const;

@@ -3,6 +3,8 @@
 // synced after it, and a store that could not load what IndexedDB holds never syncs over it.
 
 #include "app/browser/synced_prefs_store.hpp"
+#include "platform/engine.hpp"
+#include "platform/journal.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -207,3 +209,27 @@ TEST_F(BrowserPrefs, AnAnswerAfterTheStoreIsGoneOrASecondAnswerSaysNothing) {
 }
 
 } // namespace
+
+// The engine's journal tells a save that waits for IndexedDB from one that failed: the page's
+// first save of new values is on its way, not lost.
+TEST_F(BrowserPrefs, TheJournalSaysPendingOkOrFailedAsTheStoreAnswers) {
+    platform::Engine engine;
+    platform::JournalRecorder journal(engine.journal());
+    auto owned = store();
+    SyncedPrefsStore& prefs = *owned;
+    engine.set_prefs(std::move(owned));
+
+    prefs.set_int("Character", 2);
+    EXPECT_FALSE(engine.save_prefs());
+    answer("");
+    EXPECT_TRUE(engine.save_prefs()) << "nothing new since the confirmation";
+    prefs.set_int("Character", 3);
+    EXPECT_FALSE(engine.save_prefs());
+    answer("QuotaExceededError");
+    EXPECT_EQ(prefs.save_outcome(), platform::SaveOutcome::Pending) << "the next save syncs again";
+    EXPECT_THAT(journal.of(platform::EffectKind::PrefsSaved),
+                ElementsAre("prefs pending", "prefs ok", "prefs pending"));
+
+    auto unread = store("NotFoundError");
+    EXPECT_EQ(unread->save_outcome(), platform::SaveOutcome::Failed);
+}
