@@ -158,7 +158,10 @@ std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& 
             y += kRecordLine;
         }
     }
-    if (state.hint != nullptr) {
+    // At the round's end its panel, its buttons and the review take the screen: the last miss's
+    // strip would sit under them, and the review holds every right answer.
+    const bool round_over = state.review != nullptr || state.review_offered;
+    if (state.hint != nullptr && !round_over) {
         hint_strip(out, *state.hint, at);
     }
     if (state.review != nullptr) {

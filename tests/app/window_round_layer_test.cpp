@@ -131,7 +131,17 @@ TEST(WindowRoundLayer, TheReviewShowsTheWatchsRowsAndTheButtonOnlyAtTheEnd) {
     room.run_until([&] { return room.staged().end_panel_up(); }, "the end panel");
     const bool offered = watch.last_round() != nullptr && room.staged().end_panel_up();
     ASSERT_TRUE(offered);
-    const auto at_end = window::round_layer({.review_offered = offered}, room.viewport);
+    // The last miss's strip goes when the round ends: it sat under the end panel's buttons.
+    app::Hint last_miss;
+    last_miss.question = 7;
+    last_miss.bubble = 2;
+    last_miss.tapped = 4;
+    last_miss.row = {"1", "2", "3", "4", "5"};
+    const auto at_end = window::round_layer({.hint = &last_miss, .review_offered = offered}, room.viewport);
+    EXPECT_EQ(text_of(at_end, "hint caption"), nullptr);
+    EXPECT_EQ(text_of(window::round_layer({.hint = &last_miss}, room.viewport), "hint caption")
+                  ->text,
+              "The right answer");
     const LayerBox* button = text_of(at_end, "review button");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text, "Review (v)");
