@@ -291,16 +291,19 @@ private:
         if (text.empty()) {
             return;
         }
-        std::vector<std::string> lines = wrap(text, b.w);
+        // Each line is written with a blank column either side, and those stay inside the
+        // box: a text that fills its panel must not write over the panel's frame.
+        const auto inner = [](const Box& box) { return std::max(1, box.w - 2); };
+        std::vector<std::string> lines = wrap(text, inner(b));
         if (lines.size() > static_cast<std::size_t>(b.h)) {
             // A panel scaled down leaves its labels no room: let them out sideways.
-            b = widened(b, std::min(widest(text), g_.cols() - 2));
-            lines = wrap(text, b.w);
+            b = widened(b, std::min(widest(text) + 2, g_.cols()));
+            lines = wrap(text, inner(b));
         }
         const auto room = static_cast<std::size_t>(b.h);
         if (lines.size() > room) {
             lines.resize(room);
-            lines.back() = fit_text(lines.back() + " …", b.w);
+            lines.back() = fit_text(lines.back() + " …", inner(b));
         }
         std::vector<Span> spans;
         for (const std::string& line : lines) {

@@ -10,10 +10,13 @@
 #include "app/terminal/grid.hpp"
 #include "app/terminal/screen_model.hpp"
 #include "platform/ui.hpp"
+#include "quiz/countries_quiz.hpp"
+#include "quiz/geography_quiz.hpp"
 #include "tests/app/terminal_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -282,6 +285,65 @@ TEST(TerminalScreen, TheBadgeTellsRightFromWrongWithAndWithoutColour) {
             }
             EXPECT_EQ(marks, 1);
             EXPECT_FALSE(shows(g, row.right ? "✗" : "✓"));
+        }
+    }
+}
+
+/// The columns of a row, one a letter (the frame's and the game's glyphs are one column each).
+std::vector<std::string> cells_of(const std::string& row) {
+    std::vector<std::string> cells;
+    for (std::size_t i = 0; i < row.size();) {
+        std::size_t n = 1;
+        while (i + n < row.size() && (static_cast<unsigned char>(row[i + n]) & 0xC0) == 0x80) {
+            ++n;
+        }
+        cells.push_back(row.substr(i, n));
+        i += n;
+    }
+    return cells;
+}
+
+TEST(TerminalScreen, AQuestionThatFillsItsShrunkPanelLeavesThePanelsFrameWhole) {
+    Played p;
+    p.choose_math();
+    p.reveal(1);
+    p.run_for(1.0); // the panel has shrunk to the top of the screen
+    auto* text = p.object("Question 1 Text").get_component<platform::UIText>();
+    ASSERT_NE(text, nullptr);
+    std::vector<std::string_view> questions = game::GeographyQuiz::bank_questions();
+    for (std::string_view q : game::CountriesQuiz::bank_questions()) {
+        questions.push_back(q);
+    }
+    // Sizes where every question fits its shrunk panel (smaller, a long question is let out
+    // sideways over the frame, on purpose: read whole rather than cut).
+    for (const auto& [cols, rows] : {std::pair{100, 30}, {110, 32}, {120, 40}}) {
+        for (std::string_view question : questions) {
+            text->set_text(std::string(question));
+            const Grid g = p.screen(cols, rows);
+            int top = -1, bottom = -1;
+            std::size_t left = 0, right = 0;
+            for (int y = 0; y < g.rows() && bottom < 0; ++y) {
+                const std::vector<std::string> cells = cells_of(g.row_text(y));
+                const auto corner = std::find(cells.begin(), cells.end(), top < 0 ? "╭" : "╰");
+                if (corner == cells.end()) {
+                    continue;
+                }
+                if (top < 0) {
+                    top = y;
+                    left = static_cast<std::size_t>(corner - cells.begin());
+                    right = static_cast<std::size_t>(std::find(corner, cells.end(), "╮") - cells.begin());
+                } else {
+                    bottom = y;
+                }
+            }
+            ASSERT_GE(top, 0) << "no panel at " << cols << "x" << rows;
+            ASSERT_GT(bottom, top) << "no panel at " << cols << "x" << rows;
+            for (int y = top + 1; y < bottom; ++y) {
+                const std::vector<std::string> cells = cells_of(g.row_text(y));
+                ASSERT_GT(cells.size(), right);
+                EXPECT_EQ(cells[left], "│") << cols << "x" << rows << " row " << y << ": " << question;
+                EXPECT_EQ(cells[right], "│") << cols << "x" << rows << " row " << y << ": " << question;
+            }
         }
     }
 }
