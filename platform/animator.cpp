@@ -184,7 +184,6 @@ void Animator::play_range(double from, double to) {
         return;
     }
     const AnimationClip& clip = *st.clip;
-    const Handle<GameObject> self(game_object());
     for (const ActiveKey& key : clip.active_keys) {
         if (in_range(key.time, from, to)) {
             resolve(key.target)->set_active(key.active);
@@ -194,8 +193,8 @@ void Animator::play_range(double from, double to) {
     for (const ClipEvent& event : clip.events) {
         if (in_range(event.time, from, to)) {
             engine().invoke(game_object(), event.operation, event.argument);
-            if (!self.exists() || !live()) {
-                return; // the event ended this animator's object
+            if (!live()) {
+                return; // the event switched this animator's object off
             }
         }
     }
@@ -286,8 +285,9 @@ void Animator::evaluate(double dt) {
         write_held_poses();
         return;
     }
-    const Handle<GameObject> self(game_object());
-    auto still_here = [&] { return self.exists() && live(); };
+    // Objects are destroyed only when the engine commits, never inside an evaluation: what an
+    // event can do to this animator is switch it or its object off.
+    auto still_here = [&] { return live(); };
 
     bool transitioned = false;
     if (needs_entry_) {

@@ -39,6 +39,10 @@ std::uint32_t next_generation() {
 
 detail::AliveTable detail::newest_alive;
 
+inline bool Engine::live_now(const Component* c) {
+    return c->enabled_ && c->object_->active_in_hierarchy() && !c->destroyed_;
+}
+
 void Engine::publish_generations() {
     if (newest_engine == this) {
         detail::newest_alive = {this, generations_.data(), generations_.size()};
@@ -577,7 +581,7 @@ void Engine::physics_phase() {
         const std::size_t count = physics_hooks_.size();
         for (std::size_t i = 0; i < count; ++i) {
             Component* c = physics_hooks_[i];
-            if (c->started_ && c->live() && !c->destroyed_) {
+            if (c->started_ && live_now(c)) {
                 guarded(c, [&] { c->on_physics_step(); });
                 prune_hooks_ = prune_hooks_ || c->no_physics_hook_;
             }
@@ -755,8 +759,8 @@ void Engine::frame_phase() {
     std::size_t count = components_.size();
     for (std::size_t i = 0; i < count && first_frames_queued_ > 0; ++i) {
         Component* c = components_[i];
-        if (c->first_frame_queued_ && !c->started_ && c->first_frame_due_ <= frame_ && c->live() &&
-            !c->destroyed_) {
+        if (c->first_frame_queued_ && !c->started_ && c->first_frame_due_ <= frame_ &&
+            live_now(c)) {
             c->started_ = true;
             c->first_frame_queued_ = false;
             --first_frames_queued_;
@@ -766,7 +770,7 @@ void Engine::frame_phase() {
     count = frame_hooks_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = frame_hooks_[i];
-        if (c->started_ && c->live() && !c->destroyed_) {
+        if (c->started_ && live_now(c)) {
             guarded(c, [&] { c->on_frame(); });
             prune_hooks_ = prune_hooks_ || c->no_frame_hook_;
         }
@@ -779,7 +783,7 @@ void Engine::animation_phase() {
     std::size_t count = animators_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Animator* a = animators_[i];
-        if (a->live() && !a->destroyed_) {
+        if (live_now(a)) {
             guarded(a, [&] { a->evaluate(delta_); });
         }
     }

@@ -226,6 +226,9 @@ private:
     void end_sequences_of(Component& owner);
     void resume_sequences();
 
+    /// Component::live() without the call, for the loops that ask it of many components a frame.
+    static bool live_now(const Component* c);
+
     // frame phases
     void physics_phase();
     void input_phase();
