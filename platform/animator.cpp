@@ -304,7 +304,7 @@ void Animator::evaluate(double dt) {
         // One transition a frame: the first whose trigger is set, in controller order.
         bool moved = false;
         const int current = state_keys_[static_cast<std::size_t>(state_)];
-        for (std::size_t i = 0; i < routes_.size(); ++i) {
+        for (std::size_t i = 0; triggers_set_ > 0 && i < routes_.size(); ++i) {
             const Route& r = routes_[i];
             if (r.from != -1 && r.from != current) {
                 continue;
