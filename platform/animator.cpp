@@ -4,6 +4,7 @@
 #include "platform/game_object.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace platform {
 
@@ -33,6 +34,10 @@ void Animator::resolve_names() {
     routes_.clear();
     state_keys_.clear();
     next_.clear();
+    held_from_.clear();
+    last_key_.clear();
+    held_poses_.clear();
+    held_for_ = -1;
     if (!controller_) {
         return;
     }
@@ -48,6 +53,20 @@ void Animator::resolve_names() {
         state_keys_.push_back(state_index(st.name));
         const int next = st.next.empty() ? -1 : state_index(st.next);
         next_.push_back(st.next.empty() ? -1 : next >= 0 ? next : -2);
+        constexpr double kNever = std::numeric_limits<double>::infinity();
+        double held_from = -kNever;
+        double last_key = -kNever;
+        if (st.clip) {
+            held_from = st.clip->loop || !st.next.empty() ? kNever : st.clip->length;
+            for (const ActiveKey& key : st.clip->active_keys) {
+                last_key = std::max(last_key, key.time);
+            }
+            for (const ClipEvent& event : st.clip->events) {
+                last_key = std::max(last_key, event.time);
+            }
+        }
+        held_from_.push_back(held_from);
+        last_key_.push_back(last_key);
     }
     for (const AnimatorTransition& t : controller_->transitions) {
         Route r;
@@ -63,6 +82,7 @@ void Animator::resolve_names() {
 
 void Animator::reset() {
     triggers_.assign(controller_ ? controller_->triggers.size() : 0, false);
+    triggers_set_ = 0;
     flags_.assign(controller_ ? controller_->flags.size() : 0, false);
     state_ = 0;
     state_time_ = 0;
@@ -90,7 +110,10 @@ void Animator::set_trigger(std::string_view trigger) {
         throw ConfigError("the animator of \"" + game_object().name() + "\" has no trigger \"" +
                           std::string(trigger) + "\"");
     }
-    triggers_[static_cast<std::size_t>(i)] = true;
+    if (!triggers_[static_cast<std::size_t>(i)]) {
+        triggers_[static_cast<std::size_t>(i)] = true;
+        ++triggers_set_;
+    }
     leaving_ = parameter(controller_->leaving_triggers, trigger) >= 0;
 }
 
@@ -101,7 +124,10 @@ void Animator::clear_trigger(std::string_view trigger) {
         throw ConfigError("the animator of \"" + game_object().name() + "\" has no trigger \"" +
                           std::string(trigger) + "\"");
     }
-    triggers_[static_cast<std::size_t>(i)] = false;
+    if (triggers_[static_cast<std::size_t>(i)]) {
+        triggers_[static_cast<std::size_t>(i)] = false;
+        --triggers_set_;
+    }
 }
 
 void Animator::set_flag(std::string_view flag, bool value) {
@@ -158,7 +184,6 @@ void Animator::play_range(double from, double to) {
         return;
     }
     const AnimationClip& clip = *st.clip;
-    const Handle<GameObject> self(game_object());
     for (const ActiveKey& key : clip.active_keys) {
         if (in_range(key.time, from, to)) {
             resolve(key.target)->set_active(key.active);
@@ -168,8 +193,8 @@ void Animator::play_range(double from, double to) {
     for (const ClipEvent& event : clip.events) {
         if (in_range(event.time, from, to)) {
             engine().invoke(game_object(), event.operation, event.argument);
-            if (!self.exists() || !live()) {
-                return; // the event ended this animator's object
+            if (!live()) {
+                return; // the event switched this animator's object off
             }
         }
     }
@@ -203,12 +228,66 @@ void Animator::apply_transforms(double t) {
     }
 }
 
+bool Animator::held() const {
+    const auto s = static_cast<std::size_t>(state_);
+    return state_time_ >= held_from_[s] && last_key_[s] <= state_time_ + kClipEpsilon;
+}
+
+void Animator::write_held_poses() {
+    const auto& st = controller_->states[static_cast<std::size_t>(state_)];
+    if (!st.clip) {
+        return;
+    }
+    if (held_for_ != state_) {
+        // The pose apply_transforms gives at the clip's end, by the same arithmetic.
+        held_poses_.clear();
+        const double t = st.clip->length;
+        for (const TransformTrack& track : st.clip->transforms) {
+            if (track.keys.empty()) {
+                continue;
+            }
+            const auto& keys = track.keys;
+            std::size_t k = 0;
+            while (k + 1 < keys.size() && keys[k + 1].time <= t) {
+                ++k;
+            }
+            const TransformKey& a = keys[k];
+            const TransformKey& b = k + 1 < keys.size() ? keys[k + 1] : keys[k];
+            const double span = b.time - a.time;
+            const auto f = static_cast<float>(span > 0 && t > a.time ? (t - a.time) / span : 0.0);
+            held_poses_.push_back(HeldPose{&track, lerp(a.position, b.position, f),
+                                           nlerp(a.rotation, b.rotation, f),
+                                           lerp(a.scale, b.scale, f)});
+        }
+        held_for_ = state_;
+    }
+    for (const HeldPose& pose : held_poses_) {
+        GameObject* target = resolve(pose.track->target);
+        if (pose.track->parts & kPosition) {
+            target->set_local_position(pose.position);
+        }
+        if (pose.track->parts & kRotation) {
+            target->set_local_rotation(pose.rotation);
+        }
+        if (pose.track->parts & kScale) {
+            target->set_local_scale(pose.scale);
+        }
+    }
+}
+
 void Animator::evaluate(double dt) {
     if (!controller_ || controller_->states.empty()) {
         return;
     }
-    const Handle<GameObject> self(game_object());
-    auto still_here = [&] { return self.exists() && live(); };
+    if (!needs_entry_ && triggers_set_ == 0 && dt >= 0 && held()) {
+        // Nothing can fire, enter or wrap: the frame only keeps the clip's last pose.
+        state_time_ += dt;
+        write_held_poses();
+        return;
+    }
+    // Objects are destroyed only when the engine commits, never inside an evaluation: what an
+    // event can do to this animator is switch it or its object off.
+    auto still_here = [&] { return live(); };
 
     bool transitioned = false;
     if (needs_entry_) {
@@ -225,7 +304,7 @@ void Animator::evaluate(double dt) {
         // One transition a frame: the first whose trigger is set, in controller order.
         bool moved = false;
         const int current = state_keys_[static_cast<std::size_t>(state_)];
-        for (std::size_t i = 0; i < routes_.size(); ++i) {
+        for (std::size_t i = 0; triggers_set_ > 0 && i < routes_.size(); ++i) {
             const Route& r = routes_[i];
             if (r.from != -1 && r.from != current) {
                 continue;
@@ -237,6 +316,7 @@ void Animator::evaluate(double dt) {
             // A transition to a state that is not there says so (and consumes nothing).
             const int to = r.to >= 0 ? r.to : parameter_state(controller_->transitions[i].to);
             triggers_[static_cast<std::size_t>(trig)] = false;
+            --triggers_set_;
             enter(to);
             moved = true;
             break;

@@ -136,6 +136,23 @@ private:
     std::vector<int> state_keys_; ///< per state: the first state of its name
     std::vector<int> next_;       ///< per state: its next state; -1 none, -2 a missing name
     std::vector<bool> triggers_;
+    int triggers_set_ = 0; ///< how many of triggers_ are set: with none, no transition can fire
+
+    // A state is *held* once its clip (if any) has ended with nowhere to go and every key and
+    // event of it lies behind: a frame then only adds to the state time and writes the clip's
+    // last pose again, which is worked out once.
+    std::vector<double> held_from_; ///< per state: the state time from which it can be held
+    std::vector<double> last_key_;  ///< per state: the time of its last active key or event
+    struct HeldPose {
+        const TransformTrack* track = nullptr;
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    std::vector<HeldPose> held_poses_; ///< the clip's last pose, for the state held_for_
+    int held_for_ = -1;
+    bool held() const;
+    void write_held_poses();
     std::vector<bool> flags_;
     int state_ = 0;
     double state_time_ = 0;

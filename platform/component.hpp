@@ -52,10 +52,12 @@ protected:
     virtual void on_created() {}
     virtual void on_enabled() {}
     virtual void on_first_frame() {}
-    virtual void on_physics_step() {}
+    // A type that keeps the empty frame or physics-step hook is taken off that hook's list the
+    // first time the engine calls it, so frames cost nothing for the components that do nothing.
+    virtual void on_physics_step() { no_physics_hook_ = true; }
     virtual void on_tap() {}
     virtual void on_trigger_enter(GameObject& /*other*/) {}
-    virtual void on_frame() {}
+    virtual void on_frame() { no_frame_hook_ = true; }
     virtual void on_disabled() {}
     virtual void on_destroyed() {}
 
@@ -77,6 +79,8 @@ private:
     bool first_frame_queued_ = false;
     std::uint64_t first_frame_due_ = 0; // frame number from which the first-frame hook may run
     bool destroyed_ = false;
+    bool no_frame_hook_ = false;   // its type keeps the empty frame hook
+    bool no_physics_hook_ = false; // its type keeps the empty physics-step hook
     std::uint32_t sequences_ = 0; // timed sequences owned and not yet ended
 };
 

@@ -37,6 +37,18 @@ std::uint32_t next_generation() {
 
 } // namespace
 
+detail::AliveTable detail::newest_alive;
+
+inline bool Engine::live_now(const Component* c) {
+    return c->enabled_ && c->object_->active_in_hierarchy() && !c->destroyed_;
+}
+
+void Engine::publish_generations() {
+    if (newest_engine == this) {
+        detail::newest_alive = {this, generations_.data(), generations_.size()};
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] construction and services
 // ---------------------------------------------------------------------------------------------
@@ -50,7 +62,11 @@ Engine::Engine()
     newest_engine = this;
     tags_ = {"Untagged", "MainCamera"};
     slots_.reserve(256);
+    generations_.reserve(256);
+    publish_generations();
     components_.reserve(512);
+    frame_hooks_.reserve(512);
+    physics_hooks_.reserve(512);
     sequences_.reserve(64);
 }
 
@@ -58,6 +74,7 @@ Engine::~Engine() {
     live_engines().erase(this);
     if (newest_engine == this) {
         newest_engine = nullptr;
+        detail::newest_alive = {};
     }
     // Objects go first, while the services their destroyed hooks may use still exist.
     for (auto& seq : sequences_) {
@@ -186,12 +203,15 @@ GameObject& Engine::create_object(std::string name, GameObject* parent) {
     } else {
         index = static_cast<std::uint32_t>(slots_.size());
         slots_.emplace_back();
+        generations_.push_back(0);
+        publish_generations();
     }
     Slot& slot = slots_[index];
     const int scene = building_ ? building_scene_ : -1;
     slot.generation = next_generation();
     slot.object.reset(new GameObject(*this, std::move(name), ObjectId{index, slot.generation}, scene));
     GameObject& object = *slot.object;
+    generations_[index] = slot.generation;
     ++live_objects_;
     roots_.push_back(&object);
     if (parent != nullptr) {
@@ -280,6 +300,8 @@ void Engine::attached(GameObject& object, Component& c) {
     c.object_ = &object;
     c.engine_ = this;
     components_.push_back(&c);
+    frame_hooks_.push_back(&c);
+    physics_hooks_.push_back(&c);
     if (auto* a = dynamic_cast<Animator*>(&c)) {
         animators_.push_back(a);
     }
@@ -323,6 +345,7 @@ void Engine::queue_first_frame(Component& c) {
         return;
     }
     c.first_frame_queued_ = true;
+    ++first_frames_queued_;
     // Objects built by a scene load start in the frame of the load; anything created or first
     // enabled later starts on the next frame.
     c.first_frame_due_ = (building_ || starting_scene_) ? frame_ : frame_ + 1;
@@ -383,6 +406,10 @@ void Engine::destroy_now(GameObject& object) {
                 guarded(c, [&] { c->on_destroyed(); });
             }
             c->destroyed_ = true;
+            if (c->first_frame_queued_) {
+                c->first_frame_queued_ = false; // it never starts now
+                --first_frames_queued_;
+            }
             end_sequences_of(*c);
         }
     }
@@ -400,6 +427,7 @@ void Engine::destroy_now(GameObject& object) {
         // objects of the same commit may walk those lists.
         graveyard_.push_back(std::move(slot.object));
         slot.generation = 0;
+        generations_[index] = 0;
         free_slots_.push_back(index);
         --live_objects_;
     }
@@ -419,10 +447,17 @@ void Engine::commit_destroys() {
         needs_compaction_ = false;
         auto dead = [](const Component* c) { return c->destroyed_; };
         std::erase_if(components_, dead);
+        std::erase_if(frame_hooks_, dead);
+        std::erase_if(physics_hooks_, dead);
         std::erase_if(animators_, [&](const Animator* a) { return dead(a); });
         std::erase_if(audio_sources_, [&](const AudioSource* s) { return dead(s); });
         std::erase_if(cameras_, [&](const Camera* c) { return dead(c); });
         std::erase_if(sequences_, [](const Sequence& s) { return !s.handle; });
+    }
+    if (prune_hooks_) {
+        prune_hooks_ = false;
+        std::erase_if(frame_hooks_, [](const Component* c) { return c->no_frame_hook_; });
+        std::erase_if(physics_hooks_, [](const Component* c) { return c->no_physics_hook_; });
     }
     graveyard_.clear();
 }
@@ -546,11 +581,12 @@ void Engine::physics_phase() {
     while (physics_backlog_ + kTimeEpsilon >= kPhysicsStep) {
         physics_backlog_ -= kPhysicsStep;
         in_physics_step_ = true;
-        const std::size_t count = components_.size();
+        const std::size_t count = physics_hooks_.size();
         for (std::size_t i = 0; i < count; ++i) {
-            Component* c = components_[i];
-            if (c->started_ && c->live() && !c->destroyed_) {
+            Component* c = physics_hooks_[i];
+            if (c->started_ && live_now(c)) {
                 guarded(c, [&] { c->on_physics_step(); });
+                prune_hooks_ = prune_hooks_ || c->no_physics_hook_;
             }
         }
         contacts_.clear();
@@ -724,20 +760,22 @@ void Engine::input_phase() {
 
 void Engine::frame_phase() {
     std::size_t count = components_.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && first_frames_queued_ > 0; ++i) {
         Component* c = components_[i];
-        if (c->first_frame_queued_ && !c->started_ && c->first_frame_due_ <= frame_ && c->live() &&
-            !c->destroyed_) {
+        if (c->first_frame_queued_ && !c->started_ && c->first_frame_due_ <= frame_ &&
+            live_now(c)) {
             c->started_ = true;
             c->first_frame_queued_ = false;
+            --first_frames_queued_;
             guarded(c, [&] { c->on_first_frame(); });
         }
     }
-    count = components_.size();
+    count = frame_hooks_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->live() && !c->destroyed_) {
+        Component* c = frame_hooks_[i];
+        if (c->started_ && live_now(c)) {
             guarded(c, [&] { c->on_frame(); });
+            prune_hooks_ = prune_hooks_ || c->no_frame_hook_;
         }
     }
     resume_sequences();
@@ -748,7 +786,7 @@ void Engine::animation_phase() {
     std::size_t count = animators_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Animator* a = animators_[i];
-        if (a->live() && !a->destroyed_) {
+        if (live_now(a)) {
             guarded(a, [&] { a->evaluate(delta_); });
         }
     }

@@ -227,17 +227,30 @@ private:
     void end_sequences_of(Component& owner);
     void resume_sequences();
 
+    /// Component::live() without the call, for the loops that ask it of many components a frame.
+    static bool live_now(const Component* c);
+
     // frame phases
     void physics_phase();
     void input_phase();
     void frame_phase();
     void animation_phase();
 
+    /// Keeps the handles' table pointing at `generations_` while this is the newest engine.
+    void publish_generations();
+
     std::vector<Slot> slots_;
+    std::vector<std::uint32_t> generations_; // per slot: its object's generation once built, else 0
     std::vector<std::uint32_t> free_slots_;
     std::vector<GameObject*> roots_; // scene order
     std::size_t live_objects_ = 0;
     std::vector<Component*> components_; // creation order
+    // Components whose frame or physics-step hook may do something, in creation order: one
+    // found to keep the empty hook leaves its list at the next commit.
+    std::vector<Component*> frame_hooks_;
+    std::vector<Component*> physics_hooks_;
+    bool prune_hooks_ = false;
+    std::size_t first_frames_queued_ = 0; // components whose first-frame hook is still to run
     std::vector<Animator*> animators_;
     std::vector<AudioSource*> audio_sources_;
     std::vector<Camera*> cameras_;

@@ -31,6 +31,26 @@ struct ObjectId {
 bool object_alive(const Engine* engine, ObjectId id);
 
 namespace detail {
+/// The generation of the object in each slot of the engine made last (0: the slot is empty), so
+/// that a handle of the game's one engine answers "does it exist" with one load and compare.
+/// Handles of any other engine ask `object_alive`.
+struct AliveTable {
+    const Engine* engine = nullptr;
+    const std::uint32_t* generations = nullptr;
+    std::size_t size = 0;
+};
+extern AliveTable newest_alive;
+
+inline bool alive_fast(const Engine* engine, ObjectId id) {
+    const AliveTable& t = newest_alive;
+    if (engine == t.engine && engine != nullptr) {
+        return id.generation != 0 && id.index < t.size && t.generations[id.index] == id.generation;
+    }
+    return object_alive(engine, id);
+}
+} // namespace detail
+
+namespace detail {
 GameObject& object_of(GameObject& object);
 GameObject& object_of(Component& component);
 Engine& engine_of(GameObject& object);
@@ -51,7 +71,7 @@ public:
 
     bool assigned() const { return target_ != nullptr; }
     /// The target still exists.
-    bool exists() const { return target_ != nullptr && object_alive(engine_, id_); }
+    bool exists() const { return target_ != nullptr && detail::alive_fast(engine_, id_); }
     /// The target, or nullptr when unassigned or gone.
     T* get() const { return exists() ? target_ : nullptr; }
     ObjectId id() const { return id_; }

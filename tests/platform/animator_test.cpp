@@ -354,3 +354,113 @@ TEST(AnimatorClips, ReactivatedObjectStartsOverInTheDefaultState) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Held clips: a clip that has ended with nowhere to go keeps its last pose and its state time
+// runs on, while triggers, keys set past its end and a new controller still act.
+// ---------------------------------------------------------------------------------------------
+
+/// A clip of 0.5 s sliding the object from x 0 to x 4, spun a quarter turn and scaled to 3.
+std::shared_ptr<AnimationClip> slide_clip(float to_x = 4.0f) {
+    auto c = clip("slide", 0.5);
+    c->transforms = {{{},
+                      {{0.0, {0, 0, 0}, {}, {1, 1, 1}},
+                       {0.5, {to_x, 0, 0}, platform::euler_degrees(0, 90, 0), {3, 3, 3}}},
+                      platform::kPose | platform::kScale}};
+    return c;
+}
+
+TEST(AnimatorHeldClips, LastPoseIsWrittenAgainEveryFrameOverWhatTheGameSet) {
+    Panel p(panel_controller(slide_clip()));
+    p.animator->set_trigger("show");
+    p.s.engine.run_for(1.0);
+    ASSERT_EQ(p.animator->state(), "Shown");
+    const platform::Quat end = platform::euler_degrees(0, 90, 0);
+
+    // Something else moves the object while the clip is held: the next frame puts it back.
+    p.object->set_local_position({-7, 2, 1});
+    p.object->set_local_rotation({});
+    p.object->set_local_scale({1, 1, 1});
+    p.s.engine.tick(kFrame);
+    EXPECT_NEAR(p.object->local_position().x, 4.0f, 1e-5f);
+    EXPECT_NEAR(p.object->local_position().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(p.object->local_rotation().y, end.y, 1e-5f);
+    EXPECT_NEAR(p.object->local_scale().z, 3.0f, 1e-5f);
+
+    const double before = p.animator->state_time();
+    p.s.engine.run_for(2.0);
+    EXPECT_NEAR(p.animator->state_time() - before, 2.0, 1e-6) << "held time runs on";
+}
+
+TEST(AnimatorHeldClips, TriggerSetWhileHeldStillMovesItOn) {
+    const struct {
+        const char* name;
+        void (*act)(Animator&);
+        const char* state;
+    } kCases[] = {
+        {"set once", [](Animator& a) { a.set_trigger("hide"); }, "Hidden"},
+        {"set twice, then consumed once",
+         [](Animator& a) {
+             a.set_trigger("hide");
+             a.set_trigger("hide");
+         },
+         "Hidden"},
+        {"set and cleared", [](Animator& a) {
+             a.set_trigger("hide");
+             a.clear_trigger("hide");
+         },
+         "Shown"},
+        {"cleared without being set, then set", [](Animator& a) {
+             a.clear_trigger("wiggle");
+             a.set_trigger("hide");
+         },
+         "Hidden"},
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.name);
+        Panel p(panel_controller(slide_clip()));
+        p.animator->set_trigger("show");
+        p.s.engine.run_for(1.0); // held in Shown
+        row.act(*p.animator);
+        p.s.engine.tick(kFrame);
+        EXPECT_EQ(p.animator->state(), row.state);
+        // Back to Shown and held again: a trigger set now must still count.
+        p.animator->set_trigger("show");
+        p.s.engine.run_for(1.0);
+        p.animator->set_trigger("hide");
+        p.s.engine.tick(kFrame);
+        EXPECT_EQ(p.animator->state(), "Hidden");
+    }
+}
+
+TEST(AnimatorHeldClips, KeysAndEventsPastTheClipsEndStillFire) {
+    auto shown = clip("shown", 0.2);
+    shown->events = {{0.6, "Beat", std::nullopt}};
+    shown->active_keys = {{0.6, {0}, false}};
+    Panel p(panel_controller(shown));
+    GameObject& lamp = p.s.engine.create_object("Lamp", p.object);
+    auto& beats = p.object->add_component<Beats>();
+    p.animator->set_trigger("show");
+    p.s.engine.tick(0.1);
+    p.s.engine.run_for(0.4, 0.1); // 0.5 s into a 0.2 s clip
+    EXPECT_THAT(beats.frames, IsEmpty());
+    EXPECT_TRUE(lamp.active_self());
+    p.s.engine.run_for(0.2, 0.1);
+    EXPECT_EQ(beats.frames.size(), 1u);
+    EXPECT_FALSE(lamp.active_self());
+    p.s.engine.run_for(1.0, 0.1);
+    EXPECT_EQ(beats.frames.size(), 1u) << "once";
+}
+
+TEST(AnimatorHeldClips, NewControllerHoldsItsOwnLastPose) {
+    auto first = panel_controller();
+    first->states[0].clip = slide_clip(4.0f);
+    auto second = panel_controller();
+    second->states[0].clip = slide_clip(-9.0f);
+    Panel p(first);
+    p.s.engine.run_for(1.0);
+    ASSERT_NEAR(p.object->local_position().x, 4.0f, 1e-5f);
+    p.animator->set_controller(second);
+    p.s.engine.run_for(1.0);
+    EXPECT_NEAR(p.object->local_position().x, -9.0f, 1e-5f);
+}

@@ -425,3 +425,73 @@ TEST(TriggerContacts, ContactWithAnObjectThatIsGoneIsDropped) {
 }
 
 } // namespace
+
+namespace {
+
+// Components with only one of the two per-frame hooks: the engine stops calling the empty one,
+// and that must never cost the other hook, the order of the ones left or a later component.
+struct StepOnly final : platform::Component {
+    StepOnly(std::string name, HookLog& log) : name_(std::move(name)), log_(&log) {}
+    void on_physics_step() override { log_->push_back(name_ + ":physics-step"); }
+    std::string name_;
+    HookLog* log_;
+};
+struct FrameOnly final : platform::Component {
+    FrameOnly(std::string name, HookLog& log) : name_(std::move(name)), log_(&log) {}
+    void on_frame() override { log_->push_back(name_ + ":frame"); }
+    std::string name_;
+    HookLog* log_;
+};
+struct Neither final : platform::Component {};
+
+} // namespace
+
+TEST(HookLists, ComponentsWithOneHookKeepItInCreationOrderAcrossFrames) {
+    Scene s;
+    GameObject& a = s.engine.create_object("A");
+    a.add_component<Neither>();
+    a.add_component<StepOnly>("S1", s.log);
+    a.add_component<FrameOnly>("F1", s.log);
+    s.probe(a, "P");
+    a.add_component<Neither>();
+    a.add_component<StepOnly>("S2", s.log);
+    s.engine.tick(0.0); // first frames
+    s.engine.tick(kPhysicsStep);
+    s.log.clear();
+    // Later frames, and one more pair added once the empty hooks have been dropped.
+    s.engine.tick(kPhysicsStep);
+    a.add_component<FrameOnly>("F2", s.log);
+    a.add_component<StepOnly>("S3", s.log);
+    s.engine.tick(kPhysicsStep); // F2 and S3 start in this frame's first-frame pass
+    s.engine.tick(kPhysicsStep);
+    EXPECT_THAT(s.log,
+                ElementsAre("S1:physics-step", "P:physics-step", "S2:physics-step", "F1:frame",
+                            "P:frame",                                             //
+                            "S1:physics-step", "P:physics-step", "S2:physics-step", "F1:frame",
+                            "P:frame", "F2:frame",                                 //
+                            "S1:physics-step", "P:physics-step", "S2:physics-step",
+                            "S3:physics-step", "F1:frame", "P:frame", "F2:frame"));
+}
+
+TEST(HookLists, FirstFrameStillRunsAfterQueuedAndStartedComponentsAreDestroyed) {
+    Scene s;
+    GameObject& started = s.engine.create_object("Started");
+    s.probe(started, "Old");
+    s.engine.tick(kFrame); // Old has had its first frame
+    GameObject& doomed = s.engine.create_object("Doomed");
+    s.probe(doomed, "Doomed"); // queued for the next frame, destroyed before it
+    GameObject& fresh = s.engine.create_object("Fresh");
+    s.probe(fresh, "New");
+    started.destroy();
+    doomed.destroy();
+    s.log.clear();
+    s.engine.tick(kFrame);
+    s.engine.tick(kFrame);
+    EXPECT_THAT(quillon_test::only(s.log, "first-frame"), ElementsAre("New:first-frame"));
+    // And one made later still starts: nothing of the destroyed ones is counted as queued.
+    GameObject& later = s.engine.create_object("Later");
+    s.probe(later, "Later");
+    s.log.clear();
+    s.engine.tick(kFrame);
+    EXPECT_THAT(quillon_test::only(s.log, "first-frame"), ElementsAre("Later:first-frame"));
+}

@@ -111,6 +111,34 @@ TEST(Handle, ReadsGoneOnceItsEngineIsDestroyed) {
     }
 }
 
+// The engine's table of live objects grows as a scene does: handles of the first objects and of
+// ones made long after keep answering, in the engine made last and in an older one alike.
+TEST(Handle, AnswersRightAcrossManyObjectsInTheNewestAndAnOlderEngine) {
+    auto older = std::make_unique<Engine>();
+    auto newer = std::make_unique<Engine>();
+    for (Engine* engine : {newer.get(), older.get()}) {
+        SCOPED_TRACE(engine == newer.get() ? "newest engine" : "older engine");
+        std::vector<Handle<GameObject>> handles;
+        for (int i = 0; i < 1000; ++i) {
+            handles.emplace_back(engine->create_object("Desk " + std::to_string(i)));
+        }
+        for (std::size_t i = 0; i < handles.size(); i += 2) {
+            handles[i].get()->destroy();
+        }
+        engine->tick(kFrame);
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            ASSERT_EQ(handles[i].exists(), i % 2 == 1) << "object " << i;
+        }
+        // Freed slots are taken again; the old handles stay gone, the new ones live.
+        const Handle<GameObject> again(engine->create_object("Desk again"));
+        EXPECT_TRUE(again.exists());
+        EXPECT_FALSE(handles[again.id().index].exists());
+    }
+    const Handle<GameObject> last(newer->create_object("Last"));
+    newer.reset();
+    EXPECT_FALSE(last.exists());
+}
+
 TEST(Handle, DefaultHandleIsUnassignedAndNeverExists) {
     const Handle<GameObject> none;
     const Handle<GameObject> from_null(static_cast<GameObject*>(nullptr));
