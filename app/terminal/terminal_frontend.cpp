@@ -375,6 +375,7 @@ public:
         }
         ++frames_;
         slowest_ = std::max(slowest_, frame_seconds);
+        run_slowest_ = std::max(run_slowest_, frame_seconds);
         ++run_frames_;
         if (now - window_start_ >= kStatsWindow) {
             const double seconds = std::chrono::duration<double>(now - window_start_).count();
@@ -406,6 +407,7 @@ public:
             << '\n'
             << "slowest_frame_ms " << w.slowest * 1000 << '\n'
             << "lowest_window_fps " << lowest_fps_.value_or(fps) << '\n'
+            << "longest_frame_ms " << run_slowest_ * 1000 << '\n'
             << "run_fps "
             << static_cast<double>(run_frames_) / std::chrono::duration<double>(now - start_).count()
             << '\n';
@@ -421,6 +423,7 @@ private:
     double window_cpu_ = process_cpu_seconds();
     long frames_ = 0;
     long run_frames_ = 0;
+    double run_slowest_ = 0; ///< the longest frame of the whole run, scene loads included
     double slowest_ = 0;
     std::optional<double> lowest_fps_; // of the full windows so far
     std::optional<double> first_screen_;
