@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./run.sh play [args...]   install what is missing, build the release preset, run the game;
 #                           nothing of the build shows when nothing needs rebuilding
-# ./run.sh test             install what is missing, build the dev preset, run every test
+# ./run.sh test             install what is missing, build the dev preset and run its tests,
+#                           then the browser build's tests under node and in headless Chromium
 # ./run.sh web              build the browser libraries once (scripts/web-deps.sh), build the
 #                           web preset, serve build/web on 127.0.0.1 and print its address
 #
@@ -63,6 +64,23 @@ case "$command" in
         configure dev
         cmake --build --preset dev
         ctest --preset dev -j "$(nproc)"
+        # The browser's suites: the same engine and game tests under node, then the page
+        # played in headless Chromium.
+        scripts/web-deps.sh
+        configure web
+        cmake --build --preset web
+        ctest --preset web -j "$(nproc)"
+        if ! command -v npm > /dev/null; then
+            # Debian's own nodejs has npm as a package of its own.
+            if [[ "$(id -u)" -ne 0 ]]; then
+                echo "run.sh: the browser suite needs npm: sudo apt-get install -y npm" >&2
+                exit 1
+            fi
+            DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm
+        fi
+        # From the lockfile exactly; no package's install script runs (none is needed).
+        (cd tests/web && quietly npm ci --ignore-scripts --no-audit --no-fund)
+        node tests/web/e2e.mjs
         ;;
     web)
         [[ $# -eq 0 || ( $# -eq 2 && "$1" == --port ) ]] || usage

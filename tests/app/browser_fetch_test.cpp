@@ -53,7 +53,7 @@ public:
     void abort(std::uint64_t id) override {
         browser_.aborted.push_back(id);
         if (browser_.answer_on_abort) {
-            browser_.fetches[id - 1].answer({0, false, ""});
+            browser_.fetches[static_cast<std::size_t>(id - 1)].answer({0, false, ""});
         }
     }
 
