@@ -18,6 +18,34 @@ constexpr double kClipEpsilon = 1e-6; // seconds
 bool in_range(double t, double from, double to) {
     return t > from + kClipEpsilon && t <= to + kClipEpsilon;
 }
+
+/// A track's pose at clip time `t`: between the last key at or before `t` and the next.
+TransformKey pose_at(const TransformTrack& track, double t) {
+    const auto& keys = track.keys;
+    std::size_t k = 0;
+    while (k + 1 < keys.size() && keys[k + 1].time <= t) {
+        ++k;
+    }
+    const TransformKey& a = keys[k];
+    const TransformKey& b = k + 1 < keys.size() ? keys[k + 1] : keys[k];
+    const double span = b.time - a.time;
+    const auto f = static_cast<float>(span > 0 && t > a.time ? (t - a.time) / span : 0.0);
+    return {t, lerp(a.position, b.position, f), nlerp(a.rotation, b.rotation, f),
+            lerp(a.scale, b.scale, f)};
+}
+
+/// Writes the parts of `pose` that `track` drives.
+void put_pose(GameObject& target, const TransformTrack& track, const TransformKey& pose) {
+    if (track.parts & kPosition) {
+        target.set_local_position(pose.position);
+    }
+    if (track.parts & kRotation) {
+        target.set_local_rotation(pose.rotation);
+    }
+    if (track.parts & kScale) {
+        target.set_local_scale(pose.scale);
+    }
+}
 } // namespace
 
 Animator::Animator(std::shared_ptr<const AnimatorController> controller) {
@@ -203,27 +231,8 @@ void Animator::play_range(double from, double to) {
 void Animator::apply_transforms(double t) {
     const auto& st = controller_->states[static_cast<std::size_t>(state_)];
     for (const TransformTrack& track : st.clip->transforms) {
-        if (track.keys.empty()) {
-            continue;
-        }
-        const auto& keys = track.keys;
-        std::size_t k = 0;
-        while (k + 1 < keys.size() && keys[k + 1].time <= t) {
-            ++k;
-        }
-        GameObject* target = resolve(track.target);
-        const TransformKey& a = keys[k];
-        const TransformKey& b = k + 1 < keys.size() ? keys[k + 1] : keys[k];
-        const double span = b.time - a.time;
-        const auto f = static_cast<float>(span > 0 && t > a.time ? (t - a.time) / span : 0.0);
-        if (track.parts & kPosition) {
-            target->set_local_position(lerp(a.position, b.position, f));
-        }
-        if (track.parts & kRotation) {
-            target->set_local_rotation(nlerp(a.rotation, b.rotation, f));
-        }
-        if (track.parts & kScale) {
-            target->set_local_scale(lerp(a.scale, b.scale, f));
+        if (!track.keys.empty()) {
+            put_pose(*resolve(track.target), track, pose_at(track, t));
         }
     }
 }
@@ -239,39 +248,17 @@ void Animator::write_held_poses() {
         return;
     }
     if (held_for_ != state_) {
-        // The pose apply_transforms gives at the clip's end, by the same arithmetic.
+        // The pose apply_transforms gives at the clip's end.
         held_poses_.clear();
-        const double t = st.clip->length;
         for (const TransformTrack& track : st.clip->transforms) {
-            if (track.keys.empty()) {
-                continue;
+            if (!track.keys.empty()) {
+                held_poses_.push_back(HeldPose{&track, pose_at(track, st.clip->length)});
             }
-            const auto& keys = track.keys;
-            std::size_t k = 0;
-            while (k + 1 < keys.size() && keys[k + 1].time <= t) {
-                ++k;
-            }
-            const TransformKey& a = keys[k];
-            const TransformKey& b = k + 1 < keys.size() ? keys[k + 1] : keys[k];
-            const double span = b.time - a.time;
-            const auto f = static_cast<float>(span > 0 && t > a.time ? (t - a.time) / span : 0.0);
-            held_poses_.push_back(HeldPose{&track, lerp(a.position, b.position, f),
-                                           nlerp(a.rotation, b.rotation, f),
-                                           lerp(a.scale, b.scale, f)});
         }
         held_for_ = state_;
     }
-    for (const HeldPose& pose : held_poses_) {
-        GameObject* target = resolve(pose.track->target);
-        if (pose.track->parts & kPosition) {
-            target->set_local_position(pose.position);
-        }
-        if (pose.track->parts & kRotation) {
-            target->set_local_rotation(pose.rotation);
-        }
-        if (pose.track->parts & kScale) {
-            target->set_local_scale(pose.scale);
-        }
+    for (const HeldPose& held : held_poses_) {
+        put_pose(*resolve(held.track->target), *held.track, held.pose);
     }
 }
 

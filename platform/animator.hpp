@@ -145,9 +145,7 @@ private:
     std::vector<double> last_key_;  ///< per state: the time of its last active key or event
     struct HeldPose {
         const TransformTrack* track = nullptr;
-        Vec3 position;
-        Quat rotation;
-        Vec3 scale;
+        TransformKey pose;
     };
     std::vector<HeldPose> held_poses_; ///< the clip's last pose, for the state held_for_
     int held_for_ = -1;
