@@ -112,26 +112,29 @@ void* module_symbol(Module module, const char* symbol) {
     return address;
 }
 
-int run_terminal_module(platform::Engine& engine, const terminal::TerminalOptions& options) {
-    decltype(&quillon_terminal_run) run = nullptr;
+namespace {
+/// Calls a front end's entry point in its module; one line and status 2 when it cannot load.
+template <class Entry, class Options>
+int run_module(Module module, const char* symbol, platform::Engine& engine, const Options& options) {
+    Entry run = nullptr;
     try {
-        run = reinterpret_cast<decltype(run)>(module_symbol(Module::Terminal, "quillon_terminal_run"));
+        run = reinterpret_cast<Entry>(module_symbol(module, symbol));
     } catch (const ModuleError& e) {
         std::fprintf(stderr, "quillon: %s\n", e.what());
         return 2;
     }
     return run(engine, options);
 }
+} // namespace
+
+int run_terminal_module(platform::Engine& engine, const terminal::TerminalOptions& options) {
+    return run_module<decltype(&quillon_terminal_run)>(Module::Terminal, "quillon_terminal_run",
+                                                       engine, options);
+}
 
 int run_window_module(platform::Engine& engine, const window::WindowOptions& options) {
-    decltype(&quillon_window_run) run = nullptr;
-    try {
-        run = reinterpret_cast<decltype(run)>(module_symbol(Module::Window, "quillon_window_run"));
-    } catch (const ModuleError& e) {
-        std::fprintf(stderr, "quillon: %s\n", e.what());
-        return 2;
-    }
-    return run(engine, options);
+    return run_module<decltype(&quillon_window_run)>(Module::Window, "quillon_window_run", engine,
+                                                     options);
 }
 
 std::unique_ptr<platform::WebClient> curl_web_client_from_module(const CurlWebSettings& settings) {

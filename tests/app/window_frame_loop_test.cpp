@@ -60,6 +60,15 @@ void press(Classroom& room, window::FrameLoop& loop, std::string_view name) {
     loop.frame();
 }
 
+/// From the title, Start and Math, frame by frame, until question 1's Go button is a target.
+void open_math(Classroom& room, window::FrameLoop& loop, std::vector<window::TapTarget>& targets) {
+    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
+    press(room, loop, names::kStartButton);
+    ASSERT_NE(frames_until(loop, targets, names::kMathButton), nullptr);
+    press(room, loop, names::kMathButton);
+    ASSERT_NE(frames_until(loop, targets, names::go_button(1)), nullptr);
+}
+
 TEST(WindowFrameLoop, PresentsAFrameACallAndTellsWhereTheTitlesButtonsAre) {
     Classroom room;
     window::FrameLoop loop(room.engine, options());
@@ -99,11 +108,7 @@ TEST(WindowFrameLoop, TheQuestionsBubblesAreTargetsWhereTheirCentresAreSeen) {
     window::FrameLoop loop(room.engine, options());
     ASSERT_TRUE(loop.open());
     std::vector<window::TapTarget> targets;
-    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
-    press(room, loop, names::kStartButton);
-    ASSERT_NE(frames_until(loop, targets, names::kMathButton), nullptr);
-    press(room, loop, names::kMathButton);
-    ASSERT_NE(frames_until(loop, targets, names::go_button(1)), nullptr);
+    ASSERT_NO_FATAL_FAILURE(open_math(room, loop, targets));
     press(room, loop, names::go_button(1));
     ASSERT_NE(frames_until(loop, targets, names::bubble(1, 1)), nullptr);
     loop.frame();
@@ -127,11 +132,7 @@ TEST(WindowFrameLoop, HiddenTheGamePausesItselfAndShownItStaysPaused) {
     window::FrameLoop loop(room.engine, options());
     ASSERT_TRUE(loop.open());
     std::vector<window::TapTarget> targets;
-    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
-    press(room, loop, names::kStartButton);
-    ASSERT_NE(frames_until(loop, targets, names::kMathButton), nullptr);
-    press(room, loop, names::kMathButton);
-    ASSERT_NE(frames_until(loop, targets, names::go_button(1)), nullptr);
+    ASSERT_NO_FATAL_FAILURE(open_math(room, loop, targets));
     ASSERT_NE(named(targets, names::kPauseButton), nullptr);
     room.journal.clear();
     loop.set_hidden(true);
