@@ -147,7 +147,7 @@ std::vector<ParseRow> parse_rows() {
     return rows;
 }
 
-TEST(ReadPrefsText, ReadsWhatIsValidLeavesOutOtherLinesAndRefusesWhatIsNotOurs) {
+TEST(ParsePrefs, ReadsWhatIsValidLeavesOutOtherLinesAndRefusesWhatIsNotOurs) {
     for (const ParseRow& row : parse_rows()) {
         SCOPED_TRACE(row.name);
         const auto reading = platform::read_prefs_text(row.bytes);
@@ -166,7 +166,7 @@ TEST(ReadPrefsText, ReadsWhatIsValidLeavesOutOtherLinesAndRefusesWhatIsNotOurs) 
     }
 }
 
-TEST(ReadPrefsText, ALeftOutLineIsKeptAsFoundWithoutItsLineEnd) {
+TEST(ParsePrefs, ALeftOutLineIsKeptAsFoundWithoutItsLineEnd) {
     const auto reading = platform::read_prefs_text(with_header("Character = 2\x1b[2J\r\n"));
     ASSERT_TRUE(reading.has_value());
     EXPECT_EQ(reading->dropped, (std::vector<platform::DroppedPrefsLine>{
@@ -206,7 +206,7 @@ TEST(FormatPrefs, LeavesOutKeysThatCouldNotBeReadBack) {
 
 // A small deterministic stand-in for the fuzz target: mutated files must never crash the reader,
 // and whatever it reads must write back to a file that reads again to the same values, whole.
-TEST(ReadPrefsText, WhatAnyMutationReadsWritesBackAndReadsAgainTheSame) {
+TEST(ParsePrefs, WhatAnyMutationReadsWritesBackAndReadsAgainTheSame) {
     std::vector<std::string> seeds;
     for (const ParseRow& row : parse_rows()) {
         seeds.push_back(row.bytes);
