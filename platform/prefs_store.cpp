@@ -461,7 +461,6 @@ int write_synced(const std::filesystem::path& temp, std::string_view bytes, cons
     return error;
 }
 
-
 /// Keeps `bytes` (the file as it was found) under the first free name beside `target`, durably,
 /// through `temp`; "" and the name in `aside`, or why not.
 std::string copy_aside(const std::filesystem::path& target, const std::filesystem::path& temp,
@@ -580,8 +579,6 @@ bool FilePrefsStore::fail_save(std::string_view reason) {
     }
     return false;
 }
-
-
 
 bool FilePrefsStore::save() {
     if (!keep_reason_.empty()) {
