@@ -160,6 +160,9 @@ struct Transfer {
     const platform::WebRequest* request = nullptr;
     std::string body;
     std::string reason; // why a callback stopped the transfer, when one did
+    /// The current response's header ended (its blank line came): libcurl's "out of memory"
+    /// before that is a header line longer than it takes.
+    bool header_ended = false;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
@@ -200,6 +203,17 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
     transfer.body.append(data, bytes);
     return bytes;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        transfer.header_ended = false; // a redirect's (or a 100 Continue's) next response
+    } else if (line == "\r\n" || line == "\n") {
+        transfer.header_ended = true;
+    }
+    return size * count;
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -247,6 +261,8 @@ void set_options(Options& o, const CheckedUrl& url, const CurlWebSettings& setti
     // the status check (CURLOPT_MAXFILESIZE would call a large error page "too large").
     o.set(CURLOPT_WRITEFUNCTION, &on_body, "CURLOPT_WRITEFUNCTION");
     o.set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer), "CURLOPT_WRITEDATA");
+    o.set(CURLOPT_HEADERFUNCTION, &on_header, "CURLOPT_HEADERFUNCTION");
+    o.set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer), "CURLOPT_HEADERDATA");
     o.set(CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS");
     o.set(CURLOPT_XFERINFOFUNCTION, &on_progress, "CURLOPT_XFERINFOFUNCTION");
     o.set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer), "CURLOPT_XFERINFODATA");
@@ -278,6 +294,14 @@ std::string error_text(CURLcode result, const Transfer& transfer, const CheckedU
     case CURLE_ABORTED_BY_CALLBACK: return kCancelled;
     case CURLE_TOO_MANY_REDIRECTS:
         return "too many redirects (more than " + std::to_string(kMaxRedirects) + ")";
+    case CURLE_OUT_OF_MEMORY:
+        // What libcurl answers to a header line past its fixed limit, with nothing in the
+        // error buffer.
+        if (!transfer.header_ended) {
+            return "the response has a header line longer than libcurl takes (" +
+                   std::to_string(CURL_MAX_HTTP_HEADER / 1024) + " KiB)";
+        }
+        break;
     default: break;
     }
     std::string text =

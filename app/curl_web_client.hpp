@@ -9,7 +9,8 @@
 // (127.0.0.0/8, ::1, "localhost"), which is what tests use; redirects followed only to https and
 // at most kMaxRedirects of them; a body of at most kMaxBodyBytes; an answer other than 200 is an
 // error naming the status, and its body is never read. A URL that breaks the rules fails before
-// any connection is made. Error texts are one short line.
+// any connection is made. Error texts are one short line that says what happened: a header line
+// past libcurl's fixed limit (100 KiB) is named as such, not as libcurl's "Out of memory".
 
 #include "platform/web_request.hpp"
 

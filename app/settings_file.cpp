@@ -28,6 +28,10 @@ constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 constexpr std::size_t kMaxValueBytes = 2048;
 /// How much of a bad value a message quotes.
 constexpr std::size_t kQuotedBytes = 48;
+/// How many unknown keys get a line each; the rest get one line with their count.
+constexpr std::size_t kUnknownKeysLogged = 5;
+/// What `--config` names to say "no settings file": read as an empty one.
+constexpr std::string_view kNoSettingsFile = "/dev/null";
 constexpr std::size_t kMaxHostBytes = 253;
 constexpr std::size_t kMaxLabelBytes = 63;
 constexpr std::size_t kMaxAppIdBytes = 255;
@@ -320,6 +324,8 @@ SettingsResult parse_settings(std::string_view toml_text) {
     }
     constexpr std::array<std::string_view, 4> kSoundKeys{"mute", "music_volume", "effects_volume",
                                                          "hints"};
+    // In the order the file has them: the first few unknown keys are the ones worth naming.
+    std::vector<const toml::key*> unknown;
     for (const auto& entry : table) {
         const std::string_view key_name = entry.first.str();
         const bool known = std::any_of(kKeys.begin(), kKeys.end(),
@@ -327,8 +333,22 @@ SettingsResult parse_settings(std::string_view toml_text) {
                            std::find(kSoundKeys.begin(), kSoundKeys.end(), key_name) !=
                                kSoundKeys.end();
         if (!known) {
-            result.problems.push_back("unknown key " + shown(key_name) + " ignored");
+            unknown.push_back(&entry.first);
         }
+    }
+    std::stable_sort(unknown.begin(), unknown.end(), [](const toml::key* a, const toml::key* b) {
+        const toml::source_position pa = a->source().begin;
+        const toml::source_position pb = b->source().begin;
+        return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
+    });
+    for (std::size_t i = 0; i < unknown.size() && i < kUnknownKeysLogged; ++i) {
+        result.problems.push_back("unknown key " + shown(unknown[i]->str()) + " ignored");
+    }
+    if (unknown.size() > kUnknownKeysLogged) {
+        const std::size_t rest = unknown.size() - kUnknownKeysLogged;
+        result.problems.push_back(std::to_string(rest) +
+                                  (rest == 1 ? " more unknown key" : " more unknown keys") +
+                                  " ignored");
     }
     return result;
 }
@@ -398,8 +418,8 @@ SettingsResult load_settings(const std::string& config_file) {
     const bool named = !config_file.empty();
     const std::filesystem::path file = named ? std::filesystem::path(config_file)
                                              : default_settings_path();
-    if (file.empty()) {
-        return {};
+    if (file.empty() || (named && config_file == kNoSettingsFile)) {
+        return {}; // no settings file at all, or one named to say so: the defaults
     }
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);

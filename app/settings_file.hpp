@@ -18,7 +18,9 @@
 //   hints          = true                                       # mark the right answer after a miss
 //
 // The file is $XDG_CONFIG_HOME/quillon/settings.toml (or ~/.config/quillon/settings.toml), or
-// the one --config names. The default file may be missing; the named one must be there.
+// the one --config names. The default file may be missing; the named one must be there, and be
+// a regular file, except `--config /dev/null`, the usual way to say "no settings": that one is
+// read as an empty file. A file of many unknown keys names the first few, then counts the rest.
 
 #include "scenes/game_settings.hpp"
 
@@ -59,8 +61,8 @@ public:
 /// neither variable gives an absolute folder.
 std::filesystem::path default_settings_path();
 
-/// The settings of a run. With `config_file` given, a missing or unreadable file or a syntax
-/// error throws SettingsFileError. Without it the default file is read when it exists; a
+/// The settings of a run. With `config_file` given, a missing or unreadable file, anything but a
+/// regular file (bar "/dev/null" exactly: no settings) or a syntax error throws SettingsFileError. Without it the default file is read when it exists; a
 /// missing one gives the defaults without a word, and an unreadable or broken one gives the
 /// defaults and one problem line. Problems are prefixed with the file's path.
 SettingsResult load_settings(const std::string& config_file = {});

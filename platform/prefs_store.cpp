@@ -1,5 +1,8 @@
 #include "platform/prefs_store.hpp"
 
+#include "platform/journal.hpp"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -226,37 +229,110 @@ bool valid_pref_key(std::string_view key) {
     return true;
 }
 
-std::optional<PrefsMap> parse_prefs(std::string_view bytes) {
-    if (bytes.size() <= kPrefsHeader.size() || bytes.substr(0, kPrefsHeader.size()) != kPrefsHeader ||
-        bytes[kPrefsHeader.size()] != '\n') {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+/// `text` without the spaces, tabs and CRs around it (a CRLF line end leaves its CR).
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kBlank = " \t\r";
+    const auto first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+/// A decimal integer as a person may write it: an optional sign, then digits (leading zeros
+/// too), within 32 bits.
+std::optional<int> parse_hand_value(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
-    bytes.remove_prefix(kPrefsHeader.size() + 1);
-    PrefsMap values;
-    std::string_view previous;  // every valid key sorts after the empty one
+    // Into the one spelling parse_value takes: no leading zeros, and zero without a sign.
+    const auto significant = text.find_first_not_of('0');
+    if (significant == std::string_view::npos) {
+        return 0;
+    }
+    const std::string canonical = (negative ? "-" : "") + std::string(text.substr(significant));
+    return parse_value(canonical);
+}
+
+/// Why `line` (trimmed, not blank) is not an entry; empty when it is one, then in `key`, `value`.
+std::string_view entry_fault(std::string_view line, std::string_view& key, int& value) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return "it is not key=integer";
+    }
+    key = trimmed(line.substr(0, equals));
+    if (!valid_pref_key(key)) {
+        return "the key is not 1 to 64 letters, digits, '_', '.' or '-'";
+    }
+    const auto parsed = parse_hand_value(trimmed(line.substr(equals + 1)));
+    if (!parsed) {
+        return "the value is not a whole number from -2147483648 to 2147483647";
+    }
+    value = *parsed;
+    return {};
+}
+
+} // namespace
+
+std::optional<PrefsReading> read_prefs_text(std::string_view bytes) {
+    if (bytes.size() > kMaxPrefsFileBytes || bytes.find('\0') != std::string_view::npos) {
+        return std::nullopt; // binary, or far larger than anything the game writes
+    }
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    PrefsReading reading;
+    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        return reading; // nothing written yet (or only blank lines): an empty store
+    }
+    std::size_t number = 0;
+    bool header_seen = false;
     while (!bytes.empty()) {
         const auto end = bytes.find('\n');
-        if (end == std::string_view::npos) {
-            return std::nullopt;
+        std::string_view raw = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') {
+            raw.remove_suffix(1);
         }
-        const auto line = bytes.substr(0, end);
-        bytes.remove_prefix(end + 1);
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            return std::nullopt;
+        const std::string_view line = trimmed(raw);
+        if (line.empty()) {
+            continue;
         }
-        const auto key = line.substr(0, equals);
-        if (!valid_pref_key(key) || !(previous < key)) {
-            return std::nullopt;
+        if (!header_seen) {
+            // The header says whose file this is and in which version; without it, it is not ours.
+            if (line != kPrefsHeader) {
+                return std::nullopt;
+            }
+            header_seen = true;
+            continue;
         }
-        const auto value = parse_value(line.substr(equals + 1));
-        if (!value) {
-            return std::nullopt;
+        std::string_view key;
+        int value = 0;
+        if (const std::string_view fault = entry_fault(line, key, value); !fault.empty()) {
+            reading.dropped.push_back({number, std::string(raw), std::string(fault)});
+            continue;
         }
-        values.emplace_hint(values.end(), std::string(key), *value);
-        previous = key;
+        reading.values.insert_or_assign(std::string(key), value); // the last of a repeated key wins
     }
-    return values;
+    return reading;
+}
+
+std::optional<PrefsMap> parse_prefs(std::string_view bytes) {
+    auto reading = read_prefs_text(bytes);
+    if (!reading) {
+        return std::nullopt;
+    }
+    return std::move(reading->values);
 }
 
 std::string format_prefs(const PrefsMap& values) {
@@ -299,8 +375,6 @@ bool MemoryPrefsStore::save() {
 
 namespace {
 
-/// Removes the temporary files that saves of killed programs left beside `file`
-/// (`<file>.tmp-<pid>` of a process that no longer runs); a live writer's file is left alone.
 /// Where a save must land: `file` itself, or the file its chain of symbolic links ends at, so
 /// that saving through a link keeps the link. Stops after a sane number of links.
 std::filesystem::path save_target(const std::filesystem::path& file) {
@@ -320,6 +394,8 @@ std::filesystem::path save_target(const std::filesystem::path& file) {
     return at;
 }
 
+/// Removes the temporary files that saves of killed programs left beside `file`
+/// (`<file>.tmp-<pid>` of a process that no longer runs); a live writer's file is left alone.
 void remove_stale_temp_files(const std::filesystem::path& file) {
     const std::string prefix = file.filename().string() + ".tmp-";
     std::filesystem::path folder = file.parent_path();
@@ -343,6 +419,62 @@ void remove_stale_temp_files(const std::filesystem::path& file) {
             std::filesystem::remove(it->path(), removed); // best effort: a leftover is harmless
         }
     }
+}
+
+/// The first free name to set a file aside under: `.corrupt`, `.corrupt.1` … ; empty when
+/// every one is taken.
+std::filesystem::path free_aside_name(const std::filesystem::path& target) {
+    const std::string base = target.string() + ".corrupt";
+    for (int copy = 0; copy < kCorruptCopyLimit; ++copy) {
+        std::filesystem::path aside = copy == 0 ? base : base + "." + std::to_string(copy);
+        if (!path_taken(aside)) {
+            return aside;
+        }
+    }
+    return {};
+}
+
+/// Writes `bytes` to a new `temp` with `mode` and syncs it; 0, or the errno of the step that
+/// failed (then `temp` is gone again).
+int write_synced(const std::filesystem::path& temp, std::string_view bytes, const mode_t* mode) {
+    Descriptor fd(retry_on_eintr(
+        [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
+    if (!fd.is_open()) {
+        return errno;
+    }
+    int error = 0;
+    if (mode != nullptr && ::fchmod(fd.get(), *mode & 07777) < 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = write_all(fd.get(), bytes);
+    }
+    if (error == 0 && retry_on_eintr([&] { return ::fsync(fd.get()); }) < 0) {
+        error = errno;
+    }
+    if (const int closed = fd.close(); error == 0) {
+        error = closed;
+    }
+    if (error != 0) {
+        ::unlink(temp.c_str());
+    }
+    return error;
+}
+
+/// Keeps `bytes` (the file as it was found) under the first free name beside `target`, durably,
+/// through `temp`; "" and the name in `aside`, or why not.
+std::string copy_aside(const std::filesystem::path& target, const std::filesystem::path& temp,
+                       std::string_view bytes, const mode_t* mode, std::filesystem::path& aside) {
+    aside = free_aside_name(target);
+    if (aside.empty()) {
+        return "every name to keep a copy under (" + target.string() + ".corrupt…) is taken";
+    }
+    int error = write_synced(temp, bytes, mode);
+    if (error == 0 && ::rename(temp.c_str(), aside.c_str()) < 0) {
+        error = errno;
+        ::unlink(temp.c_str());
+    }
+    return error == 0 ? std::string() : error_text(error);
 }
 
 } // namespace
@@ -383,8 +515,14 @@ void FilePrefsStore::load() {
             " is not a regular file; starting empty and keeping it as it is");
         return;
     case ReadStatus::Read:
-        if (auto parsed = parse_prefs(read.bytes)) {
-            values_ = std::move(*parsed);
+        if (auto reading = read_prefs_text(read.bytes)) {
+            values_ = std::move(reading->values);
+            if (!reading->dropped.empty()) {
+                log_dropped(reading->dropped);
+                // The next save would lose those lines for good: it keeps the file as found first.
+                found_bytes_ = std::move(read.bytes);
+                copy_before_save_ = true;
+            }
             return;
         }
         break;
@@ -394,21 +532,39 @@ void FilePrefsStore::load() {
     move_corrupt_aside();
 }
 
-void FilePrefsStore::move_corrupt_aside() {
-    const std::string base = file_.string() + ".corrupt";
-    int error = EEXIST;  // what we report when every name is taken
-    for (int copy = 0; copy < kCorruptCopyLimit; ++copy) {
-        const std::filesystem::path aside = copy == 0 ? base : base + "." + std::to_string(copy);
-        if (path_taken(aside)) {
-            continue;
+void FilePrefsStore::log_dropped(const std::vector<DroppedPrefsLine>& dropped) const {
+    constexpr std::size_t kShown = 80; // bytes of a line quoted in the log
+    const std::size_t logged = std::min(dropped.size(), kDroppedLinesLogged);
+    for (std::size_t i = 0; i < logged; ++i) {
+        const DroppedPrefsLine& line = dropped[i];
+        std::string shown = quoted(std::string_view(line.text).substr(0, kShown));
+        if (line.text.size() > kShown) {
+            shown += "... (" + std::to_string(line.text.size()) + " bytes)";
         }
-        if (::rename(file_.c_str(), aside.c_str()) == 0) {
-            log("Preferences file " + file_.string() + " is corrupt; moved it to " + aside.string() +
-                " and starting empty");
+        log("Preferences file " + file_.string() + ", line " + std::to_string(line.number) +
+            ": left out " + shown + ", since " + line.reason);
+    }
+    if (dropped.size() > logged) {
+        const std::size_t rest = dropped.size() - logged;
+        log("Preferences file " + file_.string() + ": left out " + std::to_string(rest) +
+            (rest == 1 ? " more line that is" : " more lines that are") + " not key=integer");
+    }
+}
+
+void FilePrefsStore::move_corrupt_aside() {
+    // Through a symbolic link, the file it leads to is the one moved: the link stays, and the
+    // next save writes at its target.
+    const std::filesystem::path target = save_target(file_);
+    const std::string moved =
+        target == file_ ? std::string("it") : "the file it links to, " + target.string() + ",";
+    int error = EEXIST; // what we report when every name is taken
+    if (const std::filesystem::path aside = free_aside_name(target); !aside.empty()) {
+        if (::rename(target.c_str(), aside.c_str()) == 0) {
+            log("Preferences file " + file_.string() + " is corrupt; moved " + moved + " to " +
+                aside.string() + " and starting empty");
             return;
         }
         error = errno;
-        break;
     }
     keep_reason_ = "the corrupt file there could not be moved aside, so it is kept as it is";
     log("Preferences file " + file_.string() + " is corrupt and could not be moved aside (" +
@@ -423,8 +579,6 @@ bool FilePrefsStore::fail_save(std::string_view reason) {
     }
     return false;
 }
-
-
 
 bool FilePrefsStore::save() {
     if (!keep_reason_.empty()) {
@@ -446,38 +600,36 @@ bool FilePrefsStore::save() {
     if (replacing && !S_ISREG(old.st_mode)) {
         return fail_save("what is there is not a regular file");
     }
+    const mode_t* mode = replacing ? &old.st_mode : nullptr;
 
     const std::filesystem::path temp =
         target.string() + ".tmp-" + std::to_string(static_cast<long long>(::getpid()));
-    Descriptor fd(retry_on_eintr(
-        [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
-    if (!fd.is_open()) {
-        return fail_save(error_text(errno));
+    if (copy_before_save_ && replacing) {
+        std::filesystem::path aside;
+        if (const std::string why = copy_aside(target, temp, found_bytes_, mode, aside);
+            !why.empty()) {
+            return fail_save("lines of the file there could not be read, and no copy of it as "
+                             "found could be kept (" + why + ")");
+        }
+        log("Kept preferences file " + file_.string() + " as it was found in " + aside.string() +
+            ", since this save leaves out the lines that could not be read");
+        copy_before_save_ = false;
+        found_bytes_.clear();
     }
-    int error = 0;
-    if (replacing && ::fchmod(fd.get(), old.st_mode & 07777) < 0) {
-        error = errno;
-    }
-    if (error == 0) {
-        error = write_all(fd.get(), format_prefs(values_));
-    }
-    if (error == 0 && retry_on_eintr([&] { return ::fsync(fd.get()); }) < 0) {
-        error = errno;
-    }
-    if (const int closed = fd.close(); error == 0) {
-        error = closed;
-    }
+    int error = write_synced(temp, format_prefs(values_), mode);
     if (error == 0 && ::rename(temp.c_str(), target.c_str()) < 0) {
         error = errno;
+        ::unlink(temp.c_str());
     }
     if (error != 0) {
-        ::unlink(temp.c_str());
         return fail_save(error_text(error));
     }
-    // The new contents are in place; only the folder entry may still be in flight.
+    // The new contents are in place; only the folder entries may still be in flight.
     if (const int synced = sync_folder(folder); synced != 0) {
         return fail_save(error_text(synced));
     }
+    copy_before_save_ = false; // a file gone since the start has nothing left to keep
+    found_bytes_.clear();
     if (!last_failure_.empty()) {
         log("Saved preferences to " + file_.string() + " again");
         last_failure_.clear();

@@ -8,19 +8,25 @@
 // save over a file it could not make sense of: a corrupt file is first moved aside, and a file it
 // could not read, or a corrupt one it could not move, makes every save of this store fail loudly.
 //
-// The file is text, written only by format_prefs:
+// The file is text. format_prefs writes it in one canonical form, the one every version of the
+// game reads:
 //
 //   # quillon preferences 1
 //   Character=2
 //   Rewards=-15
 //
-// The first line is exactly the header above. Then one `key=value` line per entry, keys in
-// ascending byte order and unique, each key passing valid_pref_key, each value a decimal 32-bit
-// signed integer in its one canonical spelling: an optional '-', no '+', no leading zeros (zero is
-// "0", never "-0"), no spaces. Every line, the last included, ends with a single LF. Nothing else
-// is accepted: no blank lines, no comments, no CR, no other header. A 0-byte file is corrupt too,
-// since the atomic save never leaves one. Since keys are ASCII and values digits, a valid file is
-// plain ASCII, and any other byte makes it corrupt.
+// the header line, then one `key=value` line per entry, keys in ascending byte order and unique,
+// each value a decimal 32-bit integer without '+' or leading zeros, every line ending in LF.
+//
+// A person may edit the file, so the reader takes more than that: a UTF-8 byte order mark, CRLF
+// line ends, blank lines (before the header too), spaces or tabs around a line and around its
+// '=', keys in any order (the last of a repeated key wins), a '+' or leading zeros in a value. A
+// 0-byte file, or one of blank lines only, is an empty store. A line that is still not
+// `key=integer` (a valid key, a value in 32 bits) is left out with a log line naming it, and the
+// next save first keeps a copy of the file as it was found under a `.corrupt` name, since what it
+// writes lacks that line. Wholly not ours, and so moved aside at once as corrupt: a file larger
+// than kMaxPrefsFileBytes, one holding a NUL byte (binary, not text), and one whose first line
+// that is not blank is not the header (another program's file, or another version's).
 
 #include <filesystem>
 #include <functional>
@@ -28,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -54,12 +61,29 @@ public:
 
 using PrefsMap = std::map<std::string, int, std::less<>>;
 
+/// A line of a preferences file that the reader left out.
+struct DroppedPrefsLine {
+    std::size_t number = 0; ///< counting from 1, the header's line included
+    std::string text;       ///< as found, without its line end (LF or CRLF)
+    std::string reason;     ///< why, for the log: "the key is not …"
+    bool operator==(const DroppedPrefsLine&) const = default;
+};
+
+/// What the reader made of a preferences file's bytes.
+struct PrefsReading {
+    PrefsMap values;
+    std::vector<DroppedPrefsLine> dropped;
+    bool operator==(const PrefsReading&) const = default;
+};
+
 /// First line of every preferences file.
 inline constexpr std::string_view kPrefsHeader = "# quillon preferences 1";
 /// Longest key a preferences file may hold, in bytes.
 inline constexpr std::size_t kMaxPrefKeyBytes = 64;
 /// A file larger than this is not ours; it counts as corrupt without being parsed.
 inline constexpr std::size_t kMaxPrefsFileBytes = std::size_t{1} << 20;
+/// How many left-out lines of one file get a log line each; the rest get one line with their count.
+inline constexpr std::size_t kDroppedLinesLogged = 5;
 /// How many names a corrupt file may be moved aside to: `.corrupt`, `.corrupt.1` … `.corrupt.99`.
 inline constexpr int kCorruptCopyLimit = 100;
 
@@ -94,7 +118,9 @@ private:
 class FilePrefsStore final : public PrefsStore {
 public:
     /// Reads `file` at once. A missing file is an empty store. A corrupt one gives one clear log line,
-    /// an empty store, and is moved aside (never silently overwritten by a later save).
+    /// an empty store, and is moved aside (never silently overwritten by a later save); through a
+    /// symbolic link, the link's target is moved and the link stays. Lines left out of a file that
+    /// is otherwise read get a log line each (kDroppedLinesLogged of them, then a count).
     FilePrefsStore(std::filesystem::path file, LogLineFn log);
     FilePrefsStore(const FilePrefsStore&) = delete;
     FilePrefsStore& operator=(const FilePrefsStore&) = delete;
@@ -113,6 +139,7 @@ public:
 private:
     void load();
     void move_corrupt_aside();
+    void log_dropped(const std::vector<DroppedPrefsLine>& dropped) const;
     bool fail_save(std::string_view reason);
     void log(const std::string& line) const;
 
@@ -123,9 +150,17 @@ private:
     std::string keep_reason_;
     /// Why the last save failed, logged once; empty after a save that worked.
     std::string last_failure_;
+    /// The file as it was found, while a copy of it is still to be kept before the first save
+    /// replaces it (it had lines the reader left out).
+    std::string found_bytes_;
+    bool copy_before_save_ = false;
 };
 
-/// Pure: parse the file's bytes; nullopt when they are not a valid preferences file.
+/// Pure: read the file's bytes as the top of this header describes; nullopt when they are
+/// wholly not a preferences file (then the store moves the file aside).
+std::optional<PrefsReading> read_prefs_text(std::string_view bytes);
+
+/// Pure: the values of read_prefs_text(bytes), the lines it left out aside; nullopt as there.
 std::optional<PrefsMap> parse_prefs(std::string_view bytes);
 
 /// Pure: the bytes of a preferences file holding `values`; parse_prefs(format_prefs(v)) == v for every valid v.

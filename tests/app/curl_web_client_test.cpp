@@ -265,6 +265,35 @@ TEST(CurlWebClient, BodiesAreLimitedTo64KiBDeclaredOrChunked) {
     }
 }
 
+// libcurl takes a response header line of up to CURL_MAX_HTTP_HEADER (100 KiB) and ends the
+// transfer with "Out of memory" past it: the error says what the server did.
+TEST(CurlWebClient, AHeaderTooLongForLibcurlIsReportedAsSuch) {
+    const std::string long_header = "X-Padding: " + std::string(200 * 1024, 'a') + "\r\n";
+    struct Case {
+        const char* name;
+        std::string response;
+    };
+    const Case cases[] = {
+        {"one 200 KiB header", reply(200, "OK", "1", long_header)},
+        {"a 200 KiB status line", "HTTP/1.1 200 " + std::string(200 * 1024, 'K') + "\r\n\r\n1"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TestServer server([&](const std::string&) { return row.response; });
+        const platform::WebResponse response = fetch(server.url("/status"));
+        EXPECT_FALSE(response.ok);
+        EXPECT_EQ(response.error, "the response has a header line longer than libcurl takes (100 KiB)");
+        EXPECT_EQ(response.body, "");
+    }
+    // Up to the limit, a long header is just a header.
+    TestServer fine([&](const std::string&) {
+        return reply(200, "OK", "1", "X-Padding: " + std::string(90 * 1024, 'a') + "\r\n");
+    });
+    const platform::WebResponse response = fetch(fine.url("/status"));
+    EXPECT_TRUE(response.ok) << response.error;
+    EXPECT_EQ(response.body, "1");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Redirects and certificates
 // ---------------------------------------------------------------------------------------------

@@ -224,7 +224,8 @@ TEST(Record, AFileThatCannotBeReadIsOneLineSayingWhich) {
     write_file(empty, "");
     const fs::path a_folder = folder.path() / "folder";
     fs::create_directory(a_folder);
-    for (const fs::path& file : {corrupt, empty, a_folder}) {
+    EXPECT_NO_THROW(app::read_record_file(empty)) << "a 0-byte file is an empty store, to the game too";
+    for (const fs::path& file : {corrupt, a_folder}) {
         SCOPED_TRACE(file.filename().string());
         try {
             app::read_record_file(file);

@@ -10,9 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <fcntl.h>
@@ -200,10 +203,65 @@ TEST(Settings, BadAndUnknownKeysAreReportedOneLineEachAndTheRestIsTaken) {
     )");
     EXPECT_TRUE(r.syntax_ok);
     EXPECT_THAT(r.problems, ElementsAre(StartsWith("ad_game_id \"12\""),
-                                        "unknown key \"review\" ignored",
-                                        "unknown key \"store_lnik\" ignored"));
+                                        "unknown key \"store_lnik\" ignored",
+                                        "unknown key \"review\" ignored"));
     EXPECT_EQ(r.settings.ad_game_id, GameSettings{}.ad_game_id);
     EXPECT_EQ(r.settings.rate_app_id, "org.example.fine");
+}
+
+// A file of thousands of unknown keys (a wrong file named, a generated one) names the first few
+// in the order the file has them and counts the rest, instead of a line for each.
+TEST(Settings, ManyUnknownKeysNameTheFirstFiveInFileOrderAndCountTheRest) {
+    struct CountRow {
+        const char* name;
+        int unknown;
+        std::string last_line; // "" when every unknown key has its line
+    };
+    const CountRow rows[] = {
+        {"five", 5, ""},
+        {"six", 6, "1 more unknown key ignored"},
+        {"eight thousand", 8000, "7995 more unknown keys ignored"},
+    };
+    for (const CountRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Keys that sort otherwise than they stand: z7999 … z0000, then a known key.
+        std::string text;
+        for (int i = row.unknown - 1; i >= 0; --i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "z%04d", i);
+            text += std::string(key) + " = 1\n";
+        }
+        text += "ad_game_id = \"12\"\n";
+        const SettingsResult r = parse_settings(text);
+        std::vector<std::string> expected = {"ad_game_id \"12\" is not exactly seven digits; using the default \"" +
+                                             GameSettings{}.ad_game_id + "\""};
+        for (int i = row.unknown - 1; i >= 0 && i >= row.unknown - 5; --i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "z%04d", i);
+            expected.push_back("unknown key \"" + std::string(key) + "\" ignored");
+        }
+        if (!row.last_line.empty()) {
+            expected.push_back(row.last_line);
+        }
+        EXPECT_EQ(r.problems, expected);
+    }
+}
+
+// A value or key from the file can hold any byte once TOML's escapes are read: what a problem
+// line quotes is escaped, so that it can neither drive a terminal nor split the log line.
+TEST(Settings, ProblemLinesEscapeTheControlBytesOfWhatTheyQuote) {
+    const SettingsResult r = parse_settings(
+        "store_link = \"https://a.example.com/\\u001b[2J\\r\\n\"\n\"k\\u001b]0;x\\u0007\" = 1\n");
+    EXPECT_THAT(r.problems,
+                ElementsAre("store_link \"https://a.example.com/\\x1b[2J\\x0d\\x0a\" is not an https:// link to "
+                            "the store page; using the default \"" + GameSettings{}.store_link + "\"",
+                            "unknown key \"k\\x1b]0;x\\x07\" ignored"));
+    for (const std::string& line : r.problems) {
+        EXPECT_EQ(std::count_if(line.begin(), line.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                  0)
+            << line;
+    }
 }
 
 TEST(Settings, TextThatIsNotTomlGivesTheDefaultsAndOneLineSayingWhere) {
@@ -318,6 +376,29 @@ TEST_F(SettingsFile, OnlyARegularFileIsReadAndNothingElseBlocksTheStart) {
             EXPECT_THAT(e.what(), AnyOf(HasSubstr("not a regular file"), HasSubstr("folder")));
         }
     }
+}
+
+// `--config /dev/null` says "no settings": the defaults without a word. Only that path: any other
+// device, even /dev/null spelt another way, is refused as before.
+TEST_F(SettingsFile, DevNullNamedIsAnEmptySettingsFileAndNoOtherDeviceIs) {
+    write(default_file(), "ad_game_id = \"2468024\"\n");
+    const SettingsResult none = load_settings("/dev/null");
+    EXPECT_THAT(none.problems, IsEmpty());
+    EXPECT_EQ(none.settings.ad_game_id, GameSettings{}.ad_game_id) << "not the default file either";
+    for (const std::string named : {"/dev//null", "/dev/../dev/null", "/dev/zero"}) {
+        SCOPED_TRACE(named);
+        try {
+            load_settings(named);
+            ADD_FAILURE() << "no error";
+        } catch (const SettingsFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot read settings file " + named + ": it is not a regular file");
+        }
+    }
+    const app::ParseResult parsed = app::parse_options(
+        {"--frontend", "headless", "--frames", "1", "--prefs", (folder_ / "prefs").string(),
+         "--log", (folder_ / "log").string(), "--config", "/dev/null"});
+    ASSERT_TRUE(parsed.options);
+    EXPECT_EQ(app::run(*parsed.options), 0);
 }
 
 TEST_F(SettingsFile, TheCommandLineNamesTheFileAndAMissingOneEndsTheRunWithStatusTwo) {

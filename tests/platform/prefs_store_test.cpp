@@ -73,13 +73,14 @@ TEST(ValidPrefKey, AcceptsOnlyShortKeysOfLettersDigitsAndThreeMarks) {
 struct ParseRow {
     const char* name;
     std::string bytes;
-    std::optional<PrefsMap> expected;  // nullopt: corrupt
+    std::optional<PrefsMap> expected;             // nullopt: wholly not ours
+    std::vector<std::size_t> dropped_lines = {};  // numbers of the lines left out
 };
 
-std::vector<ParseRow> parse_rows() {
+// Files exactly as format_prefs writes them.
+std::vector<ParseRow> canonical_rows() {
     const std::string max_key(64, 'k');
     return {
-        // accepted
         {"header only", with_header(""), PrefsMap{}},
         {"one entry", with_header("Character=2\n"), PrefsMap{{"Character", 2}}},
         {"game keys", with_header("Character=2\nRewards=-15\n"), PrefsMap{{"Character", 2}, {"Rewards", -15}}},
@@ -88,59 +89,89 @@ std::vector<ParseRow> parse_rows() {
         {"upper case sorts first", with_header("B=1\na=2\n"), PrefsMap{{"B", 1}, {"a", 2}}},
         {"prefix sorts first", with_header("a=1\na.b=2\nab=3\n"), PrefsMap{{"a", 1}, {"a.b", 2}, {"ab", 3}}},
         {"longest key", with_header(max_key + "=7\n"), PrefsMap{{max_key, 7}}},
-        // header
-        {"zero bytes", "", std::nullopt},
-        {"header without line end", std::string(kPrefsHeader), std::nullopt},
-        {"no header", "a=1\n", std::nullopt},
-        {"other version", "# quillon preferences 2\na=1\n", std::nullopt},
-        {"header with trailing space", std::string(kPrefsHeader) + " \n", std::nullopt},
-        {"header with CRLF", std::string(kPrefsHeader) + "\r\n", std::nullopt},
-        {"byte order mark", "\xef\xbb\xbf" + with_header(""), std::nullopt},
-        {"header twice", with_header(std::string(kPrefsHeader) + "\n"), std::nullopt},
-        // lines
-        {"last line without line end", with_header("a=1"), std::nullopt},
-        {"blank line", with_header("a=1\n\nb=2\n"), std::nullopt},
-        {"trailing blank line", with_header("a=1\n\n"), std::nullopt},
-        {"CRLF entry", with_header("a=1\r\n"), std::nullopt},
-        {"no equals sign", with_header("a\n"), std::nullopt},
-        {"two equals signs", with_header("a=1=2\n"), std::nullopt},
-        {"comment line", with_header("# note\n"), std::nullopt},
-        {"duplicate key", with_header("a=1\na=2\n"), std::nullopt},
-        {"unsorted keys", with_header("b=1\na=2\n"), std::nullopt},
-        // keys
-        {"empty key", with_header("=1\n"), std::nullopt},
-        {"key of 65 bytes", with_header(std::string(65, 'k') + "=1\n"), std::nullopt},
-        {"space in key", with_header("a b=1\n"), std::nullopt},
-        {"space before equals", with_header("a =1\n"), std::nullopt},
-        {"utf-8 key", with_header("caf\xc3\xa9=1\n"), std::nullopt},
-        {"invalid utf-8", with_header("\xff\xfe=1\n"), std::nullopt},
-        {"nul in key", with_header(std::string("a\0b=1\n", 6)), std::nullopt},
-        // values
-        {"empty value", with_header("a=\n"), std::nullopt},
-        {"minus alone", with_header("a=-\n"), std::nullopt},
-        {"plus sign", with_header("a=+1\n"), std::nullopt},
-        {"space after equals", with_header("a= 1\n"), std::nullopt},
-        {"trailing space", with_header("a=1 \n"), std::nullopt},
-        {"leading zero", with_header("a=07\n"), std::nullopt},
-        {"double zero", with_header("a=00\n"), std::nullopt},
-        {"minus zero", with_header("a=-0\n"), std::nullopt},
-        {"negative leading zero", with_header("a=-07\n"), std::nullopt},
-        {"one past max", with_header("a=2147483648\n"), std::nullopt},
-        {"one past min", with_header("a=-2147483649\n"), std::nullopt},
-        {"twenty digits", with_header("a=99999999999999999999\n"), std::nullopt},
-        {"eleven digit zero padded", with_header("a=00000000001\n"), std::nullopt},
-        {"hex", with_header("a=0x10\n"), std::nullopt},
-        {"letter after digits", with_header("a=1x\n"), std::nullopt},
-        {"decimal point", with_header("a=1.5\n"), std::nullopt},
-        {"nul after digits", with_header(std::string("a=1\0\n", 5)), std::nullopt},
     };
 }
 
-TEST(ParsePrefs, AcceptsOnlyWellFormedFiles) {
+std::vector<ParseRow> parse_rows() {
+    std::vector<ParseRow> rows = canonical_rows();
+    const std::string header(kPrefsHeader);
+    const std::vector<ParseRow> edited = {
+        // a person's edits, read whole
+        {"zero bytes", "", PrefsMap{}},
+        {"blank lines only", "\n \r\n\t\n", PrefsMap{}},
+        {"byte order mark alone", "\xef\xbb\xbf", PrefsMap{}},
+        {"header without line end", header, PrefsMap{}},
+        {"byte order mark", "\xef\xbb\xbf" + with_header("a=1\n"), PrefsMap{{"a", 1}}},
+        {"CRLF throughout", header + "\r\nCharacter=2\r\nRewards=3\r\n", PrefsMap{{"Character", 2}, {"Rewards", 3}}},
+        {"blank lines", "\n" + with_header("\na=1\n\n\r\nb=2\n\n"), PrefsMap{{"a", 1}, {"b", 2}}},
+        {"spaces and tabs", "  " + header + " \n\t a = 1 \n b\t=\t-2\n", PrefsMap{{"a", 1}, {"b", -2}}},
+        {"unsorted keys", with_header("b=1\na=2\n"), PrefsMap{{"a", 2}, {"b", 1}}},
+        {"repeated key, the last wins", with_header("a=1\nb=5\na=2\n"), PrefsMap{{"a", 2}, {"b", 5}}},
+        {"last line without line end", with_header("a=1\nb=2"), PrefsMap{{"a", 1}, {"b", 2}}},
+        {"plus, zeros, minus zero",
+         with_header("a=+1\nb=007\nc=-0\nd=-07\ne=00000000001\nf=+0\ng=-002147483648\n"),
+         PrefsMap{{"a", 1}, {"b", 7}, {"c", 0}, {"d", -7}, {"e", 1}, {"f", 0}, {"g", kIntMin}}},
+        // wholly not ours
+        {"no header", "a=1\n", std::nullopt},
+        {"other version", "# quillon preferences 2\na=1\n", std::nullopt},
+        {"header misspelt", "# quillon preference 1\n", std::nullopt},
+        {"text before the header", "x\n" + with_header("a=1\n"), std::nullopt},
+        {"CR alone as line end", header + "\ra=1\r", std::nullopt},
+        {"binary junk", "\x01\x02not preferences at all\xff", std::nullopt},
+        {"nul in key", with_header(std::string("a\0b=1\n", 6)), std::nullopt},
+        {"nul after digits", with_header(std::string("a=1\0\n", 5)), std::nullopt},
+        // lines left out, the rest read
+        {"header twice", with_header(header + "\na=1\n"), PrefsMap{{"a", 1}}, {2}},
+        {"comment line", with_header("# note\na=1\n"), PrefsMap{{"a", 1}}, {2}},
+        {"no equals sign", with_header("a\nb=2\n"), PrefsMap{{"b", 2}}, {2}},
+        {"two equals signs", with_header("a=1=2\n"), PrefsMap{}, {2}},
+        {"empty key", with_header("=1\n"), PrefsMap{}, {2}},
+        {"key of 65 bytes", with_header(std::string(65, 'k') + "=1\n"), PrefsMap{}, {2}},
+        {"space in key", with_header("a b=1\n"), PrefsMap{}, {2}},
+        {"utf-8 key", with_header("caf\xc3\xa9=1\n"), PrefsMap{}, {2}},
+        {"invalid utf-8", with_header("\xff\xfe=1\n"), PrefsMap{}, {2}},
+        {"empty value", with_header("a=\n"), PrefsMap{}, {2}},
+        {"signs alone", with_header("a=-\nb=+\nc=+-1\n"), PrefsMap{}, {2, 3, 4}},
+        {"space inside the value", with_header("a=1 2\n"), PrefsMap{}, {2}},
+        {"one past max", with_header("a=2147483648\n"), PrefsMap{}, {2}},
+        {"one past min", with_header("a=-2147483649\n"), PrefsMap{}, {2}},
+        {"twenty digits", with_header("a=99999999999999999999\n"), PrefsMap{}, {2}},
+        {"hex", with_header("a=0x10\n"), PrefsMap{}, {2}},
+        {"letter after digits", with_header("a=1x\n"), PrefsMap{}, {2}},
+        {"decimal point", with_header("a=1.5\n"), PrefsMap{}, {2}},
+        {"lone CR inside a line", with_header("a=1\rb=2\nc=3\n"), PrefsMap{{"c", 3}}, {2}},
+        {"a bad line among good ones, counted with blank lines", "\n" + header + "\r\nx=1\r\n\r\ny=nope\r\nz=3\r\n",
+         PrefsMap{{"x", 1}, {"z", 3}}, {5}},
+    };
+    rows.insert(rows.end(), edited.begin(), edited.end());
+    return rows;
+}
+
+TEST(ParsePrefs, ReadsWhatIsValidLeavesOutOtherLinesAndRefusesWhatIsNotOurs) {
     for (const ParseRow& row : parse_rows()) {
         SCOPED_TRACE(row.name);
+        const auto reading = platform::read_prefs_text(row.bytes);
+        ASSERT_EQ(reading.has_value(), row.expected.has_value());
         EXPECT_EQ(parse_prefs(row.bytes), row.expected);
+        if (!reading) {
+            continue;
+        }
+        EXPECT_EQ(reading->values, *row.expected);
+        std::vector<std::size_t> dropped;
+        for (const platform::DroppedPrefsLine& line : reading->dropped) {
+            dropped.push_back(line.number);
+            EXPECT_FALSE(line.reason.empty());
+        }
+        EXPECT_EQ(dropped, row.dropped_lines);
     }
+}
+
+TEST(ParsePrefs, ALeftOutLineIsKeptAsFoundWithoutItsLineEnd) {
+    const auto reading = platform::read_prefs_text(with_header("Character = 2\x1b[2J\r\n"));
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_EQ(reading->dropped, (std::vector<platform::DroppedPrefsLine>{
+                                    {2, "Character = 2\x1b[2J",
+                                     "the value is not a whole number from -2147483648 to 2147483647"}}));
 }
 
 TEST(FormatPrefs, WritesTheHeaderThenOneSortedLinePerEntry) {
@@ -150,7 +181,7 @@ TEST(FormatPrefs, WritesTheHeaderThenOneSortedLinePerEntry) {
     EXPECT_EQ(format_prefs({}), "# quillon preferences 1\n");
 }
 
-TEST(FormatPrefs, RoundTripsThroughParseBothWays) {
+TEST(FormatPrefs, RoundTripsThroughTheReader) {
     const std::vector<PrefsMap> maps = {
         {},
         {{"Character", 0}},
@@ -159,35 +190,34 @@ TEST(FormatPrefs, RoundTripsThroughParseBothWays) {
     };
     for (const PrefsMap& values : maps) {
         SCOPED_TRACE(format_prefs(values));
-        EXPECT_EQ(parse_prefs(format_prefs(values)), values);
+        EXPECT_EQ(platform::read_prefs_text(format_prefs(values)), (platform::PrefsReading{values, {}}));
     }
-    // Every accepted file is already in the one spelling format_prefs writes.
-    for (const ParseRow& row : parse_rows()) {
-        if (row.expected) {
-            SCOPED_TRACE(row.name);
-            EXPECT_EQ(format_prefs(*row.expected), row.bytes);
-        }
+    // The canonical files are exactly what format_prefs writes for their values.
+    for (const ParseRow& row : canonical_rows()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(format_prefs(*row.expected), row.bytes);
     }
 }
 
 TEST(FormatPrefs, LeavesOutKeysThatCouldNotBeReadBack) {
     const PrefsMap values = {{"", 1}, {"bad key", 2}, {"line\nbreak", 3}, {"ok", 4}, {std::string(65, 'k'), 5}};
-    EXPECT_EQ(parse_prefs(format_prefs(values)), (PrefsMap{{"ok", 4}}));
+    EXPECT_EQ(platform::read_prefs_text(format_prefs(values)), (platform::PrefsReading{{{"ok", 4}}, {}}));
 }
 
-// A small deterministic stand-in for the fuzz target: mutated files must never crash the parser,
-// and any mutation it accepts must be exactly what format_prefs would write for the result.
-TEST(ParsePrefs, AnyMutationItAcceptsIsCanonical) {
+// A small deterministic stand-in for the fuzz target: mutated files must never crash the reader,
+// and whatever it reads must write back to a file that reads again to the same values, whole.
+TEST(ParsePrefs, WhatAnyMutationReadsWritesBackAndReadsAgainTheSame) {
     std::vector<std::string> seeds;
     for (const ParseRow& row : parse_rows()) {
         seeds.push_back(row.bytes);
     }
-    const std::string alphabet("0123456789-=+\n\r ab.#\xff\0", 22);
+    const std::string alphabet("0123456789-=+\n\r ab.#\xff\0\t", 23);
     std::mt19937 random(20240611);
     auto pick = [&random](std::size_t bound) {
         return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
     };
     int accepted = 0;
+    int with_dropped = 0;
     for (int round = 0; round < 20000; ++round) {
         std::string bytes = seeds[pick(seeds.size())];
         const std::size_t edits = 1 + pick(3);
@@ -200,12 +230,16 @@ TEST(ParsePrefs, AnyMutationItAcceptsIsCanonical) {
             default: if (at < bytes.size()) bytes[at] = c; break;
             }
         }
-        if (const auto parsed = parse_prefs(bytes)) {
+        if (const auto reading = platform::read_prefs_text(bytes)) {
             ++accepted;
-            ASSERT_EQ(format_prefs(*parsed), bytes);
+            with_dropped += reading->dropped.empty() ? 0 : 1;
+            const std::string written = format_prefs(reading->values);
+            ASSERT_EQ(platform::read_prefs_text(written), (platform::PrefsReading{reading->values, {}}))
+                << "read from: " << bytes;
         }
     }
-    EXPECT_GT(accepted, 0) << "no mutation was accepted, so the property was never checked";
+    EXPECT_GT(accepted, 0) << "no mutation was read, so the property was never checked";
+    EXPECT_GT(with_dropped, 0) << "no mutation had a line left out";
 }
 
 // ---- both stores -----------------------------------------------------------------------------
@@ -416,9 +450,9 @@ TEST_F(FilePrefsStoreTest, CorruptFileIsMovedAsideAndTheNextSaveWritesAFreshOne)
     };
     const std::vector<Row> rows = {
         {"garbage", "\x01\x02not preferences at all\xff"},
-        {"zero bytes", ""},
-        {"one bad line", with_header("Character=2\nRewards=007\n")},
-        {"CRLF line ends", "# quillon preferences 1\r\nCharacter=2\r\n"},
+        {"no header", "Character=2\n"},
+        {"another version", "# quillon preferences 2\nCharacter=2\n"},
+        {"a NUL byte", with_header(std::string("Character=2\0\n", 13))},
         {"too large", format_prefs(many)},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -442,6 +476,127 @@ TEST_F(FilePrefsStoreTest, CorruptFileIsMovedAsideAndTheNextSaveWritesAFreshOne)
         EXPECT_EQ(read_bytes(aside), row.bytes);
         EXPECT_EQ(log_.size(), 1u);
     }
+}
+
+// A person's edit is read; only a line the reader leaves out costs a log line, and then the
+// first save keeps the file as found beside it before writing the canonical form.
+TEST_F(FilePrefsStoreTest, HandEditsAreReadAndALeftOutLineIsLoggedAndKeptInACopy) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        PrefsMap values;
+        std::vector<std::string> log; // "P" stands for the file's path
+        bool copied;
+    };
+    const std::string header(kPrefsHeader);
+    const std::string range = "the value is not a whole number from -2147483648 to 2147483647";
+    std::string nine_bad = with_header("Character=1\n");
+    for (int i = 0; i < 9; ++i) {
+        nine_bad += "bad line " + std::to_string(i) + "\n";
+    }
+    const std::vector<Row> rows = {
+        {"zero bytes", "", {}, {}, false},
+        {"a text editor's file", "\xef\xbb\xbf" + header + "\r\n\r\nRewards = 0\r\nCharacter = 2\r\nCharacter = 1\r\n",
+         {{"Character", 1}, {"Rewards", 0}}, {}, false},
+        {"a value out of range", with_header("Character=2\nRewards=99999999999\n"), {{"Character", 2}},
+         {"P, line 3: left out \"Rewards=99999999999\", since " + range}, true},
+        {"control bytes escaped", header + "\r\nCharacter=2\x1b[2J\r\nRe\rwards=1\r\n", {},
+         {"P, line 2: left out \"Character=2\\x1b[2J\", since " + range,
+          "P, line 3: left out \"Re\\rwards=1\", since the key is not 1 to 64 letters, digits, '_', '.' or '-'"},
+         true},
+        {"a long line cut", with_header(std::string(100, 'x') + "\n"), {},
+         {"P, line 2: left out \"" + std::string(80, 'x') + "\"... (100 bytes), since it is not key=integer"}, true},
+        {"many bad lines, the rest counted", nine_bad, {{"Character", 1}},
+         {"P, line 3: left out \"bad line 0\", since it is not key=integer",
+          "P, line 4: left out \"bad line 1\", since it is not key=integer",
+          "P, line 5: left out \"bad line 2\", since it is not key=integer",
+          "P, line 6: left out \"bad line 3\", since it is not key=integer",
+          "P, line 7: left out \"bad line 4\", since it is not key=integer",
+          "P: left out 4 more lines that are not key=integer"},
+         true},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        log_.clear();
+        const fs::path file = folder_ / ("row" + std::to_string(i) + ".txt");
+        const fs::path aside = file.string() + ".corrupt";
+        write_bytes(file, row.bytes);
+        std::vector<std::string> expected_log;
+        for (const std::string& line : row.log) {
+            expected_log.push_back("Preferences file " + file.string() + line.substr(1));
+        }
+
+        FilePrefsStore store(file, logger());
+        EXPECT_EQ(store.values(), row.values);
+        EXPECT_EQ(log_, expected_log);
+        EXPECT_EQ(read_bytes(file), row.bytes) << "reading changes nothing on disk";
+        EXPECT_FALSE(fs::exists(aside)) << "nothing is set aside before a save";
+
+        ASSERT_TRUE(store.save());
+        EXPECT_EQ(read_bytes(file), format_prefs(row.values));
+        if (row.copied) {
+            expected_log.push_back("Kept preferences file " + file.string() + " as it was found in " +
+                                   aside.string() + ", since this save leaves out the lines that could not be read");
+            EXPECT_EQ(read_bytes(aside), row.bytes);
+        } else {
+            EXPECT_FALSE(fs::exists(aside));
+        }
+        EXPECT_EQ(log_, expected_log);
+
+        store.set_int("Character", 7);
+        ASSERT_TRUE(store.save());
+        EXPECT_EQ(log_, expected_log) << "the copy is kept once";
+        EXPECT_FALSE(fs::exists(aside.string() + ".1"));
+        FilePrefsStore again(file, logger());
+        EXPECT_EQ(log_, expected_log) << "what the game wrote reads without a word";
+    }
+}
+
+TEST_F(FilePrefsStoreTest, TheCopyOfAHandEditedFileKeepsItsModeAndTakesTheFirstFreeName) {
+    const std::string base = prefs_.string() + ".corrupt";
+    write_bytes(base, "an older corrupt file");
+    const std::string edited = with_header("Character=2\nRewards=lots\n");
+    write_bytes(prefs_, edited);
+    ASSERT_EQ(::chmod(prefs_.c_str(), 0600), 0);
+    {
+        FilePrefsStore unsaved(prefs_, logger());
+        EXPECT_EQ(unsaved.get_int("Character"), 2);
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"prefs.txt", "prefs.txt.corrupt"}))
+        << "a store that never saves sets nothing aside";
+
+    FilePrefsStore store(prefs_, logger());
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(read_bytes(base), "an older corrupt file");
+    EXPECT_EQ(read_bytes(base + ".1"), edited);
+    for (const std::string& name : {prefs_.string(), base + ".1"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(name.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"prefs.txt", "prefs.txt.corrupt", "prefs.txt.corrupt.1"}));
+}
+
+TEST_F(FilePrefsStoreTest, AHandEditedFileWithNoNameLeftForItsCopyIsNeverOverwritten) {
+    const std::string base = prefs_.string() + ".corrupt";
+    write_bytes(base, "taken");
+    for (int copy = 1; copy < platform::kCorruptCopyLimit; ++copy) {
+        write_bytes(base + "." + std::to_string(copy), "taken");
+    }
+    const std::string edited = with_header("Character=2\nRewards=lots\n");
+    write_bytes(prefs_, edited);
+
+    FilePrefsStore store(prefs_, logger());
+    EXPECT_EQ(store.get_int("Character"), 2);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_FALSE(store.save());
+    EXPECT_FALSE(store.save());
+    ASSERT_EQ(log_.size(), 2u);
+    EXPECT_EQ(log_[1], "Could not save preferences to " + prefs_.string() +
+                           ": lines of the file there could not be read, and no copy of it as found could be kept "
+                           "(every name to keep a copy under (" + base + "…) is taken)");
+    EXPECT_EQ(read_bytes(prefs_), edited);
 }
 
 TEST_F(FilePrefsStoreTest, CorruptFileTakesTheFirstFreeNameAside) {
@@ -637,6 +792,38 @@ TEST_F(FilePrefsStoreTest, SavingThroughASymbolicLinkKeepsTheLinkAndTheFilesMode
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(entries(), (std::vector<std::string>{"prefs.txt", "real"}));
     EXPECT_TRUE(log_.empty());
+}
+
+// A link to a corrupt file: the file it leads to is moved aside and written afresh, the link stays.
+TEST_F(FilePrefsStoreTest, ACorruptFileBehindASymbolicLinkIsMovedAsideAndTheLinkStays) {
+    const fs::path real = folder_ / "real" / "prefs.txt";
+    fs::create_directories(real.parent_path());
+    write_bytes(real, "not preferences");
+    fs::create_symlink(fs::path("real") / "prefs.txt", prefs_);
+
+    FilePrefsStore store(prefs_, logger());
+    EXPECT_TRUE(store.values().empty());
+    EXPECT_EQ(log_, std::vector<std::string>{"Preferences file " + prefs_.string() +
+                                             " is corrupt; moved the file it links to, " + real.string() +
+                                             ", to " + real.string() + ".corrupt and starting empty"});
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(prefs_)));
+    EXPECT_EQ(read_bytes(real.string() + ".corrupt"), "not preferences");
+
+    store.set_int("Character", 2);
+    ASSERT_TRUE(store.save());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(prefs_))) << "the link is still a link";
+    EXPECT_EQ(parse_prefs(read_bytes(real)), (PrefsMap{{"Character", 2}}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"prefs.txt", "real"}));
+
+    // A hand edit behind the link keeps its copy beside the file it leads to as well.
+    write_bytes(real, with_header("Character=3\nRewards=x\n"));
+    log_.clear();
+    FilePrefsStore edited(prefs_, logger());
+    EXPECT_EQ(edited.get_int("Character"), 3);
+    ASSERT_TRUE(edited.save());
+    EXPECT_EQ(read_bytes(real.string() + ".corrupt.1"), with_header("Character=3\nRewards=x\n"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(prefs_)));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"prefs.txt", "real"}));
 }
 
 } // namespace
