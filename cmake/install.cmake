@@ -1,8 +1,12 @@
 # Where an install puts the game, under GNUInstallDirs: the binary in games/ as Debian has
 # games (QUILLON_INSTALL_GAMESDIR; /usr/games and /usr/local/games are on Debian's PATH, and
 # `-DQUILLON_INSTALL_GAMESDIR=bin` suits a prefix such as ~/.local), the game itself (quillon.so),
-# the front ends and the web client the game loads as modules in lib/quillon/
-# (QUILLON_MODULE_DIR), and the desktop files from data/. A prefix with spaces is fine throughout.
+# the front ends and the web client the game loads as modules in the library folder's quillon/
+# (QUILLON_MODULE_DIR: lib/quillon/, or lib/x86_64-linux-gnu/quillon/ where the library folder
+# is Debian's multiarch one, as for the prefix /usr), and the desktop files from data/. The
+# modules are the game's own, not libraries for others: a folder of their own keeps them off the
+# loader's search path. A prefix with spaces is fine throughout. Include it before data/, whose
+# manual page names these folders.
 include(GNUInstallDirs)
 
 set(QUILLON_INSTALL_GAMESDIR "games" CACHE STRING "Folder under the prefix for the game's binary")
@@ -25,23 +29,24 @@ endforeach()
 # The binary finds the game and its modules from its own folder, so an installed tree works
 # wherever it is put (`cmake --install --prefix`, a package): the module folder as a path
 # relative to the binary's folder, unless one of the two folders is given as an absolute path.
+# The tests (modules_test) and the manual page read these two as well.
 if(IS_ABSOLUTE "${QUILLON_MODULE_DIR}")
-  set(_modules_from_binary "${QUILLON_MODULE_DIR}")
+  set(QUILLON_MODULES_FROM_BINARY "${QUILLON_MODULE_DIR}")
 elseif(IS_ABSOLUTE "${QUILLON_INSTALL_GAMESDIR}")
-  set(_modules_from_binary "${CMAKE_INSTALL_PREFIX}/${QUILLON_MODULE_DIR}")
+  set(QUILLON_MODULES_FROM_BINARY "${CMAKE_INSTALL_PREFIX}/${QUILLON_MODULE_DIR}")
 else()
-  file(RELATIVE_PATH _modules_from_binary "/prefix/${QUILLON_INSTALL_GAMESDIR}"
+  file(RELATIVE_PATH QUILLON_MODULES_FROM_BINARY "/prefix/${QUILLON_INSTALL_GAMESDIR}"
        "/prefix/${QUILLON_MODULE_DIR}")
 endif()
 if(IS_ABSOLUTE "${QUILLON_MODULE_DIR}")
-  set(_modules_installed "${QUILLON_MODULE_DIR}")
+  set(QUILLON_MODULES_INSTALLED "${QUILLON_MODULE_DIR}")
 else()
-  set(_modules_installed "${CMAKE_INSTALL_PREFIX}/${QUILLON_MODULE_DIR}")
+  set(QUILLON_MODULES_INSTALLED "${CMAKE_INSTALL_PREFIX}/${QUILLON_MODULE_DIR}")
 endif()
 # Without /proc the binary cannot see its own folder and takes the configured prefix's folder.
 # The launcher looks for the game there, and the game for its front ends.
 foreach(target quillon quillon_app)
   target_compile_definitions(${target} PRIVATE
-    QUILLON_MODULES_FROM_BINARY="${_modules_from_binary}"
-    QUILLON_MODULES_INSTALLED="${_modules_installed}")
+    QUILLON_MODULES_FROM_BINARY="${QUILLON_MODULES_FROM_BINARY}"
+    QUILLON_MODULES_INSTALLED="${QUILLON_MODULES_INSTALLED}")
 endforeach()

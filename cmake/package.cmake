@@ -1,5 +1,8 @@
-# The Debian package: `cpack -G DEB` in a build folder (the release one for players) writes
-# quillon_<version>_<arch>.deb beside it. Its dependencies on shared libraries are worked out by
+# The Debian package: `cpack -G DEB` in the package preset's build folder (build/package: Debian's
+# flags with all hardening, the prefix /usr, so the modules go to Debian's multiarch library
+# folder) writes quillon_<version>_<arch>.deb beside it. Packed from a build for another prefix,
+# the modules land in /usr/lib/quillon, and CPack writes ldconfig calls for any file one folder
+# below /usr/lib, which the game's own modules do not need. Its dependencies on shared libraries are worked out by
 # dpkg-shlibdeps from the launcher, the game (quillon.so: Bullet, the C++ library and the rest)
 # and the modules it loads (SDL2, ncurses and libcurl come in through them); the font the window
 # draws its text with is named here, since the game only opens it by path.

@@ -231,11 +231,13 @@ struct BulletWorld::Impl {
         const btCollisionObject* other = nullptr;
         btCollisionAlgorithm* algorithm = nullptr;
         bool seen = false; // bounds overlapped in this step
-        // The last test's answer and the poses it was given: neither moved, same answer.
+        // The last test's answer and the poses it was given: neither moved, same answer. Bullet's
+        // transform has no default value, so a pair not yet tested holds the identity, not
+        // whatever the memory held (copying that into the list read it uninitialised).
         bool tested = false;
         bool touching = false;
-        btTransform sensor_at;
-        btTransform other_at;
+        btTransform sensor_at = btTransform::getIdentity();
+        btTransform other_at = btTransform::getIdentity();
     };
 
     explicit Impl(BulletWorldDef def)

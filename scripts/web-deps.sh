@@ -5,6 +5,8 @@
 #   scripts/web-deps.sh          install what scripts/web-packages.txt lists, then build what
 #                                changed; silent but for one line when nothing did
 #   scripts/web-deps.sh --force  rebuild even when the source versions are unchanged
+#   scripts/web-deps.sh --source-entry
+#                                print the deb-src entry the sources would come from, and stop
 #
 # The versions built are those of the binary packages this machine's apt would install, so the
 # browser build and the native build use the same releases. A stamp file keeps the versions of
@@ -12,18 +14,53 @@
 #
 # The sources come through a private apt configuration: one deb-src entry copied from the
 # machine's own Debian entry, with its own package lists, in a temporary folder that goes when
-# the script ends (on failure too). Nothing under /etc/apt or /var/lib/apt is touched.
+# the script ends (on failure too). The machine's entry is the first of sources.list.d's
+# debian.sources (the deb822 form of Debian 12's installer) or else the first `deb` line of the
+# classic sources.list, both where apt-config says they are (APT_CONFIG is heeded). Nothing under
+# /etc/apt or /var/lib/apt is touched.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 prefix="$root/build/web-deps"
 stamp="$prefix/versions.stamp"
 force=0
+entry_only=0
 case "${1:-}" in
     "") ;;
     --force) force=1 ;;
-    *) echo "usage: scripts/web-deps.sh [--force]" >&2; exit 2 ;;
+    --source-entry) entry_only=1 ;;
+    *) echo "usage: scripts/web-deps.sh [--force | --source-entry]" >&2; exit 2 ;;
 esac
+
+# source_entry OUT-FOLDER: writes the deb-src entry of the machine's Debian entry into
+# OUT-FOLDER, as web-src.sources or web-src.list for the form it came in, and prints its path.
+source_entry() {
+    local list parts own
+    eval "$(apt-config shell list Dir::Etc::SourceList/f parts Dir::Etc::SourceParts/d)"
+    own="${parts%/}/debian.sources"
+    if [[ -f "$own" ]]; then
+        # The first stanza that has deb among its Types, made deb-src only.
+        awk 'BEGIN { RS = ""; ORS = "\n" } /(^|\n)Types:[^\n]*[[:space:]]deb([[:space:]]|\n|$)/ { print; exit }' "$own" |
+            sed 's/^Types:.*/Types: deb-src/' > "$1/web-src.sources"
+        [[ -s "$1/web-src.sources" ]] || { echo "web-deps: no deb entry in $own" >&2; return 1; }
+        echo "$1/web-src.sources"
+    elif [[ -f "$list" ]]; then
+        # The first deb line, options, suite and components kept, made deb-src.
+        sed -n '/cdrom:/d; s/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$list" | head -n 1 > "$1/web-src.list"
+        [[ -s "$1/web-src.list" ]] || { echo "web-deps: no deb line in $list" >&2; return 1; }
+        echo "$1/web-src.list"
+    else
+        echo "web-deps: no Debian entry to copy: neither $own nor $list" >&2
+        return 1
+    fi
+}
+if [[ $entry_only -eq 1 ]]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    entry=$(source_entry "$work") || exit 1
+    cat "$entry"
+    exit 0
+fi
 
 # Debian source package, the binary package whose version it follows, and how it is configured.
 sources=(libsdl2 libsdl2-ttf freetype bullet libebur128 googletest)
@@ -85,14 +122,10 @@ fi
 # --- a private apt with one deb-src entry, removed however the script ends
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-own=/etc/apt/sources.list.d/debian.sources
-[[ -f "$own" ]] || { echo "web-deps: no Debian entry in $own to copy" >&2; exit 1; }
-# The first stanza of the machine's entry, its Types made deb-src.
-awk 'BEGIN { RS = ""; ORS = "\n\n" } NR == 1 { print; exit }' "$own" |
-    sed 's/^Types:.*/Types: deb-src/' > "$work/web-src.sources"
+entry=$(source_entry "$work") || exit 1
 mkdir -p "$work/lists/partial" "$work/parts" "$work/download" "$work/src"
 apt_private=(
-    -o "Dir::Etc::SourceList=$work/web-src.sources"
+    -o "Dir::Etc::SourceList=$entry"
     -o "Dir::Etc::SourceParts=$work/parts"
     -o "Dir::State::Lists=$work/lists"
     -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="

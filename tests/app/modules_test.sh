@@ -9,10 +9,20 @@
 # launcher without the game, or with a game it cannot use: --version still answers, any other
 # run is one line and status 2.
 #
-# Usage: modules_test.sh path/to/quillon   (quillon.so beside it)
+# Usage: modules_test.sh path/to/quillon [module folder]   (quillon.so beside it; the module
+# folder as the binary sees it, relative to its own folder or absolute: ../lib/quillon unless
+# the library folder is another, such as Debian's lib/x86_64-linux-gnu)
 
 set -u
-quillon=${1:?usage: modules_test.sh path/to/quillon}
+quillon=${1:?usage: modules_test.sh path/to/quillon [module folder]}
+module_folder=${2:-../lib/quillon}
+# where_modules FOLDER: the module folder of a launcher in FOLDER, as its messages name it.
+where_modules() {
+    case "$module_folder" in
+        /*) echo "$module_folder" ;;
+        *) realpath -ms "$1/$module_folder" ;;
+    esac
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -122,7 +132,7 @@ while read -r folder message; do
     [ "$(wc -l < "$work/$folder-run.err")" = 1 ] && grep -q "^quillon: $message" "$work/$folder-run.err" ||
         fail "a run without a usable game ($folder) did not say \"$message\" in one line" "$work/$folder-run.err"
 done << EOF
-bare the game is not installed: no quillon.so in $work/lib/quillon or $work/bare\$
+bare the game is not installed: no quillon.so in $(where_modules "$work/bare") or $work/bare\$
 garbled cannot load the game: .*quillon.so
 other $work/other/quillon.so is from quillon 0.0.0-other, not [0-9.]*: reinstall the game\$
 EOF

@@ -45,6 +45,23 @@ program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" \
     "$share/metainfo/com.example.quillon.metainfo.xml" || fail "the metainfo does not name the launcher"
 
+# The licence, one for all of it: the copyright file in Debian's machine-readable form gives
+# GPL-3.0-or-later to every file and points at Debian's copy of the text, the metainfo says the
+# same, and the source tree carries the text itself.
+copyright="$share/doc/quillon/copyright"
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format" "$copyright"
+licences=$(sed -n 's/^License: *//p' "$copyright" | sort -u)
+[ "$licences" = GPL-3.0-or-later ] || fail "the copyright file's licences are: $licences" "$copyright"
+grep -q "^Files: \*$" "$copyright" || fail "the copyright file has no paragraph for every file" "$copyright"
+grep -q "/usr/share/common-licenses/GPL-3" "$copyright" || fail "the copyright file does not point at GPL-3" "$copyright"
+grep -qi "all rights reserved" "$copyright" && fail "the copyright file reserves all rights" "$copyright"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$share/metainfo/com.example.quillon.metainfo.xml" ||
+    fail "the metainfo's project_license is not GPL-3.0-or-later" "$share/metainfo/com.example.quillon.metainfo.xml"
+source_dir=$(sed -n 's/^quillon_SOURCE_DIR:STATIC=//p' "$build/CMakeCache.txt")
+[ -f /usr/share/common-licenses/GPL-3 ] && ! cmp -s "$source_dir/LICENSE" /usr/share/common-licenses/GPL-3 &&
+    fail "LICENSE in $source_dir is not the text of the GPL, version 3"
+
 # Every PNG size in the hicolor theme is what its folder says, and the launcher's icon is there.
 icon=$(sed -n 's/^Icon=//p' "$share/applications/com.example.quillon.desktop")
 pngs=0

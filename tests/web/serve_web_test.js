@@ -94,6 +94,10 @@ test('the first line is the loopback address, and the site is served with its ty
       ['/alias.js', 200, 'text/javascript', 'js'], // a link that stays inside is followed
       ['/icons/%69con-192.png', 200, 'image/png', 'png'], // escapes are decoded
       ['/missing.js', 404, null, null],
+      ['/index.html/', 404, null, null], // a trailing slash names a folder, and a file is none
+      ['/quillon.js/', 404, null, null],
+      ['/sub/index.html/', 404, null, null],
+      ['/icons/icon-192.png/.', 404, null, null],
     ];
     for (const [p, status, type, body] of cases) {
       const r = await get(address, p);
@@ -132,6 +136,52 @@ test('nothing outside the folder is served, however the path is written', async 
     }
   } finally {
     await stop(child);
+  }
+});
+
+test('files renamed and removed while they are asked for: each request is answered, the server stays up', async () => {
+  const { site } = fixture();
+  fs.writeFileSync(path.join(site, 'page.txt'), 'the whole page');
+  fs.mkdirSync(path.join(site, 'room'));
+  fs.writeFileSync(path.join(site, 'room', 'index.html'), 'the room');
+  const { child, address } = await start([site]);
+  let exited = null;
+  child.on('exit', (code, signal) => { exited = { code, signal }; });
+  // Another process renames a file and a folder back and forth a bounded number of times, so
+  // each vanishes between any two of the server's checks.
+  const renames = 100000;
+  const renamer = spawn(process.execPath, ['-e', `
+    const fs = require('fs');
+    const [site, count] = [process.argv[1], Number(process.argv[2])];
+    const swap = (a, b) => { try { fs.renameSync(site + a, site + b); } catch {} };
+    for (let i = 0; i < count; i++) {
+      swap('/page.txt', '/page.old'); swap('/room', '/room.old');
+      swap('/page.old', '/page.txt'); swap('/room.old', '/room');
+    }`, site, String(renames)], { stdio: 'ignore' });
+  const renaming = new Promise((resolve) => renamer.on('exit', resolve));
+  let renamerDone = false;
+  renaming.then(() => { renamerDone = true; });
+  const seen = new Map();
+  try {
+    for (let round = 0; round < 1000 && !renamerDone && exited === null; round++) {
+      const answers = await Promise.all(['/page.txt', '/room/', '/page.txt', '/room/'].map((p) =>
+        get(address, p).then((r) => ({ p, ...r }), (error) => ({ p, error }))));
+      for (const a of answers) {
+        assert.strictEqual(a.error, undefined, `${a.p}: ${a.error} (server: ${JSON.stringify(exited)})`);
+        const whole = a.p === '/page.txt' ? 'the whole page' : 'the room';
+        assert.ok(a.status === 404 || (a.status === 200 && a.body === whole), `${a.p}: ${a.status} ${a.body}`);
+        seen.set(a.status, (seen.get(a.status) || 0) + 1);
+      }
+    }
+    assert.strictEqual(exited, null, 'the server exited');
+    assert.ok(seen.get(200) > 0 && seen.get(404) > 0, `the race was not met: ${JSON.stringify([...seen])}`);
+    assert.strictEqual((await get(address, '/')).status, 200);
+  } finally {
+    renamer.kill();
+    await renaming;
+    if (exited === null) {
+      await stop(child);
+    }
   }
 });
 
