@@ -275,7 +275,8 @@ bool Session::open() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && !video_driver_named() &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        std::fprintf(stderr, "quillon: no display: SDL found none to open a window on\n");
+        std::fprintf(stderr, "quillon: no display: SDL reaches none; play with --frontend terminal "
+                             "or headless, or name SDL's video driver in SDL_VIDEODRIVER\n");
         return false;
     }
     aspect_ = picture_aspect(options_.width, options_.height);

@@ -214,6 +214,11 @@ TEST_F(CommandLine, AWindowOpensOnADisplayThatAnswersOrOnANamedDriver) {
         {"--fullscreen on an X display nobody serves", {"--fullscreen", "--prefs", prefs},
          {{"DISPLAY", silent.name()}}, 2,
          "quillon: no display: nothing answers at DISPLAY=" + silent.name() + kNoDisplay},
+        // Over the network the display is SDL's to reach, and SDL's drivers without one are
+        // refused all the same.
+        {"--window on a display over the network nobody serves", {"--window", "--prefs", prefs},
+         {{"DISPLAY", "127.0.0.1" + silent.name()}, {"XDG_RUNTIME_DIR", dir_.string()}}, 2,
+         "quillon: no display: SDL reaches none" + kNoDisplay},
         {"the driver named: SDL's dummy one",
          {"--fullscreen", "--frames", "3", "--fast", "--mute", "--prefs", prefs},
          {{"SDL_VIDEODRIVER", "dummy"}}, 0, ""},
