@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -128,8 +129,10 @@ protected:
         return out;
     }
 
-    /// Runs quillon with `args` in `environment(extra)`, standard input from /dev/null.
-    Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra) {
+    /// Runs quillon with `args` in `environment(extra)`, standard input from /dev/null, or with
+    /// standard input and output on a pseudo-terminal of its own for `on_terminal`.
+    Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra,
+                bool on_terminal = false) {
         std::vector<std::string> argv{QUILLON_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> env = environment(extra);
@@ -143,10 +146,15 @@ protected:
         }
         env_p.push_back(nullptr);
         const fs::path out = dir_ / "out", err = dir_ / "err";
+        int terminal = -1, terminal_side = -1;
+        if (on_terminal && ::openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
         const pid_t pid = ::fork();
         if (pid == 0) {
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int in = on_terminal ? terminal_side : ::open("/dev/null", O_RDONLY);
+            const int o = on_terminal ? terminal_side : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(in, 0);
             ::dup2(o, 1);
@@ -168,7 +176,11 @@ protected:
                 std::this_thread::sleep_for(10ms);
             }
         }
-        outcome.out = read(out);
+        if (on_terminal) {
+            ::close(terminal_side);
+            ::close(terminal);
+        }
+        outcome.out = on_terminal ? "" : read(out);
         outcome.err = read(err);
         return outcome;
     }
@@ -183,6 +195,7 @@ struct Row {
     int status;
     std::string err;                        ///< standard error, whole
     std::function<void()> after = nullptr; ///< checks what the run left behind
+    bool on_terminal = false;              ///< standard input and output a terminal
 };
 
 void expect_rows(const std::vector<Row>& rows, const std::function<Outcome(const Row&)>& run) {
@@ -231,7 +244,7 @@ TEST_F(CommandLine, AWindowOpensOnADisplayThatAnswersOrOnANamedDriver) {
 
 // Unasked, the game plays in the terminal and then headless where no display answers; a flag
 // of the window's in such a run is refused as it is with --frontend headless.
-TEST_F(CommandLine, TheGameChoosingHeadlessByItselfRefusesTheWindowsFlags) {
+TEST_F(CommandLine, AFrontEndTheGameChoosesItselfRefusesTheWindowsFlagsAsANamedOneDoes) {
     const SilentXDisplay silent;
     ASSERT_FALSE(silent.name().empty()) << "no free X display number";
     const std::string prefs = (dir_ / "prefs").string();
@@ -245,6 +258,11 @@ TEST_F(CommandLine, TheGameChoosingHeadlessByItselfRefusesTheWindowsFlags) {
          {{"DISPLAY", silent.name()}}, 0, ""},
         {"an input script", {"--input-script", script, "--prefs", prefs}, {}, 2,
          "quillon: --input-script" + headless_without_display},
+        {"an input script on a terminal, the X display not answering",
+         {"--input-script", script, "--prefs", prefs}, {{"DISPLAY", silent.name()}}, 2,
+         "quillon: --input-script is for the window, and with no display (nothing answers at "
+         "DISPLAY=" + silent.name() + ") this run is in the terminal\n",
+         nullptr, true},
         {"a window size", {"--seed", "1", "--geometry", "800x600", "--prefs", prefs}, {}, 2,
          "quillon: --geometry" + headless_without_display},
         {"a screenshot folder", {"--screenshot-dir", (dir_ / "shots").string(), "--prefs", prefs}, {}, 2,
@@ -263,7 +281,7 @@ TEST_F(CommandLine, TheGameChoosingHeadlessByItselfRefusesTheWindowsFlags) {
          ""},
     };
     expect_rows(rows, [this](const Row& row) {
-        Outcome outcome = run(row.args, row.env);
+        Outcome outcome = run(row.args, row.env, row.on_terminal);
         // Errors of the game's own (no network) are log lines a headless run keeps on stderr.
         if (outcome.status == 0) {
             std::istringstream lines(outcome.err);
