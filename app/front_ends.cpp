@@ -71,7 +71,8 @@ std::string make_screenshot_folder(const std::filesystem::path& folder) {
         error = std::make_error_code(std::errc::not_a_directory);
     }
     if (error) {
-        return "--screenshot-dir: cannot make the folder " + folder.string() + ": " + error.message();
+        return "--screenshot-dir: cannot make the folder " + folder.string() + ": " +
+               error.message();
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         return "--screenshot-dir: cannot write in the folder " + folder.string() + ": " +
@@ -108,8 +109,8 @@ std::string start_problem(const Options& options, Frontend frontend) {
                    "SDL_VIDEODRIVER";
         }
     }
-    return options.window.screenshot_dir.empty() ? ""
-                                                 : make_screenshot_folder(options.window.screenshot_dir);
+    const std::string& shots = options.window.screenshot_dir;
+    return shots.empty() ? "" : make_screenshot_folder(shots);
 }
 
 } // namespace

@@ -187,8 +187,8 @@ std::string unused_window_flag(const Options& options, Frontend frontend) {
     if (frontend == Frontend::Window || frontend == Frontend::Auto) {
         return "";
     }
+    const bool rendered = frontend == Frontend::Headless && !options.render_audio.empty();
     for (const std::string& flag : options.window_flags) {
-        const bool rendered = frontend == Frontend::Headless && !options.render_audio.empty();
         if (!(rendered && is_sound_flag(flag))) {
             return flag;
         }
@@ -234,7 +234,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         ->type_name("FILE")
         ->check(a_name());
     cli.add_option("--render-audio", o.render_audio,
-                   "headless: mix the whole run's sound, as the window would, into the WAV file FILE")
+                   "headless: mix the whole run's sound, as the window would, into the WAV file "
+                   "FILE")
         ->type_name("FILE")
         ->check(a_name());
     std::string rounds_text;

@@ -30,6 +30,8 @@ TerminalOptions options_from_environment(bool no_color, bool has_log_file) {
     return o;
 }
 
-bool terminal_is_the_default() { return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0; }
+bool terminal_is_the_default() {
+    return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
+}
 
 } // namespace terminal

@@ -35,8 +35,9 @@ bool listens(std::string_view path, bool abstract) {
     if (fd < 0) {
         return false;
     }
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() +
-                                               (abstract ? 0 : 1));
+    // A file's name is counted with its terminating zero; an abstract name is exactly its bytes.
+    const std::size_t bytes = offset + path.size() + (abstract ? 0 : 1);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + bytes);
     const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 ||
                           errno == EAGAIN || errno == EINPROGRESS;
     ::close(fd);

@@ -822,7 +822,8 @@ bool Session::step() {
                             overlays_.blocks_input(now())};
         script_->run(sv, *this);
         if (script_->failed()) {
-            std::fprintf(stderr, "quillon: %s\n", platform::escape_controls(script_->error()).c_str());
+            std::fprintf(stderr, "quillon: %s\n",
+                         platform::escape_controls(script_->error()).c_str());
             status_ = 1;
             return false;
         }

@@ -59,7 +59,8 @@ public:
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path + 1, path.data(), path.size());
-            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            const auto length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
             if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
                 fd_ = fd;
                 name_ = ":" + std::to_string(n);
@@ -154,7 +155,8 @@ protected:
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int in = on_terminal ? terminal_side : ::open("/dev/null", O_RDONLY);
-            const int o = on_terminal ? terminal_side : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int o = on_terminal ? terminal_side
+                                      : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(in, 0);
             ::dup2(o, 1);
@@ -220,7 +222,8 @@ TEST_F(CommandLine, AWindowOpensOnADisplayThatAnswersOrOnANamedDriver) {
     ASSERT_FALSE(silent.name().empty()) << "no free X display number";
     const std::string prefs = (dir_ / "prefs").string();
     const std::vector<Row> rows = {
-        {"--frontend window without a display", {"--frontend", "window", "--frames", "3", "--prefs", prefs}, {}, 2,
+        {"--frontend window without a display",
+         {"--frontend", "window", "--frames", "3", "--prefs", prefs}, {}, 2,
          "quillon: no display: DISPLAY and WAYLAND_DISPLAY are unset" + kNoDisplay},
         {"--window without a display", {"--window", "--frames", "3", "--prefs", prefs}, {}, 2,
          "quillon: no display: DISPLAY and WAYLAND_DISPLAY are unset" + kNoDisplay},
@@ -277,8 +280,8 @@ TEST_F(CommandLine, AFrontEndTheGameChoosesItselfRefusesTheWindowsFlagsAsANamedO
          "quillon: --mute is for the window, and --autoplay makes this run headless: add --window "
          "to play it in a window\n"},
         {"the sound levels of a rendered run",
-         {"--frames", "5", "--mute", "--render-audio", (dir_ / "take").string(), "--prefs", prefs}, {}, 0,
-         ""},
+         {"--frames", "5", "--mute", "--render-audio", (dir_ / "take").string(), "--prefs", prefs},
+         {}, 0, ""},
     };
     expect_rows(rows, [this](const Row& row) {
         Outcome outcome = run(row.args, row.env, row.on_terminal);
@@ -307,12 +310,14 @@ TEST_F(CommandLine, ABadCommandLineIsOneLineAndStatusTwoWhereverTheBadWordStands
         {"--version alone", {"--version"}, {}, 0, ""},
         {"an empty log file name", {"--log", "", "--frames", "1", "--prefs", prefs}, {}, 2,
          "quillon: --log: needs a name, not \"\"\n"},
-        {"autoplay from the rewards screen", {"--autoplay", "1", "--scene", "1", "--prefs", prefs}, {}, 2,
+        {"autoplay from the rewards screen", {"--autoplay", "1", "--scene", "1", "--prefs", prefs},
+         {}, 2,
          "quillon: --autoplay plays its rounds from the classroom: it does not go with --scene 1\n"},
         {"a value that would clear the screen", {"--seed", "7\x1b[2J\r"}, {}, 2,
          "quillon: --seed: 7\\x1b[2J\\r is not in 0…18446744073709551615\n"},
         {"a log file name that would set the title",
-         {"--log", (dir_ / "no-such-folder" / "a\x1b]0;x\x07").string(), "--frames", "1", "--prefs", prefs},
+         {"--log", (dir_ / "no-such-folder" / "a\x1b]0;x\x07").string(), "--frames", "1", "--prefs",
+          prefs},
          {}, 2,
          "quillon: cannot open log file " + (dir_ / "no-such-folder").string() +
              "/a\\x1b]0;x\\x07: No such file or directory\n"},

@@ -91,7 +91,8 @@ TEST(WindowOptions, EveryFrontEndButTheWindowLeavesTheWindowsFlagsUnused) {
     };
     const Row rows[] = {
         {"a script, headless", {"--input-script", "/dev/null"}, Frontend::Headless, "--input-script"},
-        {"a script, in the terminal", {"--input-script", "/dev/null"}, Frontend::Terminal, "--input-script"},
+        {"a script, in the terminal", {"--input-script", "/dev/null"}, Frontend::Terminal,
+         "--input-script"},
         {"a script, in the window", {"--input-script", "/dev/null"}, Frontend::Window, ""},
         {"the first of several, in the order of --help", {"--fast", "--geometry", "90x90"},
          Frontend::Headless, "--geometry"},
