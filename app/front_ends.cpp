@@ -8,13 +8,18 @@
 #include "app/round_review.hpp"
 #include "app/settings_file.hpp"
 #include "app/terminal/terminal_frontend.hpp"
+#include "app/window/display.hpp"
 #include "app/window/window_frontend.hpp"
 #include "platform/bullet_world.hpp"
 #include "platform/prefs_store.hpp"
 #include "scenes/scenes.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -36,6 +41,76 @@ window::AudioLevels sound_levels(const Options& options, const SettingsResult& s
 std::uint64_t fresh_seed() {
     std::random_device device;
     return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+/// One error line on standard error, its control bytes escaped as log lines are: a file name
+/// from the command line is echoed, never obeyed by the terminal.
+void say(const std::string& line) {
+    std::fprintf(stderr, "quillon: %s\n", platform::escape_controls(line).c_str());
+}
+
+/// The flag that makes a run headless when no front end is named, or nullptr.
+const char* headless_work(const Options& options) {
+    if (options.frames) {
+        return "--frames";
+    }
+    if (options.autoplay) {
+        return "--autoplay";
+    }
+    if (options.trace) {
+        return "--trace";
+    }
+    return options.render_audio.empty() ? nullptr : "--render-audio";
+}
+
+/// The screenshot folder, made with its parents when missing; why it cannot be used, or "".
+std::string make_screenshot_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && !std::filesystem::is_directory(folder, error) && !error) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (error) {
+        return "--screenshot-dir: cannot make the folder " + folder.string() + ": " +
+               error.message();
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return "--screenshot-dir: cannot write in the folder " + folder.string() + ": " +
+               std::strerror(errno);
+    }
+    return "";
+}
+
+/// Why a run on `frontend` cannot start as the options ask, or "": what is checked before
+/// anything of the game starts, so that no flag is left quietly unused.
+std::string start_problem(const Options& options, Frontend frontend) {
+    if (!options.render_audio.empty() && frontend != Frontend::Headless) {
+        return "--render-audio works in headless runs only (--frontend headless, --frames or "
+               "--autoplay)";
+    }
+    // A front end the game chose by itself leaves the window's flags as unused as a named one.
+    if (const std::string flag = unused_window_flag(options, frontend);
+        options.frontend == Frontend::Auto && !flag.empty()) {
+        if (const char* work = headless_work(options); work != nullptr) {
+            return flag + " is for the window, and " + work +
+                   " makes this run headless: add --window to play it in a window";
+        }
+        return flag + " is for the window, and with no display (" + window::unreachable_display() +
+               (frontend == Frontend::Terminal ? ") this run is in the terminal"
+                                               : ") and no terminal this run is headless");
+    }
+    if (frontend != Frontend::Window) {
+        return "";
+    }
+    if (!window::video_driver_named()) {
+        if (const std::string why = window::unreachable_display(); !why.empty()) {
+            return "no display: " + why +
+                   "; play with --frontend terminal or headless, or name SDL's video driver in "
+                   "SDL_VIDEODRIVER";
+        }
+    }
+    const std::string& shots = options.window.screenshot_dir;
+    return shots.empty() ? "" : make_screenshot_folder(shots);
 }
 
 } // namespace
@@ -106,18 +181,16 @@ int run(const Options& options) {
                                                       : std::filesystem::path(options.prefs_file),
                            options.stats_json);
     }
-    // Unnamed, the front end is the window where there is a display, else the terminal where
+    // Unnamed, the front end is the window where a display answers, else the terminal where
     // there is one, unless the command line asks for headless work.
-    const bool headless_work =
-        options.frames || options.autoplay || options.trace || !options.render_audio.empty();
+    const bool headless = headless_work(options) != nullptr;
     const Frontend frontend =
         options.frontend != Frontend::Auto ? options.frontend
-        : !headless_work && window::window_is_the_default() ? Frontend::Window
-        : !headless_work && terminal::terminal_is_the_default() ? Frontend::Terminal
-                                                                : Frontend::Headless;
-    if (!options.render_audio.empty() && frontend != Frontend::Headless) {
-        std::fprintf(stderr, "quillon: --render-audio works in headless runs only "
-                             "(--frontend headless, --frames or --autoplay)\n");
+        : !headless && window::window_is_the_default() ? Frontend::Window
+        : !headless && terminal::terminal_is_the_default() ? Frontend::Terminal
+                                                           : Frontend::Headless;
+    if (const std::string problem = start_problem(options, frontend); !problem.empty()) {
+        say(problem);
         return 2;
     }
     platform::Engine engine;
@@ -128,7 +201,7 @@ int run(const Options& options) {
         try {
             engine.set_log_sink(std::make_unique<RotatingLogSink>(default_log_path()));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "quillon: %s; log lines go to standard error\n", e.what());
+            say(std::string(e.what()) + "; log lines go to standard error");
             log_to_stderr = true;
         }
     }
@@ -139,7 +212,7 @@ int run(const Options& options) {
     try {
         settings = set_up(engine, seeded);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quillon: %s\n", e.what());
+        say(e.what());
         return 2;
     }
     engine.load_scene(options.start_scene);
@@ -210,7 +283,7 @@ int run(const Options& options) {
             heard = std::make_unique<OfflineAudio>(engine, options.render_audio,
                                                    sound_levels(options, settings));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "quillon: %s\n", e.what());
+            say(e.what());
             return 2;
         }
     }
@@ -231,7 +304,7 @@ int run(const Options& options) {
                 std::fflush(stdout);
             });
         } catch (const AutoplayStuck& e) {
-            std::fprintf(stderr, "quillon: %s\n", e.what());
+            say(e.what());
             status = 1;
         }
     }
@@ -239,10 +312,10 @@ int run(const Options& options) {
     if (heard) {
         try {
             if (const std::string warning = heard->finish(); !warning.empty()) {
-                std::fprintf(stderr, "quillon: %s\n", warning.c_str());
+                say(warning);
             }
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "quillon: %s\n", e.what());
+            say(e.what());
             status = 1;
         }
     }

@@ -1,8 +1,11 @@
 #include "app/options.hpp"
 
+#include "platform/journal.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <map>
 #include <sstream>
@@ -13,6 +16,16 @@ namespace app {
 
 namespace {
 
+/// The window's own flags, in the order of --help.
+constexpr std::array<const char*, 9> kWindowFlags{
+    "--window", "--fullscreen",   "--geometry",     "--mute", "--music-volume",
+    "--effects-volume", "--screenshot-dir", "--input-script", "--fast"};
+
+/// The sound levels: the window's, and a headless run's that renders its sound.
+bool is_sound_flag(std::string_view flag) {
+    return flag == "--mute" || flag == "--music-volume" || flag == "--effects-volume";
+}
+
 // Flags that each work alone but not together: the one line that says why, or "".
 std::string combination_problem(const CLI::App& cli, const Options& o) {
     auto given = [&cli](const char* flag) { return cli.count(flag) > 0; };
@@ -21,6 +34,10 @@ std::string combination_problem(const CLI::App& cli, const Options& o) {
     }
     if (given("--input-script") && given("--autoplay")) {
         return "--input-script and --autoplay both play the game: give one of them";
+    }
+    if (given("--autoplay") && o.start_scene != 0) {
+        return "--autoplay plays its rounds from the classroom: it does not go with --scene " +
+               std::to_string(o.start_scene);
     }
     if (!given("--autoplay")) {
         for (const char* flag : {"--quiz", "--answers", "--rewards-every"}) {
@@ -38,14 +55,13 @@ std::string combination_problem(const CLI::App& cli, const Options& o) {
             return "--frames runs without a screen: it does not go with --frontend terminal";
         }
     }
-    if (o.frontend == Frontend::Headless || o.frontend == Frontend::Terminal) {
-        for (const char* flag : {"--window", "--fullscreen", "--geometry", "--screenshot-dir",
-                                 "--input-script", "--fast"}) {
-            if (given(flag)) {
-                return std::string(flag) + " is for the window: it does not go with --frontend " +
-                       (o.frontend == Frontend::Headless ? "headless" : "terminal");
-            }
+    if (const std::string flag = unused_window_flag(o, o.frontend); !flag.empty()) {
+        const char* named = o.frontend == Frontend::Headless ? "headless" : "terminal";
+        if (is_sound_flag(flag)) {
+            return flag + " is for the window's sound or --render-audio's: it does not go with " +
+                   "--frontend " + named + (o.frontend == Frontend::Headless ? " alone" : "");
         }
+        return flag + " is for the window: it does not go with --frontend " + named;
     }
     return "";
 }
@@ -155,7 +171,30 @@ CLI::Option* add_choice(CLI::App& cli, const std::string& name, std::string& tex
     return cli.add_option(name, text, help)->type_name(choice.names())->check(choice.validator());
 }
 
+/// The line for words on the command line that are no flag of ours, in the order typed.
+std::string not_expected(const std::vector<std::string>& words) {
+    std::string line = words.size() > 1 ? "The following arguments were not expected:"
+                                        : "The following argument was not expected:";
+    for (const std::string& word : words) {
+        line += " " + word;
+    }
+    return line;
+}
+
 } // namespace
+
+std::string unused_window_flag(const Options& options, Frontend frontend) {
+    if (frontend == Frontend::Window || frontend == Frontend::Auto) {
+        return "";
+    }
+    const bool rendered = frontend == Frontend::Headless && !options.render_audio.empty();
+    for (const std::string& flag : options.window_flags) {
+        if (!(rendered && is_sound_flag(flag))) {
+            return flag;
+        }
+    }
+    return "";
+}
 
 ParseResult parse_options(const std::vector<std::string>& args) {
     CLI::App cli{"Gremble Quillon Scary School: a comic-horror classroom quiz", "quillon"};
@@ -185,7 +224,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     cli.add_option("--log", o.log_file,
                    "write log lines to FILE, - for standard error (default: standard error "
                    "headless, else quillon.log in the user's state folder)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(a_name());
     cli.add_option("--prefs", o.prefs_file, "preferences file (default: the user's data folder)")
         ->type_name("FILE")
         ->check(a_name());
@@ -194,7 +234,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         ->type_name("FILE")
         ->check(a_name());
     cli.add_option("--render-audio", o.render_audio,
-                   "headless: mix the whole run's sound, as the window would, into FILE.wav")
+                   "headless: mix the whole run's sound, as the window would, into the WAV file "
+                   "FILE")
         ->type_name("FILE")
         ->check(a_name());
     std::string rounds_text;
@@ -266,23 +307,34 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     // CLI11 takes the arguments, without the program name, in reverse order.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     ParseResult result;
+    // A bad value is echoed with its control bytes escaped, as log lines are: an error line
+    // never drives the terminal it is shown on.
+    const auto refuse = [&result](const std::string& why) {
+        result.exit_status = 2;
+        result.output = "quillon: " + platform::escape_controls(why) + "\n";
+        result.output_is_error = true;
+        return result;
+    };
     try {
         cli.parse(reversed);
     } catch (const CLI::ParseError& e) {
         result.exit_status = e.get_exit_code();
         if (result.exit_status == 0) { // --help or --version
+            // Every argument was read before either was answered: one not known is an error
+            // wherever it stands.
+            if (cli.remaining_size() > 0) {
+                return refuse(not_expected(cli.remaining()));
+            }
             std::ostringstream out;
             std::ostringstream err;
             cli.exit(e, out, err);
             result.output = out.str();
             return result;
         }
-        result.exit_status = 2;
-        std::string line = std::string("quillon: ") + e.what();
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        result.output = line + "\n";
-        result.output_is_error = true;
-        return result;
+        if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+            return refuse(not_expected(cli.remaining()));
+        }
+        return refuse(e.what());
     }
     // Every value below passed its check, so it converts.
     if (*frontend_opt) {
@@ -312,11 +364,13 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     if ((windowed || o.window.fullscreen) && o.frontend == Frontend::Auto) {
         o.frontend = Frontend::Window;
     }
+    for (const char* flag : kWindowFlags) {
+        if (cli.count(flag) > 0) {
+            o.window_flags.emplace_back(flag);
+        }
+    }
     if (const std::string problem = combination_problem(cli, o); !problem.empty()) {
-        result.exit_status = 2;
-        result.output = "quillon: " + problem + "\n";
-        result.output_is_error = true;
-        return result;
+        return refuse(problem);
     }
     result.options = o;
     return result;

@@ -40,6 +40,9 @@ struct Options {
     std::string render_audio; ///< headless: mix the run's sound into this WAV file; "" for none
     int start_scene = 0;   ///< build index of the first scene (0 classroom, 1 rewards, 2 jump scare)
     window::WindowOptions window; ///< --fullscreen, --geometry, sound levels, scripts
+    /// The window's own flags the command line gave ("--fast", "--mute"), in the order of
+    /// --help: what a run on another front end must refuse.
+    std::vector<std::string> window_flags;
 };
 
 /// What parsing decided: run with the options, or exit at once with `exit_status` after
@@ -52,6 +55,11 @@ struct ParseResult {
 };
 
 ParseResult parse_options(const std::vector<std::string>& args);
+
+/// The first of the window's flags in `options` that a run on `frontend` would leave unused,
+/// or "": all of them but on the window, except the sound levels in a headless run that
+/// renders its sound (--render-audio).
+std::string unused_window_flag(const Options& options, Frontend frontend);
 
 /// The --log value that sends log lines to standard error.
 inline constexpr const char* kLogToStderr = "-";

@@ -31,12 +31,7 @@ TerminalOptions options_from_environment(bool no_color, bool has_log_file) {
 }
 
 bool terminal_is_the_default() {
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v != nullptr && *v != '\0';
-    };
-    return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0 && !set("DISPLAY") &&
-           !set("WAYLAND_DISPLAY");
+    return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
 }
 
 } // namespace terminal

@@ -34,8 +34,8 @@ struct TerminalOptions {
 /// The options from the command line's `no_color` and `has_log_file` and the environment.
 TerminalOptions options_from_environment(bool no_color, bool has_log_file);
 
-/// Whether the terminal front end is the natural one here: standard input and output are
-/// terminals and there is no graphical display (DISPLAY, WAYLAND_DISPLAY).
+/// Whether the terminal front end can be the natural one here: standard input and output are
+/// terminals. (A display that answers comes first: the game asks this only without one.)
 bool terminal_is_the_default();
 
 /// Plays in the terminal until the player quits; saves the preferences on the way out.

@@ -3,6 +3,7 @@
 #include "app/record.hpp"
 #include "app/window/classroom_model.hpp"
 #include "app/window/controls.hpp"
+#include "app/window/display.hpp"
 #include "app/window/draw_list.hpp"
 #include "app/window/input_script.hpp"
 #include "app/window/library_lines.hpp"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -266,6 +268,15 @@ bool Session::open() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "quillon: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    // Where no display answers, SDL falls back on drivers that draw into memory: a window there
+    // is one only a player who asked for the driver wants.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && !video_driver_named() &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr, "quillon: no display: SDL reaches none; play with --frontend terminal "
+                             "or headless, or name SDL's video driver in SDL_VIDEODRIVER\n");
         return false;
     }
     aspect_ = picture_aspect(options_.width, options_.height);
@@ -811,7 +822,8 @@ bool Session::step() {
                             overlays_.blocks_input(now())};
         script_->run(sv, *this);
         if (script_->failed()) {
-            std::fprintf(stderr, "quillon: %s\n", script_->error().c_str());
+            std::fprintf(stderr, "quillon: %s\n",
+                         platform::escape_controls(script_->error()).c_str());
             status_ = 1;
             return false;
         }
@@ -887,15 +899,17 @@ bool Session::begin() {
     if (!options_.input_script.empty()) {
         std::ifstream in(options_.input_script);
         if (!in) {
-            std::fprintf(stderr, "quillon: cannot read the input script %s\n", options_.input_script.c_str());
+            std::fprintf(stderr, "quillon: cannot read the input script %s\n",
+                         platform::escape_controls(options_.input_script).c_str());
             return false;
         }
         std::stringstream text;
         text << in.rdbuf();
         ParsedScript parsed = parse_script(text.str());
         if (!parsed.error.empty()) {
-            std::fprintf(stderr, "quillon: input script %s: %s\n", options_.input_script.c_str(),
-                         parsed.error.c_str());
+            std::fprintf(stderr, "quillon: input script %s: %s\n",
+                         platform::escape_controls(options_.input_script).c_str(),
+                         platform::escape_controls(parsed.error).c_str());
             return false;
         }
         script_.emplace(std::move(parsed.steps));

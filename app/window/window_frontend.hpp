@@ -18,9 +18,6 @@ namespace window {
 
 class Session;
 
-/// True when a graphical display is there to open a window on (DISPLAY or WAYLAND_DISPLAY).
-bool window_is_the_default();
-
 /// Plays in a window until the player closes it (or the script or the frame count ends);
 /// saves the preferences on the way out. `engine` is set up with the first scene requested.
 /// Returns the exit status: 0, 1 when an input script gave up, 2 when no window could be opened.

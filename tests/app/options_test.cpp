@@ -92,6 +92,9 @@ TEST(Options, FlagsThatCannotWorkTogetherAreOneLineAndStatusTwo) {
         {{"--quiz", "math"}, "--quiz"},
         {{"--answers", "right", "--frames", "5"}, "--answers"},
         {{"--rewards-every", "3"}, "--rewards-every"},
+        // Autoplay starts each round from the classroom's start button.
+        {{"--autoplay", "1", "--scene", "1"}, "--scene 1"},
+        {{"--scene", "2", "--autoplay", "3", "--frontend", "window"}, "--scene 2"},
     };
     for (const Row& row : refused) {
         SCOPED_TRACE(row.args[0] + " " + row.args[1] + " " + row.args.back());
@@ -108,6 +111,8 @@ TEST(Options, FlagsThatCannotWorkTogetherAreOneLineAndStatusTwo) {
         {"--frontend", "headless", "--frames", "3", "--trace"},
         {"--frontend", "window", "--trace", "--frames", "5"},
         {"--autoplay", "3", "--answers", "right", "--rewards-every", "0"},
+        {"--autoplay", "1", "--scene", "0"},
+        {"--scene", "2", "--frames", "60"},
     };
     for (const auto& args : accepted) {
         SCOPED_TRACE(args[1] + " " + args[2]);
@@ -143,6 +148,7 @@ TEST(Options, BadNumbersAndEmptyNamesAreRefusedWithTheirRange) {
         {{"--music-volume", ""}, "quillon: --music-volume: \"\" is not in 0…1\n"},
         {{"--prefs", ""}, "quillon: --prefs: needs a name, not \"\"\n"},
         {{"--config", ""}, "quillon: --config: needs a name, not \"\"\n"},
+        {{"--log", ""}, "quillon: --log: needs a name, not \"\"\n"},
         {{"--scene", "3"}, "quillon: --scene: 3 is not in 0…2\n"},
         {{"--rewards-every", "-1"}, "quillon: --rewards-every: -1 is not in 0…1000000\n"},
         {{"--frontend", "2"}, "quillon: --frontend: 2 is not one of headless|terminal|window\n"},
@@ -159,6 +165,60 @@ TEST(Options, BadNumbersAndEmptyNamesAreRefusedWithTheirRange) {
         EXPECT_TRUE(r.output_is_error);
         EXPECT_EQ(r.output, row.line);
     }
+}
+
+// What the player typed is shown back with its control bytes written as the log writes them:
+// an error line never moves the cursor, recolours the terminal or starts a line of its own.
+TEST(Options, AnErrorLineEchoesControlBytesEscaped) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"a value with an escape sequence and a carriage return", {"--seed", "1\x1b[2J\r"},
+         "quillon: --seed: 1\\x1b[2J\\r is not in 0…18446744073709551615\n"},
+        {"a choice with a line feed", {"--frontend", "window\nheadless"},
+         "quillon: --frontend: window\\nheadless is not one of headless|terminal|window\n"},
+        {"an unknown flag that sets the title", {"--fly\x1b]0;owned\x07"},
+         "quillon: The following argument was not expected: --fly\\x1b]0;owned\\x07\n"},
+        {"a file that is not there", {"--input-script", "/no/such\rscript"},
+         "quillon: --input-script: File does not exist: /no/such\\rscript\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const app::ParseResult r = app::parse_options(row.args);
+        EXPECT_FALSE(r.options);
+        EXPECT_EQ(r.exit_status, 2);
+        EXPECT_EQ(r.output, row.line);
+    }
+}
+
+// The help and the version answer a command line they can make sense of; one unknown word in
+// it, before or after them, is the usual error instead.
+TEST(Options, AnUnknownFlagIsAnErrorBesideHelpOrVersionToo) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const Row rows[] = {
+        {{"--bogus", "--version"}, "quillon: The following argument was not expected: --bogus\n"},
+        {{"--version", "--bogus"}, "quillon: The following argument was not expected: --bogus\n"},
+        {{"--help", "--bogus", "--fly"},
+         "quillon: The following arguments were not expected: --bogus --fly\n"},
+        {{"stray", "-h"}, "quillon: The following argument was not expected: stray\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.front() + " " + row.args.back());
+        const app::ParseResult r = app::parse_options(row.args);
+        EXPECT_FALSE(r.options);
+        EXPECT_EQ(r.exit_status, 2);
+        EXPECT_TRUE(r.output_is_error);
+        EXPECT_EQ(r.output, row.line);
+    }
+    const app::ParseResult known = app::parse_options({"--seed", "3", "--version"});
+    EXPECT_EQ(known.exit_status, 0);
+    EXPECT_EQ(known.output, "quillon 0.1.0\n");
 }
 
 TEST(Options, NumbersAtTheEndsOfTheirRangesAreTaken) {
@@ -190,10 +250,11 @@ TEST(Options, HelpNamesTheChoicesAndTheFiles) {
     for (const char* shown : {"--frontend headless|terminal|window", "--log FILE", "--prefs FILE",
                               "--config FILE", "--quiz capitals|countries|cycle|math",
                               "--answers random|right|wrong", "at most 10000000", "1 to 1000000",
-                              "--input-script FILE "}) {
+                              "--input-script FILE ", "--render-audio FILE "}) {
         EXPECT_NE(help.find(shown), std::string::npos) << shown << " in\n" << help;
     }
-    for (const char* hidden : {"->", "ENUM", "TEXT", "INT", "FLOAT", "{1,2,3}"}) {
+    // --render-audio writes the file named, as named: the help promises no ".wav" of its own.
+    for (const char* hidden : {"->", "ENUM", "TEXT", "INT", "FLOAT", "{1,2,3}", "FILE.wav"}) {
         EXPECT_EQ(help.find(hidden), std::string::npos) << hidden << " in\n" << help;
     }
 }

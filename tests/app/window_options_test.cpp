@@ -1,6 +1,7 @@
 // The window's flags on the command line: --window and --fullscreen choose the window front end
 // when --frontend does not, --geometry and the sound levels are checked, and anything bad is
-// one line and status 2 like every other flag. And the renderer the display's kind chooses.
+// one line and status 2 like every other flag, as is a window's flag on another front end. And
+// the renderer the display's kind chooses.
 
 #include "app/options.hpp"
 #include "app/window/renderer_choice.hpp"
@@ -75,6 +76,65 @@ TEST(WindowOptions, BadValuesAreOneLineAndStatusTwo) {
         EXPECT_NE(r.output.find(row.mentions), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line: " << r.output;
     }
+}
+
+// The window's flags do nothing on another front end, so a run there refuses them: named on
+// the command line (here), or chosen by the game itself (the same table, at start-up). The
+// sound levels also set what --render-audio mixes.
+TEST(WindowOptions, EveryFrontEndButTheWindowLeavesTheWindowsFlagsUnused) {
+    using app::Frontend;
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        Frontend frontend;
+        const char* unused; // "" for none
+    };
+    const Row rows[] = {
+        {"a script, headless", {"--input-script", "/dev/null"}, Frontend::Headless, "--input-script"},
+        {"a script, in the terminal", {"--input-script", "/dev/null"}, Frontend::Terminal,
+         "--input-script"},
+        {"a script, in the window", {"--input-script", "/dev/null"}, Frontend::Window, ""},
+        {"the first of several, in the order of --help", {"--fast", "--geometry", "90x90"},
+         Frontend::Headless, "--geometry"},
+        {"mute, headless", {"--mute"}, Frontend::Headless, "--mute"},
+        {"mute, in the terminal", {"--mute"}, Frontend::Terminal, "--mute"},
+        {"levels of a rendered run", {"--mute", "--music-volume", "0.5", "--effects-volume", "0",
+                                      "--render-audio", "x.wav"}, Frontend::Headless, ""},
+        {"a screenshot folder of a rendered run",
+         {"--music-volume", "0.5", "--render-audio", "x.wav", "--screenshot-dir", "s"},
+         Frontend::Headless, "--screenshot-dir"},
+        {"nothing of the window's", {"--seed", "1"}, Frontend::Terminal, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const app::ParseResult r = app::parse_options(row.args);
+        ASSERT_TRUE(r.options.has_value()) << r.output;
+        EXPECT_EQ(app::unused_window_flag(*r.options, row.frontend), row.unused);
+    }
+    struct Refused {
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const Refused refused[] = {
+        {{"--frontend", "headless", "--mute"},
+         "quillon: --mute is for the window's sound or --render-audio's: it does not go with "
+         "--frontend headless alone\n"},
+        {{"--frontend", "terminal", "--effects-volume", "0.5"},
+         "quillon: --effects-volume is for the window's sound or --render-audio's: it does not go "
+         "with --frontend terminal\n"},
+        {{"--frontend", "headless", "--input-script", "/dev/null"},
+         "quillon: --input-script is for the window: it does not go with --frontend headless\n"},
+    };
+    for (const Refused& row : refused) {
+        SCOPED_TRACE(row.args.back());
+        const app::ParseResult r = app::parse_options(row.args);
+        EXPECT_FALSE(r.options.has_value());
+        EXPECT_EQ(r.exit_status, 2);
+        EXPECT_EQ(r.output, row.line);
+    }
+    EXPECT_TRUE(app::parse_options({"--frontend", "headless", "--frames", "1", "--mute",
+                                    "--render-audio", "x.wav"})
+                    .options.has_value());
 }
 
 TEST(WindowRenderer, AnXDisplayWithoutDirectRenderingGetsTheSoftwareRenderer) {
