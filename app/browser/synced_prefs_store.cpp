@@ -58,6 +58,8 @@ int SyncedPrefsStore::get_int(std::string_view key, int fallback) const {
 
 void SyncedPrefsStore::set_int(std::string_view key, int value) { file_.set_int(key, value); }
 
+void SyncedPrefsStore::erase(std::string_view key) { file_.erase(key); }
+
 bool SyncedPrefsStore::syncing() const { return shared_->syncing; }
 
 const std::optional<std::string>& SyncedPrefsStore::confirmed() const { return shared_->confirmed; }

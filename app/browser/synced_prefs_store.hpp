@@ -47,6 +47,7 @@ public:
     bool has_key(std::string_view key) const override;
     int get_int(std::string_view key, int fallback = 0) const override;
     void set_int(std::string_view key, int value) override;
+    void erase(std::string_view key) override;
     /// True only when IndexedDB holds these values; see the top of this file.
     bool save() override;
     /// Pending when the values are written and a sync to IndexedDB is out for them.
