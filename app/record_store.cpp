@@ -314,7 +314,7 @@ bool migrate_record(platform::PrefsStore& prefs, RecordStore& record, const plat
             ++moved;
         }
     }
-    if (!record.save()) {
+    if (record.save_outcome() == platform::SaveOutcome::Failed) {
         say("Kept the record in the preferences: the record file could not be saved");
         return false;
     }
@@ -323,7 +323,7 @@ bool migrate_record(platform::PrefsStore& prefs, RecordStore& record, const plat
             prefs.erase(key);
         }
     }
-    if (!prefs.save()) {
+    if (prefs.save_outcome() == platform::SaveOutcome::Failed) {
         say("Moved the record out of the preferences, which still hold its keys until a save works");
         return false;
     }

@@ -70,6 +70,10 @@ public:
     /// Writes the record durably; false (after one log line) when it could not, or when it is
     /// not confirmed durable yet.
     virtual bool save() = 0;
+    /// save(), telling a save still awaiting its storage's confirmation from one that failed.
+    virtual platform::SaveOutcome save_outcome() {
+        return save() ? platform::SaveOutcome::Saved : platform::SaveOutcome::Failed;
+    }
 };
 
 /// Keeps the record in memory only: tests and the computer's own runs.
@@ -143,7 +147,8 @@ KeptRecord legacy_record(const platform::PrefsStore& prefs);
 /// Moves the record out of the preferences into `record` (see the top of this file): the
 /// record file saved first, then the preferences without the record's keys. Does nothing when
 /// the preferences hold none. False (with a log line) when a save failed: the keys stay in the
-/// preferences and the next start tries again.
+/// preferences and the next start tries again. A save awaiting its confirmation (the page's)
+/// counts as done, since the page's storage keeps the order of the writes.
 bool migrate_record(platform::PrefsStore& prefs, RecordStore& record, const platform::LogLineFn& log);
 
 } // namespace app
