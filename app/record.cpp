@@ -10,9 +10,7 @@
 #include "quiz/quiz_base.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
