@@ -222,6 +222,12 @@ std::string format_record(const KeptRecord& kept) {
 
 ParsedRecord parse_record(std::string_view bytes) {
     ParsedRecord parsed;
+    if (bytes.empty()) {
+        // Never left by a save, but no trifle to set aside either: an empty record.
+        parsed.kept.emplace();
+        parsed.version = kRecordVersion;
+        return parsed;
+    }
     toml::table root;
     try {
         root = toml::parse(bytes);

@@ -122,7 +122,7 @@ TEST(RecordFile, WhatIsNotARecordOfOursIsToldApart) {
         {"quizzes not a table", "version = 1\nquizzes = 3\n", false, 1},
         {"old preferences", "# quillon preferences 1\nRecord.math.played=2\n", false, 0},
         {"invalid UTF-8", "version = 1\n[quizzes.\"\xff\"]\n", false, 0},
-        {"empty", "", false, 0},
+        {"0 bytes: an empty record", "", true, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -260,7 +260,6 @@ TEST_F(RecordFiles, ACorruptRecordFileIsMovedAsideAndOneThatIsNotAFileIsNeverRep
     };
     const Row rows[] = {
         {"not TOML", [](const fs::path& f) { write_file(f, "played = = 3\n"); }, true},
-        {"empty", [](const fs::path& f) { write_file(f, ""); }, true},
         {"too large",
          [](const fs::path& f) { write_file(f, "version = 1\n" + std::string(app::kMaxRecordFileBytes, '#')); },
          true},
@@ -305,8 +304,8 @@ TEST(Stats, AFileTheGameWouldNotReadIsOneLineSayingWhichAndWhatTheGameDoes) {
     const fs::path none = folder.path() / "none";
     const fs::path corrupt = folder.path() / "corrupt";
     write_file(corrupt, "Character=2\n");
-    const fs::path empty = folder.path() / "empty";
-    write_file(empty, "");
+    const fs::path huge = folder.path() / "huge";
+    write_file(huge, "# quillon preferences 1\n" + std::string(platform::kMaxPrefsFileBytes, '#'));
     write_file(folder.path() / "not-toml", "[quizzes\n");
     const fs::path later = folder.path() / "later";
     write_file(later, "version = 3\n");
@@ -322,8 +321,8 @@ TEST(Stats, AFileTheGameWouldNotReadIsOneLineSayingWhichAndWhatTheGameDoes) {
         const char* says; ///< what the game would do
     };
     const Row rows[] = {
-        {"corrupt preferences", corrupt, none, "moves it aside at its next start"},
-        {"empty preferences", empty, none, "moves it aside at its next start"},
+        // Larger than any preferences file: corrupt however tolerant the reading of lines is.
+        {"preferences too large", huge, none, "is not one this game wrote; the game moves it aside at its next start"},
         {"preferences that are a folder", a_folder, none, kIgnored},
         {"preferences that are a FIFO", fifo, none, kIgnored},
         {"preferences that are a device", "/dev/null", none, kIgnored},
@@ -348,6 +347,7 @@ TEST(Stats, AFileTheGameWouldNotReadIsOneLineSayingWhichAndWhatTheGameDoes) {
         }
     }
     EXPECT_EQ(read_text(corrupt), "Character=2\n") << "reading the record moves nothing aside";
+    EXPECT_TRUE(fs::exists(huge));
     EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
 }
 
