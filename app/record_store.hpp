@@ -21,9 +21,9 @@
 //   "6 x 7 =" = { asked = 4, right = 3 }
 //
 // `version` says which layout this is; a file of a later version is left as it is (and not
-// saved over), one without it is not ours; a 0-byte file is an empty record. A quiz the game does not know is kept and written back
-// as it was read, so a later game's lessons survive an older one. A count that is not a
-// non-negative integer reads as 0; an unknown field is ignored.
+// saved over), one without it is not ours; a 0-byte file is an empty record. A quiz the game does
+// not know is kept and written back as it was read, so a later game's lessons survive an older
+// one. A count that is not a non-negative integer reads as 0; an unknown field is ignored.
 //
 // Where: `record.toml` beside the default preferences (`$XDG_DATA_HOME/quillon/`); with
 // `--prefs FILE`, `FILE.record.toml`, so two runs with two preferences files keep two records.
