@@ -5,6 +5,7 @@
 #include "app/log_file.hpp"
 #include "app/modules.hpp"
 #include "app/record.hpp"
+#include "app/record_store.hpp"
 #include "app/round_review.hpp"
 #include "app/settings_file.hpp"
 #include "app/terminal/terminal_frontend.hpp"
@@ -113,7 +114,17 @@ std::string start_problem(const Options& options, Frontend frontend) {
     return shots.empty() ? "" : make_screenshot_folder(shots);
 }
 
+/// The preferences file this run reads: --prefs, else the player's own.
+std::filesystem::path prefs_path(const Options& options) {
+    return options.prefs_file.empty() ? default_prefs_path() : std::filesystem::path(options.prefs_file);
+}
+
 } // namespace
+
+bool uses_scratch_stores(const Options& options) {
+    return options.prefs_file.empty() &&
+           (options.frontend == Frontend::Headless || options.autoplay || options.frames);
+}
 
 std::filesystem::path default_prefs_path() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
@@ -133,16 +144,14 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
     if (!options.log_file.empty() && options.log_file != kLogToStderr) {
         engine.set_log_sink(std::make_unique<platform::FileLogSink>(options.log_file));
     }
-    if (options.autoplay && options.prefs_file.empty()) {
-        // Autoplay picks characters in turn: without --prefs it keeps them in a scratch store,
-        // so the player's own saved character stays as the player left it.
+    if (uses_scratch_stores(options)) {
+        // The computer's own rounds (autoplay, a headless round, a count of frames) are no
+        // person's: without --prefs they keep what they set in a scratch store, so the player's
+        // saved character stays as the player left it.
         engine.set_prefs(std::make_unique<platform::MemoryPrefsStore>());
     } else {
-        const std::filesystem::path prefs = options.prefs_file.empty()
-                                                ? default_prefs_path()
-                                                : std::filesystem::path(options.prefs_file);
         engine.set_prefs(std::make_unique<platform::FilePrefsStore>(
-            prefs, [&engine](std::string_view line) { engine.log(line); }));
+            prefs_path(options), [&engine](std::string_view line) { engine.log(line); }));
     }
     if (options.trace) {
         // A line at a time, so a run that dies still leaves its trace up to the end.
@@ -175,10 +184,21 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
     return settings;
 }
 
+std::unique_ptr<RecordStore> open_record(platform::Engine& engine, const Options& options) {
+    if (uses_scratch_stores(options)) {
+        return std::make_unique<MemoryRecordStore>();
+    }
+    const auto log = [&engine](std::string_view line) { engine.log(line); };
+    auto record = std::make_unique<FileRecordStore>(
+        record_path_for(prefs_path(options), !options.prefs_file.empty()), log);
+    migrate_record(engine.prefs(), *record, log);
+    return record;
+}
+
 int run(const Options& options) {
     if (options.stats) {
-        return print_stats(options.prefs_file.empty() ? default_prefs_path()
-                                                      : std::filesystem::path(options.prefs_file),
+        return print_stats(prefs_path(options),
+                           record_path_for(prefs_path(options), !options.prefs_file.empty()),
                            options.stats_json);
     }
     // Unnamed, the front end is the window where a display answers, else the terminal where
@@ -208,9 +228,12 @@ int run(const Options& options) {
     const std::uint64_t seed = options.seed ? *options.seed : fresh_seed();
     Options seeded = options;
     seeded.seed = seed;
+    seeded.frontend = frontend; // the stores follow the front end the run really has
     SettingsResult settings;
+    std::unique_ptr<RecordStore> record;
     try {
         settings = set_up(engine, seeded);
+        record = open_record(engine, seeded);
     } catch (const std::exception& e) {
         say(e.what());
         return 2;
@@ -250,15 +273,16 @@ int run(const Options& options) {
         }
         std::fflush(stdout);
     };
-    // Every front end keeps the record: a round played to its end goes into the preferences.
+    // Every front end keeps the record: a round played to its end goes into the record store.
     RoundWatch watch(engine, {.hints = !options.no_hints && settings.hints.value_or(true)});
-    keep_records(watch, engine);
+    keep_records(watch, *record);
     if (frontend == Frontend::Window) {
         window::WindowOptions window_options = options.window;
         window_options.frames = options.frames;
         window_options.sounds = scenes::every_clip();
         window_options.audio = sound_levels(options, settings);
         window_options.watch = &watch;
+        window_options.record = record.get();
         if (options.autoplay) {
             window_options.driver = driver;
         }
@@ -270,6 +294,7 @@ int run(const Options& options) {
         terminal::TerminalOptions terminal_options =
             terminal::options_from_environment(options.no_color, !log_to_stderr);
         terminal_options.watch = &watch;
+        terminal_options.record = record.get();
         if (options.autoplay) {
             terminal_options.driver = driver;
         }

@@ -4,6 +4,7 @@
 // nobody watching (tests, demos, autoplay and benchmarks).
 
 #include "app/options.hpp"
+#include "app/record_store.hpp"
 #include "app/settings_file.hpp"
 #include "platform/engine.hpp"
 
@@ -15,10 +16,20 @@ namespace app {
 /// ~/.local/share/quillon.
 std::filesystem::path default_prefs_path();
 
+/// Whether a run keeps its preferences and record in memory only: the computer's own runs
+/// (headless, autoplay, a count of frames) without --prefs. `options.frontend` is the front end
+/// the run has (not Auto).
+bool uses_scratch_stores(const Options& options);
+
 /// Configures `engine` from the options: seed, log sink, preferences, trace printer, scenes.
 /// Throws std::runtime_error with a one-line message when a file cannot be used.
 /// Returns the settings it registered the scenes with.
 SettingsResult set_up(platform::Engine& engine, const Options& options);
+
+/// The record store of a run set up by set_up: the record file that goes with its preferences,
+/// with a record still in the preferences moved into it first; a scratch store for runs that
+/// use scratch stores.
+std::unique_ptr<RecordStore> open_record(platform::Engine& engine, const Options& options);
 
 /// Runs the program as the options say; returns the exit status.
 int run(const Options& options);

@@ -1,5 +1,7 @@
 #include "app/record.hpp"
 
+#include "app/record_store.hpp"
+
 #include "platform/journal.hpp"
 
 #include "quiz/countries_quiz.hpp"
@@ -8,18 +10,13 @@
 #include "quiz/quiz_base.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
 namespace app {
 
 namespace {
-
-constexpr std::string_view kPrefix = "Record.";
 
 struct QuizEntry {
     std::string_view name;  ///< in keys, --stats and the review
@@ -40,23 +37,6 @@ const std::vector<QuizEntry>& quizzes() {
 int plus(int count, int more) {
     return count > std::numeric_limits<int>::max() - more ? std::numeric_limits<int>::max()
                                                           : count + more;
-}
-
-std::string key(std::string_view quiz, std::string_view field) {
-    std::string out(kPrefix);
-    out += quiz;
-    out += '.';
-    out += field;
-    return out;
-}
-
-std::string question_key(std::string_view quiz, std::string_view question, std::string_view field) {
-    return key(quiz, "q" + question_id(question) + "." + std::string(field));
-}
-
-/// A count as the store holds it; a hand-edited negative one reads as none.
-int count_of(const platform::PrefsStore& store, const std::string& k) {
-    return std::max(0, store.get_int(k, 0));
 }
 
 int misses(const QuestionTally& t) { return std::max(0, t.asked - t.right); }
@@ -126,42 +106,10 @@ std::string question_id(std::string_view question) {
     return out;
 }
 
-namespace {
-
-/// One quiz's record as the store holds it.
-QuizRecord read_quiz_record(const platform::PrefsStore& store, const QuizEntry& q) {
-    QuizRecord r;
-    r.played = count_of(store, key(q.name, "played"));
-    r.won = count_of(store, key(q.name, "won"));
-    r.best_score = std::min(count_of(store, key(q.name, "best_score")),
-                            static_cast<int>(game::kQuestionsPerRound));
-    r.streak = count_of(store, key(q.name, "streak"));
-    r.best_streak = count_of(store, key(q.name, "best_streak"));
-    for (const std::string_view question : q.bank()) {
-        const QuestionTally t{count_of(store, question_key(q.name, question, "asked")),
-                              count_of(store, question_key(q.name, question, "right"))};
-        if (t.asked > 0 || t.right > 0) {
-            r.questions[std::string(question)] = t;
-        }
-    }
-    return r;
-}
-
-const QuizEntry* quiz_entry(std::string_view name) {
-    for (const QuizEntry& q : quizzes()) {
-        if (q.name == name) {
-            return &q;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
-Record read_record(const platform::PrefsStore& store) {
+Record empty_record() {
     Record record;
     for (const QuizEntry& q : quizzes()) {
-        record[std::string(q.name)] = read_quiz_record(store, q);
+        record[std::string(q.name)] = {};
     }
     return record;
 }
@@ -188,33 +136,20 @@ void add_round(Record& record, const RoundReview& round) {
     }
 }
 
-void write_quiz_record(platform::PrefsStore& store, std::string_view quiz, const QuizRecord& r) {
-    store.set_int(key(quiz, "played"), r.played);
-    store.set_int(key(quiz, "won"), r.won);
-    store.set_int(key(quiz, "best_score"), r.best_score);
-    store.set_int(key(quiz, "streak"), r.streak);
-    store.set_int(key(quiz, "best_streak"), r.best_streak);
-    for (const auto& [question, t] : r.questions) {
-        store.set_int(question_key(quiz, question, "asked"), t.asked);
-        store.set_int(question_key(quiz, question, "right"), t.right);
-    }
-}
-
-bool keep_round(platform::PrefsStore& store, const RoundReview& round) {
-    const QuizEntry* quiz = round.quiz.empty() ? nullptr : quiz_entry(round.quiz);
-    if (quiz == nullptr) {
+bool keep_round(RecordStore& store, const RoundReview& round) {
+    const auto found = store.record().find(round.quiz);
+    if (round.quiz.empty() || found == store.record().end() || bank_of(round.quiz).empty()) {
         return true; // nothing of ours to keep
     }
-    // Only the round's own quiz is read and written back: the others stay as they are.
-    Record record;
-    record[std::string(quiz->name)] = read_quiz_record(store, *quiz);
+    // Only the round's own quiz changes: the others stay as they are.
+    Record record{{found->first, found->second}};
     add_round(record, round);
-    write_quiz_record(store, quiz->name, record.begin()->second);
+    store.set_quiz(round.quiz, record.begin()->second);
     return store.save();
 }
 
-void keep_records(RoundWatch& watch, platform::Engine& engine) {
-    watch.on_round_end([&engine](const RoundReview& round) { keep_round(engine.prefs(), round); });
+void keep_records(RoundWatch& watch, RecordStore& store) {
+    watch.on_round_end([&store](const RoundReview& round) { keep_round(store, round); });
 }
 
 std::vector<std::string> menu_lines(const Record& record) {
@@ -292,52 +227,15 @@ std::string format_stats_json(const Record& record) {
     return out + "]}\n";
 }
 
-Record read_record_file(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        return read_record(platform::MemoryPrefsStore{});
-    }
-    if (status.type() == std::filesystem::file_type::directory) {
-        throw std::runtime_error("cannot read preferences file " + file.string() + ": it is a folder");
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read preferences file " + file.string() + ": " +
-                                 std::strerror(errno));
-    }
-    std::string bytes;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > platform::kMaxPrefsFileBytes) {
-            break;
-        }
-    }
-    if (in.bad()) {
-        throw std::runtime_error("cannot read preferences file " + file.string() + ": a read failed");
-    }
-    std::optional<platform::PrefsMap> values;
-    if (bytes.size() <= platform::kMaxPrefsFileBytes) {
-        values = platform::parse_prefs(bytes);
-    }
-    if (!values) {
-        throw std::runtime_error("preferences file " + file.string() +
-                                 " is not one this game wrote; the game moves it aside at its "
-                                 "next start");
-    }
-    return read_record(platform::MemoryPrefsStore(std::move(*values)));
-}
-
-int print_stats(const std::filesystem::path& file, bool json) {
-    Record record;
+int print_stats(const std::filesystem::path& prefs, const std::filesystem::path& record, bool json) {
+    Record kept;
     try {
-        record = read_record_file(file);
+        kept = read_record_for_stats(prefs, record);
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "quillon: %s\n", e.what());
         return 1;
     }
-    const std::string text = json ? format_stats_json(record) : format_stats(record);
+    const std::string text = json ? format_stats_json(kept) : format_stats(kept);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }

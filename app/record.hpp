@@ -3,25 +3,11 @@
 // current and the best streak of won rounds, and for each question how often it was asked and
 // answered right, so a player can see which questions they miss most.
 //
-// It lives in the preferences file beside the game's own keys, as integers under keys of its
-// own, which the game never reads or writes ("Character" and "Rewards" are left alone):
-//
-//   Record.math.played=12          rounds played to their end
-//   Record.math.won=5              of which won
-//   Record.math.best_score=7       most right answers in one round
-//   Record.math.streak=2           won rounds in a row, up to the last one
-//   Record.math.best_streak=3      the longest such run
-//   Record.math.q0095e113.asked=4  question "6 x 7 =" asked four times …
-//   Record.math.q0095e113.right=3  … and answered right three times
-//
-// A question is keyed by `question_id`, a 32-bit hash of its text in eight hex digits, since a
-// key holds only letters, digits, '_', '.' and '-'; the texts come back from the quiz's bank. A
-// file without these keys is an empty record, and a file that has them is still read by any
-// version of the game, because they are plain integer entries. A round counts once played to its
-// seventh answer; one left half-way is not counted.
+// It is kept in a file of its own (app/record_store.hpp says where and how), by quiz name and by
+// question text. A round counts once played to its seventh answer; one left half-way is not
+// counted.
 
 #include "app/round_review.hpp"
-#include "platform/prefs_store.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,7 +27,8 @@ std::string_view quiz_of(std::string_view question);
 /// The question texts of a quiz's bank, in bank order; empty for a name that is not a quiz.
 std::vector<std::string_view> bank_of(std::string_view quiz);
 
-/// Eight lower-case hex digits of a 32-bit FNV-1a hash of the text.
+/// Eight lower-case hex digits of a 32-bit FNV-1a hash of the text: how the preferences keys of
+/// earlier versions named a question.
 std::string question_id(std::string_view question);
 
 struct QuestionTally {
@@ -64,23 +51,22 @@ struct QuizRecord {
 /// By quiz name; every quiz of quiz_names() is present, played or not.
 using Record = std::map<std::string, QuizRecord, std::less<>>;
 
-/// The record the store holds; keys missing or negative read as 0.
-Record read_record(const platform::PrefsStore& store);
+/// Every quiz of quiz_names(), nothing played.
+Record empty_record();
 
 /// Adds one finished round to `record` (a round of a quiz that is not ours changes nothing).
 void add_round(Record& record, const RoundReview& round);
 
-/// Writes the record's keys of `quiz` into the store (no save).
-void write_quiz_record(platform::PrefsStore& store, std::string_view quiz, const QuizRecord& record);
+class RecordStore;
 
-/// The hook every front end calls at a round's end: reads the quiz's record from the store, adds
-/// the round, writes it back and saves the store. Returns the save's result (a failed save has
-/// logged its line; the values stay in the store for the next save).
-bool keep_round(platform::PrefsStore& store, const RoundReview& round);
+/// The hook every front end calls at a round's end: adds the round to its quiz's record in the
+/// store and saves the store. Returns the save's result (a failed save has logged its line; the
+/// round stays in the store for the next save).
+bool keep_round(RecordStore& store, const RoundReview& round);
 
-/// Makes `watch` keep every round it sees end in `engine`'s preferences, by keep_round. The save
-/// is the front end's, not the game's, so it goes into no journal.
-void keep_records(RoundWatch& watch, platform::Engine& engine);
+/// Makes `watch` keep every round it sees end in `store`, by keep_round. The save is the front
+/// end's, not the game's, so it goes into no journal.
+void keep_records(RoundWatch& watch, RecordStore& store);
 
 /// One line per quiz for the main menu:
 /// "Math: 12 played, 5 won, best 7/7, streak 2 (best 3)" or "Capitals: not played yet".
@@ -94,13 +80,15 @@ std::string format_stats(const Record& record);
 /// bank order.
 std::string format_stats_json(const Record& record);
 
-/// The record in the preferences file `file`, read without changing anything on disk. A missing
-/// file is an empty record; an unreadable or corrupt one throws std::runtime_error with one
-/// line saying which and why.
-Record read_record_file(const std::filesystem::path& file);
+/// The record `--stats` shows: the record file `record`, and the record keys a preferences
+/// file `prefs` of an earlier version still holds (where both hold a quiz, the record file's),
+/// both read as the game reads them and nothing changed on disk. Missing files are an empty
+/// record; a file the game would not read throws std::runtime_error with one line saying which
+/// and what the game does with it.
+Record read_record_for_stats(const std::filesystem::path& prefs, const std::filesystem::path& record);
 
-/// `quillon --stats [--json]`: prints the record in `file` to standard output and returns 0, or
-/// one line on standard error and returns 1 when the file cannot be read.
-int print_stats(const std::filesystem::path& file, bool json);
+/// `quillon --stats [--json]`: prints that record to standard output and returns 0, or one line
+/// on standard error and returns 1.
+int print_stats(const std::filesystem::path& prefs, const std::filesystem::path& record, bool json);
 
 } // namespace app

@@ -12,6 +12,7 @@
 #include "app/browser/browser_services.hpp"
 #include "app/options.hpp"
 #include "app/record.hpp"
+#include "app/record_store.hpp"
 #include "app/round_review.hpp"
 #include "app/window/window_frontend.hpp"
 #include "platform/bullet_world.hpp"
@@ -30,6 +31,7 @@ namespace {
 
 struct Page {
     platform::Engine engine; // first in, last out: everything below holds on to it
+    std::unique_ptr<app::RecordStore> record;
     std::unique_ptr<app::RoundWatch> watch;
     window::WindowOptions window;
     std::unique_ptr<window::FrameLoop> loop;
@@ -95,13 +97,17 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
     });
     // After the journal's listener: what the store says as it loads (a corrupt file moved
     // aside, IndexedDB unreadable) is in the journal too.
-    engine.set_prefs(app::browser::make_prefs_store([&engine](std::string_view line) { engine.log(line); }));
+    const platform::LogLineFn log = [&engine](std::string_view line) { engine.log(line); };
+    engine.set_prefs(app::browser::make_prefs_store(log));
+    // The record in its own entry; one an earlier version kept in the preferences moves there.
+    page.record = app::browser::make_record_store(log);
+    app::migrate_record(engine.prefs(), *page.record, log);
     engine.set_web_client(app::browser::make_web_client());
     scenes::register_all(engine, {});
     engine.load_scene(options.start_scene);
 
     page.watch = std::make_unique<app::RoundWatch>(engine, app::RoundWatchOptions{.hints = !options.no_hints});
-    app::keep_records(*page.watch, engine);
+    app::keep_records(*page.watch, *page.record);
     page.watch->on_round_end([&page](const app::RoundReview& round) {
         const int score = round.score();
         const app::RoundSummary summary{++page.rounds, round.quiz, score,
@@ -115,6 +121,7 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
     page.window.sounds = scenes::every_clip();
     page.window.audio = sound_levels(options);
     page.window.watch = page.watch.get();
+    page.window.record = page.record.get();
 }
 
 void after_frame(Page& page) {

@@ -1,5 +1,6 @@
 #include "platform/prefs_store.hpp"
 
+#include "platform/durable_file.hpp"
 #include "platform/journal.hpp"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -45,8 +42,6 @@ std::optional<int> parse_value(std::string_view text) {
     }
     return static_cast<int>(value);
 }
-
-std::string error_text(int error) { return std::generic_category().message(error); }
 
 /// A key as it goes into a log line: quoted, unprintable bytes escaped, very long ones cut.
 std::string quoted_key(std::string_view key) {
@@ -93,124 +88,6 @@ void store_checked(PrefsMap& values, std::string_view key, int value, const LogL
 int lookup(const PrefsMap& values, std::string_view key, int fallback) {
     const auto found = values.find(key);
     return found == values.end() ? fallback : found->second;
-}
-
-template <typename Call>
-auto retry_on_eintr(Call call) {
-    auto result = call();
-    while (result < 0 && errno == EINTR) {
-        result = call();
-    }
-    return result;
-}
-
-/// Owns a file descriptor; close() reports the error that the destructor would swallow.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    bool is_open() const { return fd_ >= 0; }
-    /// 0, or the errno of a failed close. EINTR counts as closed, as it does on Linux.
-    int close() {
-        const int result = ::close(std::exchange(fd_, -1));
-        return result < 0 && errno != EINTR ? errno : 0;
-    }
-
-private:
-    int fd_;
-};
-
-enum class ReadStatus { Read, Missing, TooLarge, Failed, NotAFile };
-
-struct ReadResult {
-    ReadStatus status = ReadStatus::Failed;
-    std::string bytes;
-    int error = 0;
-};
-
-ReadResult read_file(const std::filesystem::path& file) {
-    ReadResult result;
-    // Without blocking: a FIFO put in its place must not hold up the start.
-    Descriptor fd(retry_on_eintr(
-        [&] { return ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
-    if (!fd.is_open()) {
-        result.error = errno;
-        // ENOTDIR: some folder on the way is a plain file, so this file cannot exist either.
-        result.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
-        return result;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) < 0) {
-        result.error = errno;
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.status = ReadStatus::NotAFile;
-        return result;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = retry_on_eintr([&] { return ::read(fd.get(), buffer, sizeof buffer); });
-        if (got < 0) {
-            result.error = errno;
-            result.status = ReadStatus::Failed;
-            return result;
-        }
-        if (got == 0) {
-            break;
-        }
-        result.bytes.append(buffer, static_cast<std::size_t>(got));
-        if (result.bytes.size() > kMaxPrefsFileBytes) {
-            result.status = ReadStatus::TooLarge;
-            return result;
-        }
-    }
-    result.status = ReadStatus::Read;
-    return result;
-}
-
-/// 0, or the errno of the write that failed.
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = retry_on_eintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
-        if (put < 0) {
-            return errno;
-        }
-        if (put == 0) {
-            return EIO;  // a regular file that takes nothing will never take the rest
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return 0;
-}
-
-/// 0, or the errno that kept the folder's entries (our rename) from reaching the disk.
-int sync_folder(const std::filesystem::path& folder) {
-    Descriptor fd(retry_on_eintr(
-        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    if (!fd.is_open()) {
-        return errno;
-    }
-    if (retry_on_eintr([&] { return ::fsync(fd.get()); }) < 0) {
-        // Some file systems cannot sync a folder at all; the rename is as durable as they allow.
-        if (errno != EINVAL && errno != ENOTSUP) {
-            return errno;
-        }
-    }
-    return fd.close();
-}
-
-/// Whether anything, even a dangling link, is at `path`.
-bool path_taken(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
 } // namespace
@@ -366,6 +243,12 @@ int MemoryPrefsStore::get_int(std::string_view key, int fallback) const {
 
 void MemoryPrefsStore::set_int(std::string_view key, int value) { store_checked(values_, key, value, log_); }
 
+void MemoryPrefsStore::erase(std::string_view key) {
+    if (const auto found = values_.find(key); found != values_.end()) {
+        values_.erase(found);
+    }
+}
+
 bool MemoryPrefsStore::save() {
     ++saves_;
     return true;
@@ -373,116 +256,10 @@ bool MemoryPrefsStore::save() {
 
 // ---- FilePrefsStore ------------------------------------------------------------------------
 
-namespace {
-
-/// Where a save must land: `file` itself, or the file its chain of symbolic links ends at, so
-/// that saving through a link keeps the link. Stops after a sane number of links.
-std::filesystem::path save_target(const std::filesystem::path& file) {
-    constexpr int kMaxLinks = 40;
-    std::filesystem::path at = file;
-    for (int hop = 0; hop < kMaxLinks; ++hop) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) {
-            return at;
-        }
-        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
-        if (ec) {
-            return at;
-        }
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    return at;
-}
-
-/// Removes the temporary files that saves of killed programs left beside `file`
-/// (`<file>.tmp-<pid>` of a process that no longer runs); a live writer's file is left alone.
-void remove_stale_temp_files(const std::filesystem::path& file) {
-    const std::string prefix = file.filename().string() + ".tmp-";
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
-            continue;
-        }
-        const std::string digits = name.substr(prefix.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const auto pid = static_cast<pid_t>(std::stol(digits));
-        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) {
-            std::error_code removed;
-            std::filesystem::remove(it->path(), removed); // best effort: a leftover is harmless
-        }
-    }
-}
-
-/// The first free name to set a file aside under: `.corrupt`, `.corrupt.1` … ; empty when
-/// every one is taken.
-std::filesystem::path free_aside_name(const std::filesystem::path& target) {
-    const std::string base = target.string() + ".corrupt";
-    for (int copy = 0; copy < kCorruptCopyLimit; ++copy) {
-        std::filesystem::path aside = copy == 0 ? base : base + "." + std::to_string(copy);
-        if (!path_taken(aside)) {
-            return aside;
-        }
-    }
-    return {};
-}
-
-/// Writes `bytes` to a new `temp` with `mode` and syncs it; 0, or the errno of the step that
-/// failed (then `temp` is gone again).
-int write_synced(const std::filesystem::path& temp, std::string_view bytes, const mode_t* mode) {
-    Descriptor fd(retry_on_eintr(
-        [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
-    if (!fd.is_open()) {
-        return errno;
-    }
-    int error = 0;
-    if (mode != nullptr && ::fchmod(fd.get(), *mode & 07777) < 0) {
-        error = errno;
-    }
-    if (error == 0) {
-        error = write_all(fd.get(), bytes);
-    }
-    if (error == 0 && retry_on_eintr([&] { return ::fsync(fd.get()); }) < 0) {
-        error = errno;
-    }
-    if (const int closed = fd.close(); error == 0) {
-        error = closed;
-    }
-    if (error != 0) {
-        ::unlink(temp.c_str());
-    }
-    return error;
-}
-
-/// Keeps `bytes` (the file as it was found) under the first free name beside `target`, durably,
-/// through `temp`; "" and the name in `aside`, or why not.
-std::string copy_aside(const std::filesystem::path& target, const std::filesystem::path& temp,
-                       std::string_view bytes, const mode_t* mode, std::filesystem::path& aside) {
-    aside = free_aside_name(target);
-    if (aside.empty()) {
-        return "every name to keep a copy under (" + target.string() + ".corrupt…) is taken";
-    }
-    int error = write_synced(temp, bytes, mode);
-    if (error == 0 && ::rename(temp.c_str(), aside.c_str()) < 0) {
-        error = errno;
-        ::unlink(temp.c_str());
-    }
-    return error == 0 ? std::string() : error_text(error);
-}
-
-} // namespace
-
 FilePrefsStore::FilePrefsStore(std::filesystem::path file, LogLineFn log)
     : file_(std::move(file)), log_(std::move(log)) {
     load();
-    remove_stale_temp_files(save_target(file_));
+    remove_stale_temp_files(link_target(file_));
 }
 
 bool FilePrefsStore::has_key(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -493,6 +270,12 @@ int FilePrefsStore::get_int(std::string_view key, int fallback) const {
 
 void FilePrefsStore::set_int(std::string_view key, int value) { store_checked(values_, key, value, log_); }
 
+void FilePrefsStore::erase(std::string_view key) {
+    if (const auto found = values_.find(key); found != values_.end()) {
+        values_.erase(found);
+    }
+}
+
 void FilePrefsStore::log(const std::string& line) const {
     if (log_) {
         log_(line);
@@ -500,7 +283,7 @@ void FilePrefsStore::log(const std::string& line) const {
 }
 
 void FilePrefsStore::load() {
-    ReadResult read = read_file(file_);
+    ReadResult read = read_guarded_file(file_, kMaxPrefsFileBytes);
     switch (read.status) {
     case ReadStatus::Missing:
         return;
@@ -554,17 +337,14 @@ void FilePrefsStore::log_dropped(const std::vector<DroppedPrefsLine>& dropped) c
 void FilePrefsStore::move_corrupt_aside() {
     // Through a symbolic link, the file it leads to is the one moved: the link stays, and the
     // next save writes at its target.
-    const std::filesystem::path target = save_target(file_);
+    const std::filesystem::path target = link_target(file_);
     const std::string moved =
         target == file_ ? std::string("it") : "the file it links to, " + target.string() + ",";
-    int error = EEXIST; // what we report when every name is taken
-    if (const std::filesystem::path aside = free_aside_name(target); !aside.empty()) {
-        if (::rename(target.c_str(), aside.c_str()) == 0) {
-            log("Preferences file " + file_.string() + " is corrupt; moved " + moved + " to " +
-                aside.string() + " and starting empty");
-            return;
-        }
-        error = errno;
+    int error = 0;
+    if (const auto aside = set_aside(target, kCorruptCopyLimit, error)) {
+        log("Preferences file " + file_.string() + " is corrupt; moved " + moved + " to " +
+            aside->string() + " and starting empty");
+        return;
     }
     keep_reason_ = "the corrupt file there could not be moved aside, so it is kept as it is";
     log("Preferences file " + file_.string() + " is corrupt and could not be moved aside (" +
@@ -584,29 +364,11 @@ bool FilePrefsStore::save() {
     if (!keep_reason_.empty()) {
         return fail_save(keep_reason_);
     }
-    const std::filesystem::path target = save_target(file_);
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    std::error_code made;
-    std::filesystem::create_directories(folder, made);
-    if (made) {
-        return fail_save(made.message());
-    }
-    // The file keeps its permissions (a private 0600 stays private); a new one is 0644.
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode)) {
-        return fail_save("what is there is not a regular file");
-    }
-    const mode_t* mode = replacing ? &old.st_mode : nullptr;
-
-    const std::filesystem::path temp =
-        target.string() + ".tmp-" + std::to_string(static_cast<long long>(::getpid()));
-    if (copy_before_save_ && replacing) {
+    const std::filesystem::path target = link_target(file_);
+    std::error_code gone;
+    if (copy_before_save_ && std::filesystem::exists(target, gone)) {
         std::filesystem::path aside;
-        if (const std::string why = copy_aside(target, temp, found_bytes_, mode, aside);
+        if (const std::string why = copy_aside(target, found_bytes_, kCorruptCopyLimit, aside);
             !why.empty()) {
             return fail_save("lines of the file there could not be read, and no copy of it as "
                              "found could be kept (" + why + ")");
@@ -616,17 +378,9 @@ bool FilePrefsStore::save() {
         copy_before_save_ = false;
         found_bytes_.clear();
     }
-    int error = write_synced(temp, format_prefs(values_), mode);
-    if (error == 0 && ::rename(temp.c_str(), target.c_str()) < 0) {
-        error = errno;
-        ::unlink(temp.c_str());
-    }
-    if (error != 0) {
-        return fail_save(error_text(error));
-    }
-    // The new contents are in place; only the folder entries may still be in flight.
-    if (const int synced = sync_folder(folder); synced != 0) {
-        return fail_save(error_text(synced));
+    if (const std::string failed = replace_file_durably(target, format_prefs(values_));
+        !failed.empty()) {
+        return fail_save(failed);
     }
     copy_before_save_ = false; // a file gone since the start has nothing left to keep
     found_bytes_.clear();

@@ -51,6 +51,8 @@ public:
     virtual bool has_key(std::string_view key) const = 0;
     virtual int get_int(std::string_view key, int fallback = 0) const = 0;
     virtual void set_int(std::string_view key, int value) = 0;
+    /// Forgets `key` (no save); a key the store does not hold is no change.
+    virtual void erase(std::string_view key) = 0;
     /// Writes the values durably; false (after one log line) when it could not, or when they
     /// are not confirmed durable yet.
     virtual bool save() = 0;
@@ -98,6 +100,7 @@ public:
     bool has_key(std::string_view key) const override;
     int get_int(std::string_view key, int fallback = 0) const override;
     void set_int(std::string_view key, int value) override;
+    void erase(std::string_view key) override;
     /// Counts the call and returns true.
     bool save() override;
 
@@ -128,6 +131,7 @@ public:
     bool has_key(std::string_view key) const override;
     int get_int(std::string_view key, int fallback = 0) const override;
     void set_int(std::string_view key, int value) override;
+    void erase(std::string_view key) override;
     /// Replaces the file with the current values, creating its folder if needed.
     bool save() override;
 

@@ -1,6 +1,6 @@
-// The page's services as the browser gives them: preferences in IndexedDB (a folder of the
-// page's memory that prefs_load.js mirrors from IndexedDB before main() runs, and copies back
-// with each save), and the review status over the browser's fetch. Outside emscripten (the
+// The page's services as the browser gives them: preferences and the record in IndexedDB (a
+// folder of the page's memory that prefs_load.js mirrors from IndexedDB before main() runs, and
+// copies back with each save), and the review status over the browser's fetch. Outside emscripten (the
 // native tests of the rest of app/browser/) the two have stand-ins: memory and no network.
 
 #include "app/browser/browser_services.hpp"
@@ -9,6 +9,7 @@
 
 #include "app/browser/fetch_web_client.hpp"
 #include "app/browser/synced_prefs_store.hpp"
+#include "app/browser/synced_record_store.hpp"
 
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
@@ -26,6 +27,8 @@ namespace {
 
 /// The folder prefs_load.js mounts on IndexedDB, and the preferences file in it.
 constexpr const char* kPrefsFile = "/quillon-data/preferences";
+/// The record beside them: IndexedDB keeps each file of the folder as an entry of its own.
+constexpr const char* kRecordFile = "/quillon-data/record.toml";
 /// Longest message of a failed load or sync kept, in bytes.
 constexpr int kMessageBytes = 256;
 /// How long IndexedDB has to answer a sync: some of its failures end a sync without a word.
@@ -202,6 +205,11 @@ std::unique_ptr<platform::PrefsStore> make_prefs_store(platform::LogLineFn log) 
                                               std::move(log));
 }
 
+std::unique_ptr<RecordStore> make_record_store(platform::LogLineFn log) {
+    return std::make_unique<SyncedRecordStore>(kRecordFile, prefs_load_error(), &sync_files,
+                                               std::move(log));
+}
+
 std::unique_ptr<platform::WebClient> make_web_client() { return std::make_unique<PageWebClient>(); }
 
 } // namespace app::browser
@@ -230,6 +238,10 @@ namespace app::browser {
 
 std::unique_ptr<platform::PrefsStore> make_prefs_store(platform::LogLineFn log) {
     return std::make_unique<platform::MemoryPrefsStore>(platform::PrefsMap{}, std::move(log));
+}
+
+std::unique_ptr<RecordStore> make_record_store(platform::LogLineFn) {
+    return std::make_unique<MemoryRecordStore>();
 }
 
 std::unique_ptr<platform::WebClient> make_web_client() {

@@ -3,6 +3,7 @@
 // how the review status is asked for, and the settings the page's address carries. The page's
 // start-up (app/web_main.cpp) asks for each once, before the first frame.
 
+#include "app/record_store.hpp"
 #include "platform/prefs_store.hpp"
 #include "platform/web_request.hpp"
 
@@ -16,6 +17,10 @@ namespace app::browser {
 /// The store the player's preferences live in for this page (IndexedDB, loaded before main()
 /// runs); its lines, such as a save's confirmation or a failed sync, go to `log`.
 std::unique_ptr<platform::PrefsStore> make_prefs_store(platform::LogLineFn log);
+
+/// The store the player's record lives in for this page: its own IndexedDB entry beside the
+/// preferences', loaded with them.
+std::unique_ptr<RecordStore> make_record_store(platform::LogLineFn log);
 
 /// The client the review status is asked for with.
 std::unique_ptr<platform::WebClient> make_web_client();

@@ -1,5 +1,5 @@
-// Before the game starts: the folder the preferences live in is mounted on IndexedDB and
-// filled from it, and main() waits until that is done (a run dependency), so the game reads
+// Before the game starts: the folder the preferences and the record live in (each file an
+// IndexedDB entry of its own) is mounted on IndexedDB and filled from it, and main() waits until that is done (a run dependency), so the game reads
 // what was saved on the last visit. Saves copy the folder back (app/browser/browser_services.cpp).
 // What went wrong is left for the store to say: quillonPrefsLoadError, or quillonPrefsMounted
 // never set and quillonPrefsUnmounted saying why. A browser without IndexedDB (some private

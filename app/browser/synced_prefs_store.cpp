@@ -4,49 +4,9 @@
 
 namespace app::browser {
 
-/// What the store and its syncs share: a sync's answer may come after the store is gone.
-struct SyncedPrefsStore::Shared {
-    SyncStep sync;
-    platform::LogLineFn log;
-    /// Why saves must not sync; empty when they may.
-    std::string keep_reason;
-    /// The file's bytes as the last save wrote them.
-    std::string written;
-    std::optional<std::string> confirmed;
-    bool syncing = false;
-    /// Which sync is out: an answer with another number is stale.
-    unsigned ticket = 0;
-    /// A save came while a sync was out: sync again when it ends.
-    bool again = false;
-    /// Why the last save or sync failed, logged once; empty after one that worked.
-    std::string last_failure;
-
-    void say(const std::string& line) const {
-        if (log) {
-            log(line);
-        }
-    }
-    bool fail(const std::string& reason) {
-        if (reason != last_failure) {
-            say("Could not save preferences to IndexedDB: " + reason);
-            last_failure = reason;
-        }
-        return false;
-    }
-};
-
 SyncedPrefsStore::SyncedPrefsStore(std::filesystem::path file, std::string load_error,
                                    SyncStep sync, platform::LogLineFn log)
-    : file_(std::move(file), log), shared_(std::make_shared<Shared>()) {
-    shared_->sync = std::move(sync);
-    shared_->log = std::move(log);
-    if (!load_error.empty()) {
-        shared_->keep_reason = "IndexedDB could not be read at the start (" + load_error +
-                               "), so what it holds is kept as it is";
-        shared_->say("Could not load preferences from IndexedDB: " + load_error +
-                     "; starting empty and keeping what it holds as it is");
-    }
-}
+    : file_(std::move(file), log), sync_("preferences", load_error, std::move(sync), std::move(log)) {}
 
 SyncedPrefsStore::~SyncedPrefsStore() = default;
 
@@ -58,74 +18,22 @@ int SyncedPrefsStore::get_int(std::string_view key, int fallback) const {
 
 void SyncedPrefsStore::set_int(std::string_view key, int value) { file_.set_int(key, value); }
 
-bool SyncedPrefsStore::syncing() const { return shared_->syncing; }
+void SyncedPrefsStore::erase(std::string_view key) { file_.erase(key); }
 
-const std::optional<std::string>& SyncedPrefsStore::confirmed() const { return shared_->confirmed; }
+bool SyncedPrefsStore::syncing() const { return sync_.syncing(); }
+
+const std::optional<std::string>& SyncedPrefsStore::confirmed() const { return sync_.confirmed(); }
 
 bool SyncedPrefsStore::save() { return save_outcome() == platform::SaveOutcome::Saved; }
 
 platform::SaveOutcome SyncedPrefsStore::save_outcome() {
-    using platform::SaveOutcome;
-    Shared& shared = *shared_;
-    if (!shared.keep_reason.empty()) {
-        shared.fail(shared.keep_reason);
-        return SaveOutcome::Failed;
+    if (sync_.refuse()) {
+        return platform::SaveOutcome::Failed;
     }
     if (!file_.save()) {
-        return SaveOutcome::Failed; // the file store has said why
+        return platform::SaveOutcome::Failed; // the file store has said why
     }
-    shared.written = platform::format_prefs(file_.values());
-    if (!shared.syncing && shared.confirmed == shared.written) {
-        return SaveOutcome::Saved;
-    }
-    shared.say("Saving preferences to IndexedDB: not confirmed yet");
-    if (shared.syncing) {
-        shared.again = true;
-    } else {
-        launch(shared_);
-    }
-    // A sync that answered at once may have confirmed these very values, or failed.
-    if (!shared.syncing) {
-        return shared.confirmed == shared.written ? SaveOutcome::Saved : SaveOutcome::Failed;
-    }
-    return SaveOutcome::Pending;
-}
-
-void SyncedPrefsStore::launch(const std::shared_ptr<Shared>& shared) {
-    shared->syncing = true;
-    shared->again = false;
-    const unsigned ticket = ++shared->ticket;
-    if (!shared->sync) {
-        synced(shared, ticket, shared->written, "the page has no IndexedDB");
-        return;
-    }
-    std::weak_ptr<Shared> weak = shared;
-    shared->sync([weak, ticket, bytes = shared->written](const std::string& error) {
-        if (const std::shared_ptr<Shared> alive = weak.lock()) {
-            synced(alive, ticket, bytes, error);
-        }
-    });
-}
-
-void SyncedPrefsStore::synced(const std::shared_ptr<Shared>& shared, unsigned ticket,
-                              const std::string& bytes, const std::string& error) {
-    if (!shared->syncing || ticket != shared->ticket) {
-        return; // a second answer to a sync says nothing new
-    }
-    shared->syncing = false;
-    if (error.empty()) {
-        shared->confirmed = bytes;
-        shared->say(shared->last_failure.empty() ? "Saved preferences in IndexedDB"
-                                                 : "Saved preferences in IndexedDB again");
-        shared->last_failure.clear();
-    } else {
-        shared->fail(error);
-    }
-    // What a save wrote while this sync was out still has to get there.
-    if (shared->again && shared->confirmed != shared->written) {
-        launch(shared);
-    }
-    shared->again = false;
+    return sync_.after_write(platform::format_prefs(file_.values()));
 }
 
 } // namespace app::browser

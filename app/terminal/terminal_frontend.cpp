@@ -2,6 +2,7 @@
 
 #include "app/terminal/captions.hpp"
 #include "app/record.hpp"
+#include "app/record_store.hpp"
 #include "app/terminal/controls.hpp"
 #include "app/terminal/screen_model.hpp"
 #include "platform/frame_pacer.hpp"
@@ -521,7 +522,8 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
                     // The record changes only at a round's end, never on the menu: read it once
                     // per scene.
                     record_loads = engine.scene_loads();
-                    record = app::menu_lines(app::read_record(engine.prefs()));
+                    record = app::menu_lines(options.record != nullptr ? options.record->record()
+                                                                             : app::empty_record());
                 }
                 ScreenState state{getmaxx(stdscr), getmaxy(stdscr), session.color(),
                                   player.focus(on_show), player.asking_to_quit()};

@@ -10,6 +10,7 @@
 // modes straight to the terminal with async-signal-safe calls, then dies of the signal as it
 // would have. An ended-by-signal run re-raises its signal after restoring, so the shell sees it.
 
+#include "app/record.hpp"
 #include "app/round_review.hpp"
 #include "platform/engine.hpp"
 
@@ -25,6 +26,8 @@ struct TerminalOptions {
     std::string stats_file; ///< where to write frame figures at the end (QUILLON_FRAME_STATS)
     /// The round watch the hint and the review are read from; without one neither is shown.
     const app::RoundWatch* watch = nullptr;
+    /// The record the main menu shows; without one every quiz reads as not played yet.
+    const app::RecordStore* record = nullptr;
     /// A player that drives the session instead of the keyboard (autoplay): it calls `frame`
     /// once per frame (keys, tick, screen, pacing; false once the player quits) and returns the
     /// exit status.

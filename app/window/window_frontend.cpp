@@ -1,6 +1,7 @@
 #include "app/window/window_frontend.hpp"
 
 #include "app/record.hpp"
+#include "app/record_store.hpp"
 #include "app/window/classroom_model.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/display.hpp"
@@ -636,7 +637,8 @@ void Session::frame_picture(bool draw) {
     if (engine_.scene_loads() != record_loads_) {
         // The record changes only at a round's end, never on the menu: read once per scene.
         record_loads_ = engine_.scene_loads();
-        record_ = app::menu_lines(app::read_record(engine_.prefs()));
+        record_ = app::menu_lines(options_.record != nullptr ? options_.record->record()
+                                                               : app::empty_record());
     }
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);

@@ -3,6 +3,7 @@
 // session: the settings file has no place for them yet, so they come from --mute,
 // --music-volume and --effects-volume each run.
 
+#include "app/record.hpp"
 #include "app/round_review.hpp"
 #include "platform/audio_source.hpp"
 
@@ -43,6 +44,8 @@ struct WindowOptions {
     std::vector<std::shared_ptr<const platform::AudioClip>> sounds;
     /// The round watch the hint and the review are read from; without one neither is shown.
     const app::RoundWatch* watch = nullptr;
+    /// The record the main menu shows; without one every quiz reads as not played yet.
+    const app::RecordStore* record = nullptr;
 };
 
 } // namespace window

@@ -47,4 +47,16 @@ file(CREATE_LINK "${QUILLON_CLI11_HEADERS}" "${CMAKE_BINARY_DIR}/web-include/CLI
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/web-include")
 
+# toml++ is headers only too: the record file is TOML (app/record_store.cpp). Without float
+# std::to_chars in emscripten's libc++, it formats floats its own way (the record has none).
+set(QUILLON_TOMLPLUSPLUS_HEADERS /usr/include/toml++ CACHE PATH "toml++'s headers (libtomlplusplus-dev)")
+if(NOT EXISTS "${QUILLON_TOMLPLUSPLUS_HEADERS}/toml.h")
+  message(FATAL_ERROR "no toml++ headers in ${QUILLON_TOMLPLUSPLUS_HEADERS}: install libtomlplusplus-dev")
+endif()
+file(CREATE_LINK "${QUILLON_TOMLPLUSPLUS_HEADERS}" "${CMAKE_BINARY_DIR}/web-include/toml++" SYMBOLIC)
+add_library(tomlplusplus::tomlplusplus INTERFACE IMPORTED)
+set_target_properties(tomlplusplus::tomlplusplus PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/web-include"
+  INTERFACE_COMPILE_DEFINITIONS "TOML_FLOAT_CHARCONV=0")
+
 include(${CMAKE_CURRENT_LIST_DIR}/page.cmake)

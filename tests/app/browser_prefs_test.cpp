@@ -1,8 +1,11 @@
 // The page's preferences store over a scripted sync step: a save counts as done only once
 // IndexedDB has confirmed it, a failed sync is a failure said once, saves during a sync are
 // synced after it, and a store that could not load what IndexedDB holds never syncs over it.
+// The record beside it syncs the same way, and a record an earlier version kept in the
+// preferences moves into its own file.
 
 #include "app/browser/synced_prefs_store.hpp"
+#include "app/browser/synced_record_store.hpp"
 #include "platform/engine.hpp"
 #include "platform/journal.hpp"
 
@@ -41,6 +44,13 @@ protected:
     std::unique_ptr<SyncedPrefsStore> store(std::string load_error = {}) {
         return std::make_unique<SyncedPrefsStore>(
             file_, std::move(load_error), [this](SyncDone done) { syncs.push_back(std::move(done)); },
+            [this](std::string_view line) { log.emplace_back(line); });
+    }
+    /// A record store in the same folder, over the same scripted syncs.
+    std::unique_ptr<app::browser::SyncedRecordStore> record_store(const fs::path& file,
+                                                                  const std::string& load_error = {}) {
+        return std::make_unique<app::browser::SyncedRecordStore>(
+            file, load_error, [this](SyncDone done) { syncs.push_back(std::move(done)); },
             [this](std::string_view line) { log.emplace_back(line); });
     }
     /// Answers the oldest sync still out.
@@ -206,6 +216,49 @@ TEST_F(BrowserPrefs, AnAnswerAfterTheStoreIsGoneOrASecondAnswerSaysNothing) {
     const std::size_t said = log.size();
     answer("");
     EXPECT_EQ(log.size(), said);
+}
+
+TEST_F(BrowserPrefs, TheRecordIsSavedOnlyOnceIndexedDbConfirmsItsFile) {
+    auto record = record_store(folder_ / "record.toml");
+    app::QuizRecord math;
+    math.played = 1;
+    record->set_quiz("math", math);
+    EXPECT_FALSE(record->save());
+    EXPECT_EQ(record->save_outcome(), platform::SaveOutcome::Pending);
+    ASSERT_EQ(syncs.size(), 1u);
+    answer("");
+    EXPECT_TRUE(record->save());
+    EXPECT_THAT(log, ElementsAre("Saving the record to IndexedDB: not confirmed yet",
+                                 "Saving the record to IndexedDB: not confirmed yet",
+                                 "Saved the record in IndexedDB"));
+    EXPECT_EQ(app::FileRecordStore(folder_ / "record.toml", {}).record().at("math").played, 1);
+
+    log.clear();
+    auto unread = record_store(folder_ / "record.toml", "NotFoundError");
+    EXPECT_FALSE(unread->save());
+    EXPECT_THAT(syncs, IsEmpty()) << "what IndexedDB holds is not synced over";
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "Could not load the record from IndexedDB: NotFoundError; starting empty and "
+                      "keeping what it holds as it is");
+}
+
+TEST_F(BrowserPrefs, ARecordInThePagesOldPreferencesMovesToItsOwnEntry) {
+    {
+        std::ofstream(file_) << "# quillon preferences 1\nCharacter=1\nRecord.math.played=4\nRecord.math.won=2\n";
+    }
+    auto prefs = store();
+    auto record = record_store(folder_ / "record.toml");
+    // The saves wait for IndexedDB; the record's sync goes out first, and IndexedDB keeps them
+    // in that order.
+    EXPECT_TRUE(app::migrate_record(*prefs, *record, {}));
+    EXPECT_EQ(syncs.size(), 2u);
+    EXPECT_EQ(file_text(), "# quillon preferences 1\nCharacter=1\n");
+    EXPECT_EQ(record->record().at("math").played, 4);
+    EXPECT_EQ(app::FileRecordStore(folder_ / "record.toml", {}).record().at("math").won, 2);
+    answer("");
+    answer("");
+    EXPECT_TRUE(record->save());
+    EXPECT_TRUE(prefs->save());
 }
 
 } // namespace

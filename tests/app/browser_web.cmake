@@ -7,7 +7,9 @@ quillon_test(NAME browser_services_test
     ${CMAKE_CURRENT_LIST_DIR}/browser_prefs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/browser_fetch_test.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/query_settings.cpp
+    ${PROJECT_SOURCE_DIR}/app/browser/indexed_db_sync.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/synced_prefs_store.cpp
+    ${PROJECT_SOURCE_DIR}/app/browser/synced_record_store.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/fetch_web_client.cpp
     ${PROJECT_SOURCE_DIR}/app/options.cpp
     ${PROJECT_SOURCE_DIR}/app/autoplay.cpp

@@ -1,10 +1,10 @@
 // The record is kept at every round's end, so a program can die in the middle of keeping it. Here
-// real processes keep round after round in a preferences file and are killed with SIGKILL at
-// random moments; after every kill the record read back must be whole: the rounds of one save,
-// never some keys of one save and some of the next, never fewer rounds than already seen, and
-// the game's own keys still there.
+// real processes keep round after round in a record file and are killed with SIGKILL at random
+// moments; after every kill the record read back must be whole: the rounds of one save, never
+// some counts of one save and some of the next, never fewer rounds than already seen.
 
 #include "app/record.hpp"
+#include "app/record_store.hpp"
 #include "app/round_review.hpp"
 #include "platform/prefs_store.hpp"
 
@@ -40,7 +40,6 @@ constexpr int kMaxKills = 150;
 constexpr auto kTimeBudget = std::chrono::seconds(5);
 constexpr int kMaxDelayMicros = 15'000;
 constexpr std::uint32_t kSeed = 0x7ec0dU;
-constexpr int kCharacter = 2;
 
 /// Round n of the keeper: a math round whose score runs 0 to 7 and round again, over the bank's
 /// questions in turn, so the saves differ in every kind of key.
@@ -58,9 +57,9 @@ app::RoundReview round_number(int n) {
 /// Runs in the forked child: keeps round after round until it is killed; leaves through _exit.
 [[noreturn]] void run_keeper(const fs::path& file) {
     try {
-        platform::FilePrefsStore store(file, [](std::string_view) { ::_exit(90); });
+        app::FileRecordStore store(file, [](std::string_view) { ::_exit(90); });
         for (;;) {
-            const int next = store.get_int("Record.math.played");
+            const int next = store.record().at("math").played;
             if (!app::keep_round(store, round_number(next))) {
                 ::_exit(91);
             }
@@ -111,25 +110,20 @@ public:
             if (!records_.empty()) {
                 app::keep_round(store_, round_number(static_cast<int>(records_.size()) - 1));
             }
-            records_.push_back(app::read_record(store_));
+            records_.push_back(store_.record());
         }
         return records_[static_cast<std::size_t>(rounds)];
     }
 
 private:
-    platform::MemoryPrefsStore store_;
+    app::MemoryRecordStore store_;
     std::vector<app::Record> records_;
 };
 
 TEST(RecordKill, AKeeperKilledAtRandomMomentsLeavesAWholeRecord) {
     const TempFolder folder;
-    const fs::path file = folder.path() / "preferences";
-    {
-        platform::FilePrefsStore first(file, {});
-        first.set_int("Character", kCharacter);
-        first.set_int("Rewards", 0);
-        ASSERT_TRUE(first.save());
-    }
+    const fs::path file = folder.path() / "record.toml";
+    const fs::path no_prefs = folder.path() / "preferences";
     std::mt19937 rng(kSeed);
     std::uniform_int_distribution<int> delay_micros(0, kMaxDelayMicros);
     int kills = 0;
@@ -154,7 +148,7 @@ TEST(RecordKill, AKeeperKilledAtRandomMomentsLeavesAWholeRecord) {
         ++kills;
 
         try {
-            const app::Record seen = app::read_record_file(file);
+            const app::Record seen = app::read_record_for_stats(no_prefs, file);
             const int played = seen.at("math").played;
             if (played < last) {
                 faults.push_back("kill " + std::to_string(kills) + ": went back from " +
@@ -167,10 +161,6 @@ TEST(RecordKill, AKeeperKilledAtRandomMomentsLeavesAWholeRecord) {
         } catch (const std::runtime_error& e) {
             faults.push_back("kill " + std::to_string(kills) + ": " + e.what());
             break; // the keeper would start over on an empty file; nothing more to learn
-        }
-        const platform::FilePrefsStore check(file, {});
-        if (check.get_int("Character", -1) != kCharacter || !check.has_key("Rewards")) {
-            faults.push_back("kill " + std::to_string(kills) + ": the game's keys changed");
         }
     }
     std::printf("[ kill run ] seed %#x: %d kills, %d rounds kept\n", kSeed, kills, last);

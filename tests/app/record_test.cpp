@@ -1,9 +1,10 @@
-// The record kept per quiz: after seeded runs it says what the round lines said, it lives in the
-// preferences file beside the game's keys without touching them, an old file reads as an empty
-// record, and --stats prints it for people and for tools.
+// The record kept per quiz: after seeded runs it says what the round lines said, it lives in a
+// file of its own and leaves the preferences their own keys, and --stats prints it for people
+// and for tools. (The record file itself: record_store_test.cpp.)
 
 #include "app/autoplay.hpp"
 #include "app/record.hpp"
+#include "app/record_store.hpp"
 #include "app/round_review.hpp"
 #include "platform/engine.hpp"
 #include "platform/prefs_store.hpp"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -60,17 +62,18 @@ void write_file(const fs::path& file, const std::string& bytes) {
     out << bytes;
 }
 
-/// A record with every quiz present and nothing played.
-Record empty_record() {
-    Record r;
-    for (const std::string_view quiz : app::quiz_names()) {
-        r[std::string(quiz)] = {};
-    }
-    return r;
+using app::empty_record;
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
 }
 
-/// Plays `rounds` autoplayed rounds into the preferences file `file`, as `quillon --autoplay`
-/// does: the record is kept at each round's end. Returns the round lines and the reviews.
+/// Plays `rounds` autoplayed rounds with the preferences file `file` and its record file, as
+/// `quillon --autoplay --prefs FILE` does: the record is kept at each round's end. Returns the
+/// round lines and the reviews.
 struct PlayedRun {
     std::vector<app::RoundSummary> summaries;
     std::vector<RoundReview> reviews;
@@ -82,9 +85,11 @@ PlayedRun play_into(const fs::path& file, int rounds, app::AnswerChoice answers,
     engine.set_prefs(std::make_unique<platform::FilePrefsStore>(
         file, [](std::string_view line) { ADD_FAILURE() << "the store logged: " << line; }));
     scenes::register_all(engine);
+    app::FileRecordStore record(app::record_path_for(file, true),
+                                [](std::string_view line) { ADD_FAILURE() << "the record logged: " << line; });
     PlayedRun run;
     app::RoundWatch watch(engine);
-    app::keep_records(watch, engine);
+    app::keep_records(watch, record);
     watch.on_round_end([&](const RoundReview& r) { run.reviews.push_back(r); });
     engine.load_scene(scenes::kClassroom);
     run.summaries = app::autoplay(engine, {.rounds = rounds, .quiz = app::QuizChoice::Cycle,
@@ -111,7 +116,7 @@ void count_into(Record& expected, const PlayedRun& run) {
     }
 }
 
-TEST(Record, AfterSeededRunsItEqualsTheRoundLinesAndLeavesTheGamesKeysAlone) {
+TEST(Record, AfterSeededRunsItEqualsTheRoundLinesAndThePreferencesKeepOnlyTheGamesKeys) {
     const TempFolder folder;
     const fs::path file = folder.path() / "preferences";
     write_file(file, "# quillon preferences 1\nCharacter=2\nRewards=0\n");
@@ -126,13 +131,10 @@ TEST(Record, AfterSeededRunsItEqualsTheRoundLinesAndLeavesTheGamesKeysAlone) {
     EXPECT_EQ(expected.at("math").played, 4);
     EXPECT_GT(expected.at("math").best_streak, 0);
 
-    EXPECT_EQ(app::read_record_file(file), expected);
-    const platform::FilePrefsStore later(file, {});
-    EXPECT_EQ(later.get_int("Character", -1), 2);
-    EXPECT_EQ(later.get_int("Rewards", -1), 0);
-    for (const auto& [key, value] : later.values()) {
-        EXPECT_TRUE(key == "Character" || key == "Rewards" || key.starts_with("Record.")) << key;
-    }
+    EXPECT_EQ(app::read_record_for_stats(file, app::record_path_for(file, true)), expected);
+    EXPECT_EQ(app::FileRecordStore(app::record_path_for(file, true), {}).record(), expected);
+    EXPECT_EQ(read_text(file), "# quillon preferences 1\nCharacter=2\nRewards=0\n")
+        << "the record has a file of its own";
     int asked = 0;
     for (const auto& [quiz, r] : expected) {
         for (const auto& [question, t] : r.questions) {
@@ -194,7 +196,7 @@ TEST(Record, APreferencesFileWithoutItsKeysReadsAsAnEmptyRecord) {
         if (row.bytes != nullptr) {
             write_file(file, row.bytes);
         }
-        const Record record = app::read_record_file(file);
+        const Record record = app::read_record_for_stats(file, folder.path() / "record.toml");
         EXPECT_EQ(record, empty_record());
         EXPECT_EQ(app::menu_lines(record),
                   (std::vector<std::string>{"Math: not played yet", "Capitals: not played yet",
@@ -202,48 +204,12 @@ TEST(Record, APreferencesFileWithoutItsKeysReadsAsAnEmptyRecord) {
     }
 }
 
-TEST(Record, HandEditedNonsenseReadsAsNoneAndTheBestScoreStaysWithinARound) {
-    const std::string q = app::question_id("6 x 7 =");
-    const platform::MemoryPrefsStore store({{"Record.math.played", -5},
-                                            {"Record.math.won", 3},
-                                            {"Record.math.best_score", 40},
-                                            {"Record.math.q" + q + ".asked", -1},
-                                            {"Record.math.q" + q + ".right", 2}});
-    const QuizRecord r = app::read_record(store).at("math");
-    EXPECT_EQ(r.played, 0);
-    EXPECT_EQ(r.won, 3);
-    EXPECT_EQ(r.best_score, 7);
-    EXPECT_EQ(r.questions.at("6 x 7 ="), (app::QuestionTally{0, 2}));
-}
-
-TEST(Record, AFileThatCannotBeReadIsOneLineSayingWhich) {
-    const TempFolder folder;
-    const fs::path corrupt = folder.path() / "corrupt";
-    write_file(corrupt, "Character=2\n");
-    const fs::path empty = folder.path() / "empty";
-    write_file(empty, "");
-    const fs::path a_folder = folder.path() / "folder";
-    fs::create_directory(a_folder);
-    EXPECT_NO_THROW(app::read_record_file(empty)) << "a 0-byte file is an empty store, to the game too";
-    for (const fs::path& file : {corrupt, a_folder}) {
-        SCOPED_TRACE(file.filename().string());
-        try {
-            app::read_record_file(file);
-            ADD_FAILURE() << "read without a word";
-        } catch (const std::runtime_error& e) {
-            const std::string what = e.what();
-            EXPECT_NE(what.find(file.string()), std::string::npos) << what;
-            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
-        }
-    }
-    EXPECT_TRUE(fs::exists(corrupt)) << "reading the record moves nothing aside";
-}
-
 TEST(Record, ARoundOfNoQuizOfOursKeepsNothing) {
-    platform::MemoryPrefsStore store;
+    app::MemoryRecordStore store;
     RoundReview round{"", {{1, "What is the time?", "3", "4", false, 1.0}}};
     EXPECT_TRUE(app::keep_round(store, round));
-    EXPECT_TRUE(store.values().empty());
+    EXPECT_EQ(store.record(), empty_record());
+    EXPECT_FALSE(store.holds("math"));
     EXPECT_EQ(store.saves(), 0);
 }
 
@@ -303,16 +269,6 @@ TEST(Stats, JsonIsOneObjectOnOneLineWithTheQuestionsInBankOrder) {
               "{\"quiz\":\"countries\",\"played\":1,\"won\":0,\"best_score\":3,\"streak\":0,\"best_streak\":0,"
               "\"questions\":[{\"question\":\"What country was known as Ceylon until 1972?\",\"asked\":1,\"right\":1}]}"
               "]}\n");
-}
-
-TEST(Stats, WhatIsWrittenIsReadBack) {
-    platform::MemoryPrefsStore store({{"Character", 1}});
-    for (const auto& [quiz, r] : sample()) {
-        app::write_quiz_record(store, quiz, r);
-    }
-    EXPECT_EQ(app::read_record(store), sample());
-    EXPECT_EQ(store.get_int("Character"), 1);
-    EXPECT_EQ(store.get_int("Record.math.q" + app::question_id("6 x 7 =") + ".asked"), 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/record.hpp"
+#include "app/record_store.hpp"
 #include "app/round_review.hpp"
 #include "tests/scenes/classroom_fixture.hpp"
 
@@ -322,11 +323,12 @@ TEST(Review, WatchingAndKeepingTheRecordLeaveTheGoldenRoundAsKept) {
     Headless h(1);
     platform::JournalRecorder journal(h.engine.journal());
     RoundWatch watch(h.engine);
-    app::keep_records(watch, h.engine);
+    app::MemoryRecordStore record;
+    app::keep_records(watch, record);
     h.engine.load_scene(scenes::kClassroom);
     app::autoplay(h.engine, {.rounds = 1, .quiz = app::QuizChoice::Math,
                              .answers = app::AnswerChoice::Random, .seed = 1});
-    EXPECT_EQ(app::read_record(h.engine.prefs()).at("math").played, 1);
+    EXPECT_EQ(record.record().at("math").played, 1);
     const std::string golden = read_file(QUILLON_GOLDEN_DIR "/classroom_round.golden.txt");
     ASSERT_FALSE(golden.empty());
     EXPECT_TRUE(journal.transcript() == golden) << "the watched round's journal differs from the kept one";

@@ -4,6 +4,7 @@
 // held meanwhile; and the main menu shows the record.
 
 #include "app/record.hpp"
+#include "app/record_store.hpp"
 #include "app/round_review.hpp"
 #include "app/terminal/controls.hpp"
 #include "app/terminal/screen_model.hpp"
@@ -157,11 +158,12 @@ TEST(TerminalReview, VShowsTheRoundsRowsAtTheEndAndEscGivesTheEndPanelBack) {
 TEST(TerminalRecord, TheMainMenuShowsOneLinePerQuiz) {
     Played p;
     app::RoundWatch watch(p.engine);
-    app::keep_records(watch, p.engine);
+    app::MemoryRecordStore record;
+    app::keep_records(watch, record);
     p.choose_math();
     p.play({true, true, true, true, true, true, true});
     p.run_until([&] { return p.stage().end_panel_up(); }, "the end panel");
-    const std::vector<std::string> lines = app::menu_lines(app::read_record(p.engine.prefs()));
+    const std::vector<std::string> lines = app::menu_lines(record.record());
     ASSERT_EQ(lines.size(), 3u);
     p.engine.load_scene(scenes::kClassroom);
     p.tick();

@@ -194,7 +194,7 @@ TEST(WindowRoundLayer, TheReviewShowsTheWatchsRowsAndTheButtonOnlyAtTheEnd) {
 
 TEST(WindowRoundLayer, TheMainMenuShowsTheRecordOneLinePerQuiz) {
     Classroom room;
-    app::Record record = app::read_record(room.engine.prefs());
+    app::Record record = app::empty_record();
     app::RoundReview round{"capitals", {}};
     for (int n = 1; n <= 7; ++n) {
         round.rows.push_back({n, "Q" + std::to_string(n), "a", "a", true, 1.0});

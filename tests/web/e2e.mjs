@@ -440,6 +440,12 @@ async function reloadCase(browser) {
         const texts = await storedTexts(game);
         check(texts.some((t) => t.split('\n').some((l) => l.trim() === wanted)),
               `after a reload IndexedDB holds no "${wanted}" (${texts.length} records: ${texts.map((t) => t.slice(0, 80)).join(' | ') || 'none'})`);
+        // The round played is in the record, an IndexedDB entry of its own; the preferences hold
+        // the game's keys only.
+        check(texts.some((t) => t.includes('# quillon record\nversion = 1\n') && /^played = [1-9]/m.test(t)),
+              `after a reload IndexedDB holds no record of the round (${texts.length} records: ${texts.map((t) => t.slice(0, 80)).join(' | ') || 'none'})`);
+        check(!texts.some((t) => t.split('\n').some((l) => l.startsWith('Record.'))),
+              'the preferences in IndexedDB hold record keys');
         // The picture the jump scare showed for the chosen character.
         const image = /sprite-set "Character_JumpscareImage" "([^"]*)"/.exec(
             journal.slice(chosen).find((l) => l.includes('sprite-set "Character_JumpscareImage"')) ?? '')?.[1];
