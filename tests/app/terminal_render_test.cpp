@@ -8,6 +8,8 @@
 // test with QUILLON_ACCEPT_SNAPSHOTS=1, and review the diff like code.
 
 #include "app/terminal/grid.hpp"
+#include "app/terminal/scene_reading.hpp"
+#include "classroom/gmanager.hpp"
 #include "app/terminal/screen_model.hpp"
 #include "platform/ui.hpp"
 #include "quiz/countries_quiz.hpp"
@@ -251,6 +253,34 @@ TEST(TerminalScreen, SaysWhatTheTeacherAndTheClassDo) {
         }
         EXPECT_EQ(found, row.lines) << "the stage showed:\n" << testing::PrintToString(seen);
     }
+}
+
+TEST(TerminalScreen, TellsOfTheConfettiWhicheverBurstIsThrowing) {
+    Played p;
+    p.choose_math();
+    p.play(kAllRight);
+    const auto& bursts = p.object("Canvas").require_component<game::Gmanager>().WinConfetti;
+    ASSERT_EQ(bursts.size(), 3U);
+    const auto class_line = [&] {
+        for (const std::string& line : terminal::read_scene(p.engine, p.stage(), 16.0f / 9).lines) {
+            if (line.rfind("the class", 0) == 0) {
+                return line;
+            }
+        }
+        return std::string();
+    };
+    EXPECT_EQ(class_line(), "the class cheers; confetti rains down");
+    for (std::size_t only = 0; only < bursts.size(); ++only) {
+        SCOPED_TRACE("only burst " + std::to_string(only + 1));
+        for (std::size_t k = 0; k < bursts.size(); ++k) {
+            bursts[k].set_active(k == only);
+        }
+        EXPECT_EQ(class_line(), "the class cheers; confetti rains down");
+    }
+    for (std::size_t k = 0; k < bursts.size(); ++k) {
+        bursts[k].set_active(false);
+    }
+    EXPECT_EQ(class_line(), "the class cheers");
 }
 
 TEST(TerminalScreen, TheBadgeTellsRightFromWrongWithAndWithoutColour) {
