@@ -114,8 +114,11 @@ const std::vector<Shape>& drawing() {
         std::vector<Shape> s;
         s.push_back(shape(kBackdrop, rounded(2, 2, 60, 60, 10)));
         // blouse and neck
-        s.push_back(shape(kBlouse,
-                          Pen({12, 62}).line({14, 52}).curve({32, 44}, {50, 52}).line({52, 62}).done()));
+        s.push_back(shape(kBlouse, Pen({12, 62})
+                                       .line({14, 52})
+                                       .curve({32, 44}, {50, 52})
+                                       .line({52, 62})
+                                       .done()));
         s.push_back(shape(kSkin, rect(28, 42, 8, 7)));
         // bun, hair at the back, head
         s.push_back(shape(kHair, circle(32, 9, 6)));
@@ -136,8 +139,10 @@ const std::vector<Shape>& drawing() {
         s.push_back(shape(kEyeRed, rect(24, 27, 4, 4)));
         s.push_back(shape(kEyeRed, rect(36, 27, 4, 4)));
         // pointed eyebrows: the scowl
-        s.push_back(shape(kHair, Pen({20, 22}).line({31, 25}).line({31, 27}).line({20, 24.5f}).done()));
-        s.push_back(shape(kHair, Pen({44, 22}).line({33, 25}).line({33, 27}).line({44, 24.5f}).done()));
+        s.push_back(shape(kHair,
+                          Pen({20, 22}).line({31, 25}).line({31, 27}).line({20, 24.5f}).done()));
+        s.push_back(shape(kHair,
+                          Pen({44, 22}).line({33, 25}).line({33, 27}).line({44, 24.5f}).done()));
         // the mouth, turned down
         s.push_back(shape(kMouth, Pen({25, 40})
                                       .curve({32, 34}, {39, 40})
@@ -184,8 +189,10 @@ IconImage teacher_icon(int size) {
             std::array<int, 3> sum{};
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    const P p{(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples) * unit,
-                              (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples) * unit};
+                    const float fx = (static_cast<float>(sx) + 0.5f) / kSamples;
+                    const float fy = (static_cast<float>(sy) + 0.5f) / kSamples;
+                    const P p{(static_cast<float>(x) + fx) * unit,
+                              (static_cast<float>(y) + fy) * unit};
                     const Shape* top = nullptr;
                     for (const Shape& s : shapes) {
                         if (inside(s, p)) {

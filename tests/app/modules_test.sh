@@ -3,11 +3,11 @@
 # game itself (quillon.so) is loaded by the `quillon` launcher for every run but --version. The
 # dynamic loader's own account (LD_DEBUG=files) shows that --version maps nothing but the C
 # library, that headless runs and a run that falls back to headless map none of SDL2, ncurses,
-# utf8proc or libcurl, and that a window run, a terminal run and settings naming a real review host do map
-# theirs. Then the game in a folder without its modules: a window or terminal run gives one line
-# and exit status 2, and a real review host gives one log line and an offline round. Last the
-# launcher without the game, or with a game it cannot use: --version still answers, any other
-# run is one line and status 2.
+# utf8proc or libcurl, and that a window run, a terminal run and settings naming a real review
+# host do map theirs. Then the game in a folder without its modules: a window or terminal run
+# gives one line and exit status 2, and a real review host gives one log line and an offline
+# round. Last the launcher without the game, or with a game it cannot use: --version still
+# answers, any other run is one line and status 2.
 #
 # Usage: modules_test.sh path/to/quillon   (quillon.so beside it)
 

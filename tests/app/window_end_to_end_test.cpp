@@ -498,8 +498,8 @@ TEST_F(WindowRun, RealClicksAndKeysReachTheGameAndAResizeKeepsThePictureShape) {
 }
 
 /// Runs xprop on the window `id`; returns its standard output, or "" when it failed.
-std::string xprop(const std::string& display, const std::string& id, const std::vector<std::string>& args,
-                  const fs::path& dir) {
+std::string xprop(const std::string& display, const std::string& id,
+                  const std::vector<std::string>& args, const fs::path& dir) {
     std::vector<std::string> argv{"xprop", "-id", id};
     argv.insert(argv.end(), args.begin(), args.end());
     Process p(argv, {{"DISPLAY", display}}, dir / "xprop.out", dir / "xprop.err");
@@ -553,7 +553,9 @@ TEST_F(WindowRun, TheDesktopSeesTheLaunchersClassAndTheTeachersHeadOnTheWindow) 
     const std::uint32_t size = words[0];
     EXPECT_EQ(words[1], size);
     ASSERT_EQ(words.size(), 2 + size * size);
-    const auto argb = [&](std::uint32_t x_px, std::uint32_t y_px) { return words[2 + y_px * size + x_px]; };
+    const auto argb = [&](std::uint32_t x_px, std::uint32_t y_px) {
+        return words[2 + y_px * size + x_px];
+    };
     EXPECT_EQ(argb(0, 0) >> 24, 0u) << "the corner is see-through";
     EXPECT_EQ(argb(size * 6 / 64, size / 2), 0xff3a2860u) << "the backdrop's purple";
     EXPECT_EQ(argb(size * 26 / 64, size * 29 / 64), 0xffc8141eu) << "an eye's red";

@@ -58,7 +58,8 @@ TEST(WindowIcon, ShowsTheTeachersHeadWhereTheDrawingPutsItAtEverySize) {
                                           << " alpha " << int{c.a};
         }
         // Outside the rounded backdrop nothing is painted; along its curve, part of a pixel.
-        for (const auto& [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}}) {
+        const int last = size - 1;
+        for (const auto& [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}}) {
             EXPECT_EQ(icon.at(x, y).a, 0) << "corner (" << x << ", " << y << ")";
         }
         int partly = 0;
@@ -80,8 +81,8 @@ TEST(WindowIcon, TheWindowsClassIsTheOneTheDesktopEntryNames) {
         }
     }
     EXPECT_EQ(named, window::kWindowClass);
-    EXPECT_NE(std::string(QUILLON_DESKTOP_ENTRY).find(std::string(window::kWindowClass) + ".desktop"),
-              std::string::npos)
+    const std::string file = std::string(window::kWindowClass) + ".desktop";
+    EXPECT_NE(std::string(QUILLON_DESKTOP_ENTRY).find(file), std::string::npos)
         << "Wayland finds the entry by the app id: the file is named after the class";
 }
 
