@@ -85,8 +85,14 @@ void Stage::resolve(const platform::Engine& engine) {
     for (int p = 1; p <= names::kPanes; ++p) {
         panes_[static_cast<std::size_t>(p - 1)] = find(names::pane(p));
     }
-    for (int c = 1; c <= names::kConfettiBursts; ++c) {
-        confetti_[static_cast<std::size_t>(c - 1)] = find(names::confetti(c));
+    // As many bursts as the scene makes, so none is left unpainted when the scene adds one.
+    confetti_.clear();
+    for (int c = 1;; ++c) {
+        Handle<GameObject> burst = find(names::confetti(c));
+        if (!burst.exists()) {
+            break;
+        }
+        confetti_.push_back(burst);
     }
     groups_.clear();
     for (int q = 1; q <= kQuestions; ++q) {

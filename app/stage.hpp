@@ -73,7 +73,8 @@ public:
     static platform::Vec3 pane_rest(int p);
     /// Where the ball waits on the sill.
     static platform::Vec3 ball_rest();
-    /// The confetti bursts (two in the classroom).
+    /// The confetti bursts: every one the scene has, "WinConfetti1" up to the first number it
+    /// has none for (three in the classroom).
     std::vector<const platform::GameObject*> confetti() const;
     bool is_confetti(const platform::GameObject* o) const;
 
@@ -102,7 +103,7 @@ private:
     std::array<platform::Handle<platform::GameObject>, scenes::names::kPupils> pupils_{},
         pupil_bodies_{};
     std::array<platform::Handle<platform::GameObject>, scenes::names::kPanes> panes_{};
-    std::array<platform::Handle<platform::GameObject>, scenes::names::kConfettiBursts> confetti_{};
+    std::vector<platform::Handle<platform::GameObject>> confetti_;
     std::vector<StageGroup> groups_;
 };
 

@@ -571,7 +571,7 @@ void build_props(platform::Engine& e, Built& b) {
         {{"", "Off", nullptr, ""}, {"party", "Party", party, ""}, {"go", "Win", party, ""}}));
 
     std::vector<Handle<GameObject>> confetti;
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < names::kConfettiBursts; ++c) {
         GameObject& burst = make(e, {.name = names::confetti(c + 1),
                                      .position = {3.0f + 3.0f * static_cast<float>(c), 3.5f, 2},
                                      .active = false});

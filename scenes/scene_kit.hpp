@@ -50,7 +50,8 @@ platform::GameObject& make(platform::Engine& engine, const ObjectDef& def);
 AnimClipPtr scale_clip(std::string name, float from, float to, double seconds);
 
 /// A panel controller: hidden (scale 0) or shown by default, and one state per trigger.
-/// `moves` pairs a trigger with the scale the panel animates to ("show" → 1, "minimize" → 0.5).
+/// `moves` pairs a trigger with the scale the panel animates to ("show" → 1, "hide" → 0; the
+/// question panel's "minimize" → kQuestionPanelShrunk).
 ControllerPtr panel_controller(std::string name, bool shown_at_start,
                                std::initializer_list<std::pair<const char*, float>> moves);
 

@@ -71,10 +71,11 @@ inline constexpr std::string_view kJumpscarePanel = "JumpscarePanel";
 inline constexpr std::string_view kJumpscareImage = "Character_JumpscareImage";
 inline constexpr std::string_view kJumpscareSound = "JumpscareSound";
 
-/// Rounds have seven questions, a question five bubbles; the room four pupils and four panes.
+/// Rounds have seven questions, a question five bubbles; the room four pupils and four panes,
+/// and a won round three confetti bursts (the stage reads however many the scene makes).
 inline constexpr int kPupils = 4;
 inline constexpr int kPanes = 4;
-inline constexpr int kConfettiBursts = 2;
+inline constexpr int kConfettiBursts = 3;
 
 inline std::string numbered(std::string_view prefix, int n) {
     return std::string(prefix) + std::to_string(n);
@@ -83,7 +84,7 @@ inline std::string numbered(std::string_view prefix, int n) {
 inline std::string pupil(int p) { return numbered(kPupilPrefix, p); }
 /// "Window1" … "Window4": the panes the ball breaks.
 inline std::string pane(int p) { return numbered(kPanePrefix, p); }
-/// "WinConfetti1", "WinConfetti2".
+/// "WinConfetti1" … "WinConfetti3".
 inline std::string confetti(int c) { return numbered(kConfettiPrefix, c); }
 /// "Bubbles 1" … "Bubbles 7".
 inline std::string bubbles(int question) { return numbered(kBubblesPrefix, question); }

@@ -49,9 +49,8 @@ void JumpScareManager::on_first_frame() {
 }
 
 void JumpScareManager::JumpscareBtn() {
-    if (baki) {
-        return; // the scare is already sprung: one scare per visit
-    }
+    // No guard on baki: a call while sprung plays the scream again from its beginning, which
+    // puts the return off. The player cannot get here twice: the panel covers the button.
     JumpscarePanel->set_active(true);
     BgMusic->stop();
     JumpscareSound->play();

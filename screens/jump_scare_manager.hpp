@@ -4,6 +4,9 @@
 // and the first frame in which the scream is no longer playing sends the player back to the
 // rewards screen with one interstitial request. That frame is the last one of this screen, since
 // the load takes effect at the start of the next, so the check needs no "already left" flag.
+// The button can spring the scare again while it is sprung: the scream starts over and the
+// return waits for its new end. One scare per visit holds for the player all the same, because
+// the full-screen panel is in front of the button and takes the second tap.
 //
 // The character comes from the preferences ("Character", 0 when absent) and picks entry i of
 // the three parallel lists. An index the lists have no entry for (negative, or written by a game
@@ -36,7 +39,8 @@ public:
     /// Inactive in the scene until the scare is sprung.
     platform::Ref<platform::GameObject> JumpscarePanel{"JumpscarePanel"};
 
-    /// Springs the scare: shows the panel, stops the tune, plays the scream.
+    /// Springs the scare: shows the panel, stops the tune, plays the scream (from its
+    /// beginning, when it is already playing).
     void JumpscareBtn();
 
     std::span<const platform::Operation> operations() const override;

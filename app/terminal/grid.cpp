@@ -1,5 +1,7 @@
 #include "app/terminal/grid.hpp"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -7,47 +9,34 @@ namespace terminal {
 
 namespace {
 
-struct Range {
-    char32_t first, last;
-};
-
-// Marks drawn over the letter before them.
-constexpr Range kCombining[] = {
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
-    {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
-    {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-};
-
-// Letters and symbols a terminal draws two columns wide.
-constexpr Range kWide[] = {
-    {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
-    {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
-    {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
-};
-
-bool in(const Range* begin, const Range* end, char32_t c) {
-    return std::any_of(begin, end, [c](const Range& r) { return c >= r.first && c <= r.last; });
-}
+/// What a cell shows for a character it cannot draw as given.
+constexpr std::string_view kReplacement = "\uFFFD";
+constexpr char32_t kReplacementCode = 0xFFFD;
 
 } // namespace
 
+bool placeable(char32_t c) {
+    if (c > 0x10FFFF) {
+        return false;
+    }
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_CN: // unassigned (or no code point at all)
+    case UTF8PROC_CATEGORY_CC: // a control: tab, escape, the C1 set
+    case UTF8PROC_CATEGORY_CS: // half of a UTF-16 pair, never a character of its own
+        return false;
+    default:
+        return true;
+    }
+}
+
 int code_point_columns(char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-        return 0;
+    if (c >= 0x20 && c < 0x7F) {
+        return 1; // printable ASCII: the cells drawn most
     }
-    if (c < kCombining[0].first) {
-        return 1; // Latin letters and their accented forms: the cells drawn most
+    if (!placeable(c)) {
+        return 1; // drawn as U+FFFD
     }
-    if (in(std::begin(kCombining), std::end(kCombining), c)) {
-        return 0;
-    }
-    if (c < kWide[1].first) {
-        return c >= kWide[0].first && c <= kWide[0].last ? 2 : 1; // box drawing, arrows: 1
-    }
-    if (in(std::begin(kWide), std::end(kWide), c)) {
-        return 2;
-    }
-    return 1;
+    return utf8proc_charwidth(static_cast<utf8proc_int32_t>(c));
 }
 
 Glyph next_glyph(std::string_view s, std::size_t& i) {
@@ -94,7 +83,13 @@ std::vector<Glyph> split_glyphs(std::string_view s) {
 
 namespace {
 
-int glyph_columns(const Glyph& g) { return g.code == 0xFFFD ? 1 : code_point_columns(g.code); }
+int glyph_columns(const Glyph& g) { return code_point_columns(g.code); }
+
+/// What a cell holds for the glyph: its own bytes, or U+FFFD for what cannot be drawn so (an
+/// invalid byte comes as U+FFFD already).
+std::string_view drawn_bytes(const Glyph& g) {
+    return g.code == kReplacementCode || !placeable(g.code) ? kReplacement : g.bytes;
+}
 
 /// Whether a cell's glyph is a wide one (its first code point decides).
 bool wide_glyph(const std::string& glyph) {
@@ -130,7 +125,7 @@ std::string fit_text(std::string_view utf8, int columns) {
         if (used + w > columns - 1) {
             break;
         }
-        out += g.bytes;
+        out += drawn_bytes(g);
         used += w;
     }
     return out + "…";
@@ -169,8 +164,8 @@ int Grid::write(int x, int y, std::string_view utf8, Style style, int x_end, boo
         const Glyph g = next_glyph(utf8, i);
         const int w = glyph_columns(g);
         if (w == 0) {
-            // A mark joins the glyph before it; a control character is dropped.
-            if (g.code >= 0x20 && col - 1 >= 0 && col - 1 < end) {
+            // A mark (or a joiner) goes with the glyph before it; at the start it is dropped.
+            if (col - 1 >= 0 && col - 1 < end) {
                 Cell& prev = row[static_cast<std::size_t>(col - 1)];
                 if (!prev.glyph.empty()) {
                     prev.glyph += g.bytes;
@@ -182,7 +177,7 @@ int Grid::write(int x, int y, std::string_view utf8, Style style, int x_end, boo
             break;
         }
         if (col >= 0) {
-            put(col, std::string(g.code == 0xFFFD ? std::string_view("?") : g.bytes));
+            put(col, std::string(drawn_bytes(g)));
             if (w == 2 && col + 1 < cols_) {
                 put(col + 1, "");
             }

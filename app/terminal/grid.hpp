@@ -1,9 +1,11 @@
 #pragma once
 // A screen as plain data: rows of cells, each one terminal column holding one UTF-8 glyph and its
 // style. The terminal front end paints a grid with ncurses; tests compare grids with stored text.
-// Widths are our own small table rather than wcwidth(), so a grid does not depend on the locale
-// of the process that builds it: combining marks take no column, East Asian wide letters two
-// (the second cell is a continuation with an empty glyph), everything else one.
+// Widths come from utf8proc's character widths rather than wcwidth(), so a grid does not depend
+// on the locale of the process that builds it: combining marks take no column, East Asian wide
+// letters and emoji two (the second cell is a continuation with an empty glyph), everything else
+// one. A character utf8proc cannot place (unassigned, a control) and a byte that is not UTF-8
+// are drawn as U+FFFD in one column, so text from outside never moves what follows it.
 
 #include <cstdint>
 #include <string>
@@ -38,10 +40,13 @@ struct Cell {
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-/// Columns a code point takes on a terminal: 0, 1 or 2.
+/// Whether a code point is drawn as itself: false for unassigned ones, controls and surrogates.
+bool placeable(char32_t c);
+
+/// Columns a code point takes on a terminal: 0, 1 or 2 (1 for one drawn as U+FFFD).
 int code_point_columns(char32_t c);
 
-/// Columns a UTF-8 string takes (invalid bytes count as one column each).
+/// Columns a UTF-8 string takes (invalid bytes count as one column each, drawn as U+FFFD).
 int text_columns(std::string_view utf8);
 
 /// The longest prefix of `utf8` that fits in `columns`, with "…" at its end when cut.

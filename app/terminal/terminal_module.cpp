@@ -1,4 +1,5 @@
-// quillon-terminal.so: the terminal front end as a module the binary loads for terminal runs.
+// quillon-terminal.so: the terminal front end as a module the game (quillon.so) loads for terminal
+// runs: its screen model, the text widths it lays out with, and the ncurses loop.
 
 #include "app/module_entries.hpp"
 #include "app/options.hpp"

@@ -15,6 +15,7 @@
 #include "app/window/sample_worker.hpp"
 #include "app/window/sdl_draw.hpp"
 #include "app/window/ui_layer.hpp"
+#include "app/window/window_icon.hpp"
 #include "platform/camera.hpp"
 #include "platform/frame_pacer.hpp"
 #include "platform/physics.hpp"
@@ -105,6 +106,28 @@ RendererChoice renderer_for(SDL_Window* window) {
     (void)window;
 #endif
     return RendererChoice::Accelerated;
+}
+
+/// Gives the window the desktop entry's class (X11's WM_CLASS, Wayland's app id), unless the
+/// player set one. SDL 2 reads it from the environment when it makes the window, so it is set
+/// before the first frame's thread starts: no other thread of ours is reading the environment.
+void name_the_window_class() {
+#ifndef __EMSCRIPTEN__
+    ::setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
+#endif
+}
+
+/// The teacher's head as the window's icon; SDL keeps a copy of the pixels.
+void set_icon(SDL_Window* window) {
+    IconImage icon = teacher_icon(kWindowIconSize);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon.rgba.data(), icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) {
+        return; // the window goes without; nothing else depends on it
+    }
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
 }
 
 struct FrameFigures {
@@ -291,6 +314,7 @@ bool Session::open() {
         std::fprintf(stderr, "quillon: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
+    set_icon(window_);
     // SDL_RENDER_DRIVER, when the player sets it, chooses over the display's kind.
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && renderer_for(window_) == RendererChoice::Software) {
         // The window's image is X's shared memory, not a GL texture (which is SDL's default).
@@ -920,6 +944,7 @@ bool Session::begin() {
     // It runs beside the opening of the window, which is mostly waiting on the display; nothing
     // else touches the engine or the texts until it has ended.
     attach_services();
+    name_the_window_class();
 #ifdef __EMSCRIPTEN__
     // No threads in the browser: the window first, then the game's first frame and its texts.
     const bool opened = open();

@@ -1,4 +1,4 @@
-// quillon-window.so: the window front end as a module the binary loads for window runs.
+// quillon-window.so: the window front end as a module the game (quillon.so) loads for window runs.
 
 #include "app/module_entries.hpp"
 #include "app/options.hpp"

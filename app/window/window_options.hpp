@@ -1,7 +1,8 @@
 #pragma once
-// What the window front end takes from the command line. The sound levels live here for the
-// session: the settings file has no place for them yet, so they come from --mute,
-// --music-volume and --effects-volume each run.
+// What the window front end is started with: the command line's choices, and the sound levels
+// the start-up worked out for the session (--mute, --music-volume and --effects-volume, else the
+// settings file's `mute`, `music_volume` and `effects_volume`, else full; in the browser, the
+// page's query). The window only reads them; nothing it does writes them back.
 
 #include "app/record.hpp"
 #include "app/round_review.hpp"

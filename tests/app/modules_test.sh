@@ -2,12 +2,12 @@
 # The front ends and the web client are modules loaded only by the runs that use them, and the
 # game itself (quillon.so) is loaded by the `quillon` launcher for every run but --version. The
 # dynamic loader's own account (LD_DEBUG=files) shows that --version maps nothing but the C
-# library, that headless runs and a run that falls back to headless map none of SDL2, ncurses or
-# libcurl, and that a window run, a terminal run and settings naming a real review host do map
-# theirs. Then the game in a folder without its modules: a window or terminal run gives one line
-# and exit status 2, and a real review host gives one log line and an offline round. Last the
-# launcher without the game, or with a game it cannot use: --version still answers, any other
-# run is one line and status 2.
+# library, that headless runs and a run that falls back to headless map none of SDL2, ncurses,
+# utf8proc or libcurl, and that a window run, a terminal run and settings naming a real review
+# host do map theirs. Then the game in a folder without its modules: a window or terminal run
+# gives one line and exit status 2, and a real review host gives one log line and an offline
+# round. Last the launcher without the game, or with a game it cannot use: --version still
+# answers, any other run is one line and status 2.
 #
 # Usage: modules_test.sh path/to/quillon [module folder]   (quillon.so beside it; the module
 # folder as the binary sees it, relative to its own folder or absolute: ../lib/quillon unless
@@ -70,7 +70,7 @@ loads fallback "$quillon" --seed 1 --frames 1  # no display, no terminal: headle
 for run in version headless autoplay fallback; do
     [ "$(cat "$work/$run.status")" = 0 ] || fail "the $run run failed" "$work/$run.err"
     [ -s "$work/$run.files" ] || fail "the $run run left no loader log"
-    for library in libSDL2 libncurses libtinfo libcurl quillon-; do
+    for library in libSDL2 libncurses libtinfo libutf8proc libcurl quillon-; do
         mapped "$run" "$library" && fail "the $run run loaded $library" "$work/$run.files"
     done
 done
@@ -82,6 +82,7 @@ mapped window libSDL2 || fail "the window run did not load SDL2" "$work/window.f
 mapped window libcurl && fail "the window run loaded libcurl" "$work/window.files"
 loads terminal "$quillon" --frontend terminal  # setsid: no terminal to play in, but loaded
 mapped terminal libncursesw || fail "the terminal run did not load ncurses" "$work/terminal.files"
+mapped terminal libutf8proc || fail "the terminal run did not load utf8proc" "$work/terminal.files"
 mapped terminal libSDL2 && fail "the terminal run loaded SDL2" "$work/terminal.files"
 loads web "$quillon" --frontend headless --frames 1 --config "$work/real-host.toml"
 [ "$(cat "$work/web.status")" = 0 ] || fail "the run with a real review host failed" "$work/web.err"

@@ -4,6 +4,8 @@
 
 #include "app/round_review.hpp"
 #include "app/stage.hpp"
+#include "classroom/gmanager.hpp"
+#include "platform/journal.hpp"
 #include "platform/ui.hpp"
 #include "scenes/scene_names.hpp"
 #include "tests/app/terminal_fixture.hpp"
@@ -42,11 +44,55 @@ TEST(Stage, FindsEveryPropOfTheClassroomAndItsHiddenOnesToo) {
     EXPECT_TRUE(stage.classroom());
     EXPECT_EQ(stage.pupil(0), nullptr);
     EXPECT_EQ(stage.pane(5), nullptr);
-    EXPECT_EQ(stage.confetti().size(), 2U);
+    // Every burst the round's end may set off, in the order the controller holds them.
+    const auto& bursts = p.object(names::kCanvas).require_component<game::Gmanager>().WinConfetti;
+    std::vector<const platform::GameObject*> made;
+    for (std::size_t k = 0; k < bursts.size(); ++k) {
+        made.push_back(&bursts[k]);
+    }
+    EXPECT_EQ(made.size(), 3U);
+    EXPECT_EQ(stage.confetti(), made);
     EXPECT_FALSE(stage.party_lights()->active_self()) << "found although it starts switched off";
     ASSERT_NE(stage.group(7), nullptr);
     EXPECT_EQ(stage.group(7)->bubbles.size(), 5U);
     EXPECT_EQ(stage.group(8), nullptr);
+}
+
+TEST(Stage, SeesEveryObjectAWonRoundsEndSwitchesOn) {
+    Played p;
+    p.choose_math();
+    p.play(std::vector<bool>(6, true));
+    p.press("SkipButton");
+    p.reveal(7);
+    const std::size_t before = p.journal.effects().size();
+    p.engine.tap(p.bubble(7, true));
+    p.tick();
+
+    // What the round's end activated, from its "Game Over" line on.
+    std::vector<std::string> activated;
+    bool ended = false;
+    const auto& effects = p.journal.effects();
+    for (std::size_t k = before; k < effects.size(); ++k) {
+        const platform::Effect& e = effects[k];
+        ended = ended || (e.kind == platform::EffectKind::LogLine && e.detail == "Game Over");
+        if (ended && e.kind == platform::EffectKind::ObjectActivated) {
+            activated.push_back(e.subject);
+        }
+    }
+    ASSERT_TRUE(ended) << "the seventh answer ends the round";
+    ASSERT_FALSE(activated.empty()) << "a won round switches the confetti and the lights on";
+
+    const app::Stage& stage = p.stage();
+    int bursts = 0;
+    for (const std::string& name : activated) {
+        SCOPED_TRACE(name);
+        const platform::GameObject& o = p.object(name);
+        const bool confetti = stage.is_confetti(&o);
+        bursts += confetti ? 1 : 0;
+        EXPECT_TRUE(confetti || &o == stage.party_lights()) << "a prop no view can draw";
+    }
+    EXPECT_EQ(bursts, 3);
+    EXPECT_EQ(stage.confetti().size(), 3U);
 }
 
 TEST(Stage, GoesDarkWithItsSceneAndReadsTheNextOneAtTheNextUpdate) {

@@ -8,6 +8,8 @@
 // test with QUILLON_ACCEPT_SNAPSHOTS=1, and review the diff like code.
 
 #include "app/terminal/grid.hpp"
+#include "app/terminal/scene_reading.hpp"
+#include "classroom/gmanager.hpp"
 #include "app/terminal/screen_model.hpp"
 #include "platform/ui.hpp"
 #include "quiz/countries_quiz.hpp"
@@ -253,6 +255,34 @@ TEST(TerminalScreen, SaysWhatTheTeacherAndTheClassDo) {
     }
 }
 
+TEST(TerminalScreen, TellsOfTheConfettiWhicheverBurstIsThrowing) {
+    Played p;
+    p.choose_math();
+    p.play(kAllRight);
+    const auto& bursts = p.object("Canvas").require_component<game::Gmanager>().WinConfetti;
+    ASSERT_EQ(bursts.size(), 3U);
+    const auto class_line = [&] {
+        for (const std::string& line : terminal::read_scene(p.engine, p.stage(), 16.0f / 9).lines) {
+            if (line.rfind("the class", 0) == 0) {
+                return line;
+            }
+        }
+        return std::string();
+    };
+    EXPECT_EQ(class_line(), "the class cheers; confetti rains down");
+    for (std::size_t only = 0; only < bursts.size(); ++only) {
+        SCOPED_TRACE("only burst " + std::to_string(only + 1));
+        for (std::size_t k = 0; k < bursts.size(); ++k) {
+            bursts[k].set_active(k == only);
+        }
+        EXPECT_EQ(class_line(), "the class cheers; confetti rains down");
+    }
+    for (std::size_t k = 0; k < bursts.size(); ++k) {
+        bursts[k].set_active(false);
+    }
+    EXPECT_EQ(class_line(), "the class cheers");
+}
+
 TEST(TerminalScreen, TheBadgeTellsRightFromWrongWithAndWithoutColour) {
     struct Row {
         const char* name;
@@ -407,6 +437,41 @@ TEST(TerminalScreen, TheJumpScareFillsTheScreen) {
 // Text in cells
 // ---------------------------------------------------------------------------------------------
 
+TEST(TerminalGrid, TakesEachCharactersColumnsFromTheCharacterTablesNotTheLocale) {
+    struct Row {
+        const char* name;
+        char32_t code;
+        int columns;
+        bool placeable; ///< false: drawn as U+FFFD
+    };
+    const Row rows[] = {
+        {"ASCII letter", U'A', 1, true},
+        {"ASCII space", U' ', 1, true},
+        {"accented Latin", U'\u00F4', 1, true},
+        {"box drawing", U'\u2502', 1, true},
+        {"CJK ideograph", U'\u4E2D', 2, true},
+        {"Hangul syllable", U'\uAC00', 2, true},
+        {"full-width letter", U'\uFF21', 2, true},
+        {"combining acute", U'\u0301', 0, true},
+        {"Thai vowel mark", U'\u0E47', 0, true},
+        {"zero-width joiner", U'\u200D', 0, true},
+        {"emoji", U'\U0001F600', 2, true},
+        {"a newer emoji", U'\U0001FAE0', 2, true},
+        {"unassigned", U'\u0378', 1, false},
+        {"a noncharacter", U'\U0010FFFF', 1, false},
+        {"beyond Unicode", char32_t{0x110000}, 1, false},
+        {"escape", U'\u001B', 1, false},
+        {"tab", U'\t', 1, false},
+        {"C1 control", U'\u0085', 1, false},
+        {"delete", U'\u007F', 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(terminal::code_point_columns(row.code), row.columns);
+        EXPECT_EQ(terminal::placeable(row.code), row.placeable);
+    }
+}
+
 TEST(TerminalGrid, GivesEachLetterItsColumns) {
     struct Row {
         const char* name;
@@ -414,11 +479,15 @@ TEST(TerminalGrid, GivesEachLetterItsColumns) {
         int columns;
         std::vector<std::string> cells; ///< the first cells written
     };
+    const std::string fffd = "\uFFFD";
     const std::vector<Row> rows{
         {"precomposed accent", "Côte d'Ivoire", 13, {"C", "ô", "t", "e", " ", "d"}},
         {"combining accent", "Co\xCC\x82te", 4, {"C", "o\xCC\x82", "t", "e"}},
         {"wide letters", "日本", 4, {"日", "", "本", ""}},
-        {"invalid byte", "a\xFF" "b", 3, {"a", "?", "b"}},
+        {"emoji", "a\U0001F600b", 4, {"a", "\U0001F600", "", "b"}},
+        {"invalid byte", "a\xFF" "b", 3, {"a", fffd, "b"}},
+        {"an escape from outside", "a\x1B[1mb", 6, {"a", fffd, "[", "1", "m", "b"}},
+        {"an unassigned character", "x\u0378y", 3, {"x", fffd, "y"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -429,6 +498,8 @@ TEST(TerminalGrid, GivesEachLetterItsColumns) {
             EXPECT_EQ(g.at(static_cast<int>(k), 0).glyph, row.cells[k]) << "cell " << k;
         }
     }
+    EXPECT_EQ(terminal::fit_text("ab\x1B" "cdef", 4), "ab" + fffd + "…")
+        << "a cut line shows what the grid will draw";
 }
 
 TEST(TerminalGrid, NeverLeavesHalfAWideLetter) {

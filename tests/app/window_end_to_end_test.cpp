@@ -497,6 +497,75 @@ TEST_F(WindowRun, RealClicksAndKeysReachTheGameAndAResizeKeepsThePictureShape) {
     EXPECT_NE(read(dir_ / "trace").find("prefs-saved"), std::string::npos) << "a normal quit saves";
 }
 
+/// Runs xprop on the window `id`; returns its standard output, or "" when it failed.
+std::string xprop(const std::string& display, const std::string& id,
+                  const std::vector<std::string>& args, const fs::path& dir) {
+    std::vector<std::string> argv{"xprop", "-id", id};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Process p(argv, {{"DISPLAY", display}}, dir / "xprop.out", dir / "xprop.err");
+    const auto status = p.wait(10'000ms);
+    return status == 0 ? read(dir / "xprop.out") : "";
+}
+
+/// The value of `key` in the desktop entry, or "".
+std::string desktop_entry_value(const std::string& key) {
+    std::istringstream entry(read(QUILLON_DESKTOP_ENTRY));
+    std::string line;
+    while (std::getline(entry, line)) {
+        if (line.rfind(key + "=", 0) == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return "";
+}
+
+TEST_F(WindowRun, TheDesktopSeesTheLaunchersClassAndTheTeachersHeadOnTheWindow) {
+    if (!on_path("Xvfb") || !on_path("xdotool") || !on_path("xprop")) {
+        GTEST_SKIP() << "Xvfb, xdotool or xprop is not installed";
+    }
+    const std::string wm_class = desktop_entry_value("StartupWMClass");
+    ASSERT_FALSE(wm_class.empty()) << "the desktop entry names no StartupWMClass";
+    Xvfb x(dir_);
+    ASSERT_FALSE(x.display().empty()) << "no free display for Xvfb";
+    Process game({QUILLON_BINARY, "--frontend", "window", "--seed", "3", "--mute", "--prefs",
+                  (dir_ / "prefs").string(), "--log", (dir_ / "log").string()},
+                 environment({{"DISPLAY", x.display()}}), dir_ / "out", dir_ / "stderr");
+    std::string id = xdotool(x.display(), {"search", "--sync", "--name", "Gremble Quillon"}, dir_);
+    id = id.substr(0, id.find('\n'));
+    ASSERT_FALSE(id.empty()) << "the window did not appear: " << read(dir_ / "stderr");
+
+    EXPECT_EQ(xprop(x.display(), id, {"WM_CLASS"}, dir_),
+              "WM_CLASS(STRING) = \"" + wm_class + "\", \"" + wm_class + "\"\n");
+    // The icon's first numbers are its width and height, then one ARGB word a pixel from the
+    // top left: the corner is see-through, the backdrop beside the head is the drawing's purple.
+    std::istringstream icon(xprop(x.display(), id, {"-notype", "32c", "_NET_WM_ICON"}, dir_));
+    std::string name;
+    icon >> name;
+    ASSERT_EQ(name, "_NET_WM_ICON") << "the window has no icon";
+    std::vector<std::uint32_t> words;
+    for (std::string w; icon >> w;) {
+        if (w == "=") {
+            continue;
+        }
+        words.push_back(static_cast<std::uint32_t>(std::stoul(w.substr(0, w.find(',')))));
+    }
+    ASSERT_GE(words.size(), 2u);
+    const std::uint32_t size = words[0];
+    EXPECT_EQ(words[1], size);
+    ASSERT_EQ(words.size(), 2 + size * size);
+    const auto argb = [&](std::uint32_t x_px, std::uint32_t y_px) {
+        return words[2 + y_px * size + x_px];
+    };
+    EXPECT_EQ(argb(0, 0) >> 24, 0u) << "the corner is see-through";
+    EXPECT_EQ(argb(size * 6 / 64, size / 2), 0xff3a2860u) << "the backdrop's purple";
+    EXPECT_EQ(argb(size * 26 / 64, size * 29 / 64), 0xffc8141eu) << "an eye's red";
+
+    xdotool(x.display(), {"key", "--window", id, "ctrl+q"}, dir_);
+    if (!game.wait(10'000ms)) {
+        game.stop();
+    }
+}
+
 TEST_F(WindowRun, AVirtualDisplayIsDrawnWithoutGlAndLooksTheSameAsWithIt) {
     if (!on_path("Xvfb")) {
         GTEST_SKIP() << "Xvfb is not installed";

@@ -10,6 +10,7 @@
 #include "app/window/draw_list.hpp"
 #include "app/window/figures.hpp"
 #include "app/window/span_fill.hpp"
+#include "classroom/gmanager.hpp"
 #include "platform/animator.hpp"
 #include "platform/physics.hpp"
 
@@ -315,6 +316,26 @@ TEST(WindowShapes, FollowTheRoundFromTheMenuToTheRulerAndTheThrow) {
     room.run_until([&] { return room.object("HitFX").active_in_hierarchy(); }, "the hit");
     n = shapes.build(room);
     EXPECT_TRUE(n.hit_effect);
+}
+
+TEST(WindowShapes, ThrowConfettiFromEveryBurstTheRoundsEndSetsOff) {
+    window_test::Classroom room;
+    Shapes shapes;
+    const auto& bursts =
+        room.object("Canvas").require_component<game::Gmanager>().WinConfetti;
+    ASSERT_GE(bursts.size(), 2U);
+    EXPECT_EQ(shapes.build(room).confetti, 0) << "none before a win";
+
+    bursts[0].set_active(true);
+    room.tick();
+    const int one = shapes.build(room).confetti;
+    ASSERT_GT(one, 0);
+    for (std::size_t k = 1; k < bursts.size(); ++k) {
+        bursts[k].set_active(true);
+    }
+    room.tick();
+    EXPECT_EQ(shapes.build(room).confetti, one * static_cast<int>(bursts.size()))
+        << "every burst the controller switches on throws its paper";
 }
 
 TEST(WindowShapes, DrawThePanesAndTheBallWhereverTheyAreNow) {

@@ -305,13 +305,18 @@ TEST(JumpScareScreen, NothingLeavesTheScreenBeforeTheTapHoweverLongThePlayerWait
 }
 
 TEST(JumpScareScreen, ReturnsToTheRewardsOnTheFirstFrameTheScreamHasStoppedWithOneAdRequest) {
+    enum class Again { Never, Tapped, Called };
     struct Row {
         const char* name;
-        std::optional<double> second_tap_after; // seconds after the first tap
+        Again again;
+        double after; // fraction of the scream played before the second go
     };
     const Row rows[] = {
-        {"one tap", std::nullopt},
-        {"tapped again halfway through the scream", 0.5}, // the second tap changes nothing
+        {"one tap", Again::Never, 0.0},
+        // The panel is in front of the button: the second tap never reaches it.
+        {"tapped again halfway through the scream", Again::Tapped, 0.5},
+        // A direct call while sprung starts the scream over and puts the return off.
+        {"called again halfway through the scream", Again::Called, 0.5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -321,10 +326,28 @@ TEST(JumpScareScreen, ReturnsToTheRewardsOnTheFirstFrameTheScreamHasStoppedWithO
         game.press("JumpscareButton");
         const auto& scream = game.component<platform::AudioSource>("JumpscareSound");
         ASSERT_TRUE(scream.is_playing());
-        const double last_start = game.engine.time();
-        if (row.second_tap_after) {
-            game.run_for(*row.second_tap_after * scream.clip()->length);
-            game.press("JumpscareButton"); // one scare per visit: the scream goes on
+        double last_start = game.engine.time();
+        if (row.again != Again::Never) {
+            game.run_for(row.after * scream.clip()->length);
+            ASSERT_TRUE(scream.is_playing());
+            game.journal.clear();
+            if (row.again == Again::Tapped) {
+                game.press("JumpscareButton");
+                EXPECT_THAT(game.effects({EffectKind::ObjectActivated, EffectKind::SoundStopped,
+                                          EffectKind::SoundPlayed}),
+                            IsEmpty())
+                    << "the tap goes to the panel";
+            } else {
+                game.component<game::JumpScareManager>("Canvas").JumpscareBtn();
+                last_start = game.engine.time();
+                // The panel is already up and the tune already stopped; playing a playing
+                // source starts it over, journalled as one more play.
+                EXPECT_THAT(game.effects({EffectKind::ObjectActivated, EffectKind::SoundStopped,
+                                          EffectKind::SoundPlayed}),
+                            ElementsAre("sound-played JumpscareSound " + scream.clip()->name));
+                EXPECT_TRUE(game.object("JumpscarePanel").active_self());
+                EXPECT_FALSE(game.component<platform::AudioSource>("BgMusic").is_playing());
+            }
         }
         EXPECT_DOUBLE_EQ(scream.started_at(), last_start);
 
