@@ -119,7 +119,9 @@ protected:
         env["XDG_DATA_HOME"] = (dir_ / "data").string();
         env["XDG_CONFIG_HOME"] = (dir_ / "config").string();
         env["SDL_AUDIODRIVER"] = "dummy";
-        env["LSAN_OPTIONS"] = "suppressions=" QUILLON_LSAN_SUPPRESSIONS;
+        // The table compares standard error whole: a sanitized run must not add its list of the
+        // suppressions it used.
+        env["LSAN_OPTIONS"] = "suppressions=" QUILLON_LSAN_SUPPRESSIONS ":print_suppressions=0";
         for (const auto& [name, value] : extra) {
             env[name] = value;
         }
