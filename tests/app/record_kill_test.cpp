@@ -7,6 +7,7 @@
 #include "app/record_store.hpp"
 #include "app/round_review.hpp"
 #include "platform/prefs_store.hpp"
+#include "tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -81,25 +82,10 @@ std::optional<int> reap(pid_t pid) {
     }
 }
 
-class TempFolder {
+/// This file's own scratch folder.
+class TempFolder : public tests::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quillon-record-kill-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        }
-        path_ = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    TempFolder() : tests::TempFolder("quillon-record-kill") {}
 };
 
 /// The records of 0, 1, 2 … kept rounds, counted afresh in memory as far as asked.

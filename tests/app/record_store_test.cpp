@@ -7,6 +7,7 @@
 #include "app/record.hpp"
 #include "app/record_store.hpp"
 #include "platform/prefs_store.hpp"
+#include "tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,25 +34,10 @@ namespace fs = std::filesystem;
 using app::QuizRecord;
 using app::Record;
 
-class TempFolder {
+/// This file's own scratch folder.
+class TempFolder : public tests::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quillon-record-file-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        }
-        path_ = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    TempFolder() : tests::TempFolder("quillon-record-file") {}
 };
 
 void write_file(const fs::path& file, const std::string& bytes) {

@@ -14,6 +14,7 @@
 #include "quiz/geography_quiz.hpp"
 #include "quiz/math_quiz.hpp"
 #include "scenes/scenes.hpp"
+#include "tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,25 +37,10 @@ using app::Record;
 using app::ReviewRow;
 using app::RoundReview;
 
-class TempFolder {
+/// This file's own scratch folder.
+class TempFolder : public tests::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quillon-record-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        }
-        path_ = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    TempFolder() : tests::TempFolder("quillon-record") {}
 };
 
 void write_file(const fs::path& file, const std::string& bytes) {

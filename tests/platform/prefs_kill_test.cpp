@@ -6,6 +6,7 @@
 // that mixed two saves shows at once.
 
 #include "platform/prefs_store.hpp"
+#include "tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -139,25 +140,10 @@ std::string describe_status(int status) {
 }
 
 /// A unique folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
+/// This file's own scratch folder.
+class TempFolder : public tests::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quillon-prefs-kill-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        }
-        path_ = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    TempFolder() : tests::TempFolder("quillon-prefs-kill") {}
 };
 
 struct FolderScan {
