@@ -188,7 +188,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     GameObject& cinematic_panel = make(e, {.name = "MathCinematicPanel", .parent = &canvas});
     add_panel_animator(cinematic_panel, show_hide, false);
     cinematic_panel.add_component<platform::UIText>("~ Quillon is watching you ~",
-                                                    UiRect{0, 900, 1000, 80});
+                                                    UiRect{0, 900, platform::kCanvasSize, 80});
     g.MathCinematicPanel = cinematic_panel;
 
     // Seven question panels: 0 frame, 1 question text, 2 number, 3 the Go control, 4 the
@@ -245,7 +245,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     // sequences, animations and sounds go on behind it.
     GameObject& pause = make(e, {.name = "PausePanel", .parent = &canvas, .active = false});
     pause.add_component<platform::UIImage>(nullptr, platform::Color{0, 0, 0, 170},
-                                           UiRect{0, 0, 1000, 1000});
+                                           UiRect{0, 0, platform::kCanvasSize, platform::kCanvasSize});
     pause.add_component<platform::UIText>("Paused", UiRect{350, 300, 300, 90});
     add_button(e, pause, names::kResumeButton, "Resume", {350, 450, 300, 90}, 'p', canvas,
                "_resume");
