@@ -3,8 +3,8 @@
 // teacher, the classmates and their relays; the ruler, the party lights, the confetti; the ball,
 // the four panes and the landing volume; the 35 answer bubbles; every sound.
 //
-// Layout of the room (scene units, y up): the floor spans x 0…12 and z -4…8; the blackboard is
-// on the wall x = 0, where the teacher stands; the pupils' desks face it; the windows are in
+// Layout of the room (scene units, y up; its measures are in room_geometry.hpp): the blackboard
+// is on the wall x = 0, where the teacher stands; the pupils' desks face it; the windows are in
 // the wall z = 8, next to the ball's spot at (10.5, 1.47, 5.98).
 //
 // Sections: helpers · canvas · cameras · characters · gag props · bubbles · sounds · wiring.
@@ -29,6 +29,7 @@
 #include "reactions/ruler.hpp"
 #include "reactions/window_ball.hpp"
 #include "scenes/classroom_sounds.hpp"
+#include "scenes/room_geometry.hpp"
 #include "scenes/scene_kit.hpp"
 #include "scenes/scene_names.hpp"
 #include "scenes/side_services.hpp"
@@ -584,7 +585,7 @@ void build_props(platform::Engine& e, Built& b) {
     std::array<GameObject*, 4> panes{};
     for (int frame = 0; frame < 2; ++frame) {
         GameObject& f = make(e, {.name = "WindowFrame" + std::to_string(frame + 1),
-                                 .position = {0, 1.0f + static_cast<float>(frame), 8.0f}});
+                                 .position = {0, 1.0f + static_cast<float>(frame), room::kWindowWallZ}});
         for (int side = 0; side < 2; ++side) {
             const int index = frame * 2 + side; // Window1 and Window3 at x 11, 2 and 4 at x 10
             GameObject& pane = make(e, {.name = names::pane(index + 1),
@@ -596,7 +597,7 @@ void build_props(platform::Engine& e, Built& b) {
                                        .use_gravity = true,
                                        .constraints = platform::Constraints::FreezeAll});
             pane.add_component<platform::Collider>(
-                platform::ColliderDef{.half_extents = {0.47f, 0.47f, 0.03f}});
+                platform::ColliderDef{.half_extents = room::kPaneHalfExtents});
             panes[static_cast<std::size_t>(index)] = &pane;
         }
     }
@@ -604,7 +605,7 @@ void build_props(platform::Engine& e, Built& b) {
     GameObject& ball = make(e, {.name = names::kBall, .position = game::kBallRestPosition});
     ball.add_component<platform::Rigidbody>(
         platform::RigidbodyDef{.mass = kBallMass, .use_gravity = false});
-    ball.add_component<platform::Collider>(platform::ColliderDef{.shape = platform::ColliderShape::Sphere, .radius = 0.15f});
+    ball.add_component<platform::Collider>(platform::ColliderDef{.shape = platform::ColliderShape::Sphere, .radius = room::kBallRadius});
     auto& wb = ball.add_component<game::WindowBall>();
     wb.Window1 = *panes[0];
     wb.Window2 = *panes[1];

@@ -5,6 +5,7 @@
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
+#include "scenes/room_geometry.hpp"
 #include "scenes/scene_names.hpp"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace states = scenes::states;
 /// How far an object may be from its rest before it counts as moved.
 constexpr float kMovedDistance = 0.05f; // scene units
 /// Where the panes stand: the wall of the windows.
-constexpr float kWindowWallZ = 8.0f; // scene units
+using scenes::room::kWindowWallZ;
 constexpr int kPanes = names::kPanes;
 
 struct CameraName {

@@ -474,7 +474,7 @@ constexpr float kConfettiDrag = 0.9f, kConfettiFall = 0.9f, kConfettiFlutter = 0
 constexpr float kConfettiHalfSize = 0.05f;
 
 // The ball and the glass.
-constexpr float kBallRadius = 0.15f; // when the ball has no collider to say
+constexpr float kBallRadius = scenes::room::kBallRadius; // when the ball has no collider to say
 constexpr Color kBallRed{215, 45, 45, 255};
 
 // The answer bubbles: one colour per place in the group, their answer and their key.
