@@ -73,7 +73,7 @@ Quat look(float pitch, float yaw) { return platform::euler_degrees(pitch, yaw, 0
 
 using MutableClip = std::shared_ptr<platform::AnimationClip>;
 
-MutableClip mclip(std::string name, double length, bool loop = false) {
+MutableClip new_clip(std::string name, double length, bool loop = false) {
     auto c = std::make_shared<platform::AnimationClip>();
     c->name = std::move(name);
     c->length = length;
@@ -200,7 +200,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
         "clock", {{"", states::kIdle, nullptr, ""},
                   {"go", "Ticking",
                    [] {
-                       auto c = mclip("clock-ticking", 1.0, true);
+                       auto c = new_clip("clock-ticking", 1.0, true);
                        platform::TransformTrack t;
                        t.parts = platform::kRotation;
                        t.keys = {{0.0, {}, {}}, {1.0, {}, platform::euler_degrees(0, 0, -359)}};
@@ -306,7 +306,7 @@ GameObject& cinematic_camera(platform::Engine& e, const Flight& f, std::string_v
                              double length) {
     GameObject& cam = make(e, {.name = f.name, .position = f.from, .rotation = f.from_rot});
     cam.add_component<Camera>(platform::CameraDef{.field_of_view = 50, .depth = 1, .enabled = false});
-    auto fly = mclip(std::string(f.name) + "-flight", length);
+    auto fly = new_clip(std::string(f.name) + "-flight", length);
     add_move(*fly, f.from, f.from_rot, f.to, f.to_rot);
     fly->events.push_back({length, std::string(end_event), {}});
     cam.add_component<Animator>(
@@ -330,9 +330,9 @@ void build_cameras(platform::Engine& e, Built& b) {
                                      .rotation = look(-8, 90), .tag = tags::kMainCamera});
     classroom.add_component<Camera>(
         platform::CameraDef{.field_of_view = 60, .depth = 0, .enabled = false});
-    auto enter = mclip("classroom-enter", 1.5);
+    auto enter = new_clip("classroom-enter", 1.5);
     add_move(*enter, {11.5f, 2.3f, 7.5f}, look(-8, 140), back, look(-8, 90));
-    auto turn = mclip("classroom-turn", 1.0);
+    auto turn = new_clip("classroom-turn", 1.0);
     add_move(*turn, back, look(-8, 90), back, look(-12, 90));
     classroom.add_component<Animator>(controller(
         "classroom-camera",
@@ -409,7 +409,7 @@ void build_cameras(platform::Engine& e, Built& b) {
 
 ControllerPtr sub_controller(const std::string& who) {
     auto pose = [&](const char* name, double length, float lift) {
-        auto c = mclip(who + "-" + name, length);
+        auto c = new_clip(who + "-" + name, length);
         add_pose(*c, {0, 1.6f, 0}, lift, 10);
         return AnimClipPtr(c);
     };
@@ -438,7 +438,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     // The classmates who laugh together.
     GameObject& class_laugh = make(e, {.name = names::kClassmates, .position = {7, 0, 2}});
     auto laugh_clip = [](const char* name) {
-        auto c = mclip(name, 1.5);
+        auto c = new_clip(name, 1.5);
         add_pose(*c, {7, 0, 2}, 0.15f, 15);
         return AnimClipPtr(c);
     };
@@ -463,7 +463,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
                                  .active = false});
     GameObject& hit_fx = make(e, {.name = names::kHitFx, .parent = &ruler, .active = false});
     hit_fx.add_component<platform::ParticleEffect>(0.5);
-    auto swing = mclip("ruler-swing", 1.2);
+    auto swing = new_clip("ruler-swing", 1.2);
     swing->events = {{0.35, "HitSound", {}}, {0.35, "HitFX", {}}, {0.7, "FailSFX", {}},
                      {1.0, "CommentSFX", {}}};
     platform::TransformTrack arc;
@@ -484,7 +484,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     // The teacher's own clips call her relay on the frames that matter; the ruler is switched
     // on for the slap and off again at its end.
     auto pose = [&](const char* name, double length, float lift, float lean) {
-        auto c = mclip(std::string("quillon-") + name, length);
+        auto c = new_clip(std::string("quillon-") + name, length);
         add_pose(*c, at_board, lift, lean, facing_class);
         return c;
     };
@@ -531,7 +531,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
         GameObject& pupil_body = make(e, {.name = names::kPupilBody, .parent = &pupil});
         Animator& pupil_sub = pupil_body.add_component<Animator>(
             sub_controller("pupil" + std::to_string(p + 1)));
-        auto sit = mclip("pupil-idle", 3.0, true);
+        auto sit = new_clip("pupil-idle", 3.0, true);
         add_pose(*sit, seat, 0.02f, 3, look(0, 90));
         pupil.add_component<Animator>(
             controller("pupil", {{triggers::kBackToIdle, states::kIdle, AnimClipPtr(sit), ""}}));
@@ -562,7 +562,7 @@ void build_props(platform::Engine& e, Built& b) {
 
     GameObject& lights =
         make(e, {.name = names::kPartyLights, .position = {6, 3.8f, 2}, .active = false});
-    auto party = mclip("lights-party", 0.8, true);
+    auto party = new_clip("lights-party", 0.8, true);
     platform::TransformTrack spin;
     spin.parts = platform::kRotation;
     spin.keys = {{0.0, {}, {}}, {0.8, {}, platform::euler_degrees(0, 359, 0)}};
