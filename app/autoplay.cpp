@@ -88,7 +88,7 @@ private:
         return nullptr;
     }
 
-    bool shown(std::string_view name) {
+    bool fully_shown(std::string_view name) {
         const GameObject* o = find(name);
         return o != nullptr && platform::ui_visible(*o) && platform::world_scale(*o) >= kFullyShown;
     }
@@ -123,7 +123,7 @@ private:
     }
 
     void press(std::string_view name) {
-        wait_until([&] { return shown(name); }, name);
+        wait_until([&] { return fully_shown(name); }, name);
         GameObject* o = find(name);
         engine_.press(o->require_component<platform::Button>());
         tick(); // the press is delivered in the next frame's input phase
@@ -195,7 +195,7 @@ RoundSummary Player::play_round(int round) {
     for (int q = 1; q <= kQuestions; ++q) {
         press(names::go_button(q));
         const std::string group_name = names::bubbles(q);
-        wait_until([&] { return shown(group_name); }, group_name);
+        wait_until([&] { return fully_shown(group_name); }, group_name);
         run_for(kReadAnswers);
         GameObject& bubble = pick_bubble(q);
         (bubble.tag() == tags::kRightAnswer ? right : wrong) += 1;
@@ -205,27 +205,28 @@ RoundSummary Player::play_round(int round) {
             press(names::kSkipButton);
         }
     }
-    wait_until([&] { return shown(names::kWinPanel) || shown(names::kGameOverPanel); },
+    wait_until([&] { return fully_shown(names::kWinPanel) || fully_shown(names::kGameOverPanel); },
                "the round's end");
-    return RoundSummary{round, quiz_name(quiz), right, wrong, shown(names::kWinPanel)};
+    return RoundSummary{round, quiz_name(quiz), right, wrong, fully_shown(names::kWinPanel)};
 }
 
 void Player::visit_rewards() {
     static constexpr int kCharacters = 3; // the rewards screen's character buttons
-    press(shown(names::kWinPanel) ? names::kWinRewards : names::kGameOverRewards);
+    press(fully_shown(names::kWinPanel) ? names::kWinRewards : names::kGameOverRewards);
     // The characters in turn, so a long run meets every one of them.
     const std::string choice = names::character_button(visits_++ % kCharacters + 1);
     press(choice);
     press(names::kJumpscareButton);
     // The scream ends the jump scare and the game goes back to the rewards screen by itself.
-    wait_until([&] { return engine_.current_scene() == scene_index::kRewards && shown(choice); },
-               "the way back from the jump scare");
+    wait_until(
+        [&] { return engine_.current_scene() == scene_index::kRewards && fully_shown(choice); },
+        "the way back from the jump scare");
     press(names::kRewardsBackButton);
-    wait_until([&] { return shown(names::kStartButton); }, "the classroom's main menu");
+    wait_until([&] { return fully_shown(names::kStartButton); }, "the classroom's main menu");
 }
 
 void Player::restart() {
-    press(shown(names::kWinPanel) ? names::kWinRestart : names::kGameOverRestart);
+    press(fully_shown(names::kWinPanel) ? names::kWinRestart : names::kGameOverRestart);
     tick(); // the classroom loads at the start of this frame
 }
 

@@ -67,7 +67,7 @@ std::string combination_problem(const CLI::App& cli, const Options& o) {
 }
 
 /// The value as a range error shows it: quoted when empty, cut short when long.
-std::string shown(std::string_view text) {
+std::string quoted_value(std::string_view text) {
     constexpr std::size_t kShown = 24; // characters of a bad value repeated back
     if (text.empty()) {
         return "\"\"";
@@ -112,7 +112,8 @@ CLI::Validator whole_in(std::uint64_t low, std::uint64_t high) {
             if (n && *n >= low && *n <= high) {
                 return {};
             }
-            return shown(text) + " is not in " + std::to_string(low) + "…" + std::to_string(high);
+            return quoted_value(text) + " is not in " + std::to_string(low) + "…" +
+                   std::to_string(high);
         },
         "");
 }
@@ -122,7 +123,8 @@ CLI::Validator volume() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
             const std::optional<double> v = decimal_number(text);
-            return v && *v >= 0.0 && *v <= 1.0 ? std::string() : shown(text) + " is not in 0…1";
+            return v && *v >= 0.0 && *v <= 1.0 ? std::string()
+                                               : quoted_value(text) + " is not in 0…1";
         },
         "");
 }
@@ -153,7 +155,7 @@ template <class T> struct Choice {
                 std::transform(key.begin(), key.end(), key.begin(),
                                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
                 return choices.count(key) != 0 ? std::string()
-                                               : shown(text) + " is not one of " + names();
+                                               : quoted_value(text) + " is not one of " + names();
             },
             "");
     }
@@ -285,7 +287,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     auto* geometry_opt =
         cli.add_option("--geometry", geometry, "window size WxH in pixels (default 1280x720)")
             ->check(CLI::Validator(
-                [](std::string& g) { return window::parse_geometry(g) ? "" : shown(g) + " is not WxH of 64 to 16384 pixels"; }, ""))
+                [](std::string& g) { return window::parse_geometry(g) ? "" : quoted_value(g) + " is not WxH of 64 to 16384 pixels"; }, ""))
             ->type_name("WxH");
     auto* mute_opt = cli.add_flag("--mute", o.window.audio.mute, "window: no sound");
     auto* music_opt =

@@ -131,7 +131,7 @@ bool url_rest(std::string_view rest) {
 }
 
 /// `value` quoted for a log line: at most kQuotedBytes, anything unprintable escaped.
-std::string shown(std::string_view value) {
+std::string quoted_value(std::string_view value) {
     std::string out = "\"";
     for (std::size_t i = 0; i < value.size() && i < kQuotedBytes; ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
@@ -275,7 +275,7 @@ SettingsResult parse_settings(std::string_view toml_text) {
             continue;
         }
         const std::string& fallback = defaults.*key.field;
-        const std::string use_default = "; using the default " + shown(fallback);
+        const std::string use_default = "; using the default " + quoted_value(fallback);
         const std::optional<std::string> text = node->value_exact<std::string>();
         if (!text) {
             result.problems.push_back(std::string(key.name) + " must be a quoted string (" +
@@ -284,8 +284,8 @@ SettingsResult parse_settings(std::string_view toml_text) {
             continue;
         }
         if (!key.valid(*text, result.settings)) {
-            result.problems.push_back(std::string(key.name) + " " + shown(*text) + " is not " +
-                                      std::string(key.shape) + use_default);
+            result.problems.push_back(std::string(key.name) + " " + quoted_value(*text) +
+                                      " is not " + std::string(key.shape) + use_default);
             continue;
         }
         result.settings.*key.field = *text;
@@ -342,7 +342,7 @@ SettingsResult parse_settings(std::string_view toml_text) {
         return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
     });
     for (std::size_t i = 0; i < unknown.size() && i < kUnknownKeysLogged; ++i) {
-        result.problems.push_back("unknown key " + shown(unknown[i]->str()) + " ignored");
+        result.problems.push_back("unknown key " + quoted_value(unknown[i]->str()) + " ignored");
     }
     if (unknown.size() > kUnknownKeysLogged) {
         const std::size_t rest = unknown.size() - kUnknownKeysLogged;

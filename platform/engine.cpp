@@ -693,12 +693,12 @@ void Engine::tap(GameObject& object) {
     // A key's tap reaches the object only where a pointer on its centre could.
     const std::vector<Camera*> order = cameras_in_render_order();
     if (!order.empty()) {
-        constexpr float kHeight = 1000.0f;
+        constexpr float kHeight = kCanvasSize;
         const float width = kHeight * picture_aspect_;
         if (auto p = order.back()->project(object.world_position(), width, kHeight)) {
-            const float cx = p->x / width * 1000.0f;
-            const float cy = p->y / kHeight * 1000.0f;
-            if (cx >= 0 && cx < 1000.0f && cy >= 0 && cy < 1000.0f && ui_covers(cx, cy)) {
+            const float cx = p->x / width * kCanvasSize;
+            const float cy = p->y / kHeight * kCanvasSize;
+            if (cx >= 0 && cx < kCanvasSize && cy >= 0 && cy < kCanvasSize && ui_covers(cx, cy)) {
                 return;
             }
         }
@@ -717,7 +717,7 @@ void Engine::press(Button& button) {
 void Engine::tap_screen(float x, float y, float screen_width, float screen_height) {
     // The highest-depth enabled camera sees the tap.
     if (screen_width <= 0 || screen_height <= 0 ||
-        ui_covers(x / screen_width * 1000.0f, y / screen_height * 1000.0f)) {
+        ui_covers(x / screen_width * kCanvasSize, y / screen_height * kCanvasSize)) {
         return; // the UI is in front of the scene
     }
     const std::vector<Camera*> order = cameras_in_render_order();

@@ -109,7 +109,7 @@ public:
     /// Queues a pointer tap at a point of the screen, in pixels from the top left corner,
     /// resolved against the highest-depth enabled camera through the physics world.
     void tap_screen(float x, float y, float screen_width, float screen_height);
-    /// Whether a visible UI image or button covers a point of the 1000 × 1000 canvas.
+    /// Whether a visible UI image or button covers a point of the UI canvas (kCanvasSize each way).
     bool ui_covers(float canvas_x, float canvas_y) const;
     /// Whether UI drawn after `button` (an image, a panel frame, another button) covers its
     /// centre: a press of it is then dropped, as a pointer could not reach it.

@@ -22,7 +22,11 @@ struct Sprite {
     std::vector<std::pair<char, Color>> palette;
 };
 
-/// Where a UI element sits: a rectangle in a 1000 × 1000 virtual canvas (origin top left).
+/// The side of the square virtual canvas the UI is laid out on, in canvas units.
+inline constexpr float kCanvasSize = 1000.0f;
+
+/// Where a UI element sits: a rectangle in the kCanvasSize × kCanvasSize virtual canvas (origin
+/// top left).
 struct UiRect {
     float x = 0, y = 0, width = 0, height = 0;
 };

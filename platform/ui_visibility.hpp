@@ -3,6 +3,7 @@
 // sits in has been scaled away by its animation (panels show and hide by scaling).
 
 #include "platform/game_object.hpp"
+#include "platform/ui.hpp"
 
 namespace platform {
 
@@ -17,9 +18,9 @@ inline float world_scale(const GameObject& object) {
     return s;
 }
 
-/// The point panels scale about, in canvas units: the top middle of the 1000 × 1000 canvas, so
-/// a shrunken panel sits small at the top.
-inline constexpr float kPanelPivotX = 500.0f;
+/// The point panels scale about, in canvas units: the top middle of the canvas, so a shrunken
+/// panel sits small at the top.
+inline constexpr float kPanelPivotX = kCanvasSize / 2;
 inline constexpr float kPanelPivotY = 0.0f;
 
 inline bool ui_visible(const GameObject& object) {

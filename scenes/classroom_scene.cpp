@@ -3,8 +3,8 @@
 // teacher, the classmates and their relays; the ruler, the party lights, the confetti; the ball,
 // the four panes and the landing volume; the 35 answer bubbles; every sound.
 //
-// Layout of the room (scene units, y up): the floor spans x 0…12 and z -4…8; the blackboard is
-// on the wall x = 0, where the teacher stands; the pupils' desks face it; the windows are in
+// Layout of the room (scene units, y up; its measures are in room_geometry.hpp): the blackboard
+// is on the wall x = 0, where the teacher stands; the pupils' desks face it; the windows are in
 // the wall z = 8, next to the ball's spot at (10.5, 1.47, 5.98).
 //
 // Sections: helpers · canvas · cameras · characters · gag props · bubbles · sounds · wiring.
@@ -29,6 +29,7 @@
 #include "reactions/ruler.hpp"
 #include "reactions/window_ball.hpp"
 #include "scenes/classroom_sounds.hpp"
+#include "scenes/room_geometry.hpp"
 #include "scenes/scene_kit.hpp"
 #include "scenes/scene_names.hpp"
 #include "scenes/side_services.hpp"
@@ -72,7 +73,7 @@ Quat look(float pitch, float yaw) { return platform::euler_degrees(pitch, yaw, 0
 
 using MutableClip = std::shared_ptr<platform::AnimationClip>;
 
-MutableClip mclip(std::string name, double length, bool loop = false) {
+MutableClip new_clip(std::string name, double length, bool loop = false) {
     auto c = std::make_shared<platform::AnimationClip>();
     c->name = std::move(name);
     c->length = length;
@@ -188,7 +189,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     GameObject& cinematic_panel = make(e, {.name = "MathCinematicPanel", .parent = &canvas});
     add_panel_animator(cinematic_panel, show_hide, false);
     cinematic_panel.add_component<platform::UIText>("~ Quillon is watching you ~",
-                                                    UiRect{0, 900, 1000, 80});
+                                                    UiRect{0, 900, platform::kCanvasSize, 80});
     g.MathCinematicPanel = cinematic_panel;
 
     // Seven question panels: 0 frame, 1 question text, 2 number, 3 the Go control, 4 the
@@ -199,7 +200,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
         "clock", {{"", states::kIdle, nullptr, ""},
                   {"go", "Ticking",
                    [] {
-                       auto c = mclip("clock-ticking", 1.0, true);
+                       auto c = new_clip("clock-ticking", 1.0, true);
                        platform::TransformTrack t;
                        t.parts = platform::kRotation;
                        t.keys = {{0.0, {}, {}}, {1.0, {}, platform::euler_degrees(0, 0, -359)}};
@@ -245,7 +246,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     // sequences, animations and sounds go on behind it.
     GameObject& pause = make(e, {.name = "PausePanel", .parent = &canvas, .active = false});
     pause.add_component<platform::UIImage>(nullptr, platform::Color{0, 0, 0, 170},
-                                           UiRect{0, 0, 1000, 1000});
+                                           UiRect{0, 0, platform::kCanvasSize, platform::kCanvasSize});
     pause.add_component<platform::UIText>("Paused", UiRect{350, 300, 300, 90});
     add_button(e, pause, names::kResumeButton, "Resume", {350, 450, 300, 90}, 'p', canvas,
                "_resume");
@@ -305,7 +306,7 @@ GameObject& cinematic_camera(platform::Engine& e, const Flight& f, std::string_v
                              double length) {
     GameObject& cam = make(e, {.name = f.name, .position = f.from, .rotation = f.from_rot});
     cam.add_component<Camera>(platform::CameraDef{.field_of_view = 50, .depth = 1, .enabled = false});
-    auto fly = mclip(std::string(f.name) + "-flight", length);
+    auto fly = new_clip(std::string(f.name) + "-flight", length);
     add_move(*fly, f.from, f.from_rot, f.to, f.to_rot);
     fly->events.push_back({length, std::string(end_event), {}});
     cam.add_component<Animator>(
@@ -329,9 +330,9 @@ void build_cameras(platform::Engine& e, Built& b) {
                                      .rotation = look(-8, 90), .tag = tags::kMainCamera});
     classroom.add_component<Camera>(
         platform::CameraDef{.field_of_view = 60, .depth = 0, .enabled = false});
-    auto enter = mclip("classroom-enter", 1.5);
+    auto enter = new_clip("classroom-enter", 1.5);
     add_move(*enter, {11.5f, 2.3f, 7.5f}, look(-8, 140), back, look(-8, 90));
-    auto turn = mclip("classroom-turn", 1.0);
+    auto turn = new_clip("classroom-turn", 1.0);
     add_move(*turn, back, look(-8, 90), back, look(-12, 90));
     classroom.add_component<Animator>(controller(
         "classroom-camera",
@@ -408,7 +409,7 @@ void build_cameras(platform::Engine& e, Built& b) {
 
 ControllerPtr sub_controller(const std::string& who) {
     auto pose = [&](const char* name, double length, float lift) {
-        auto c = mclip(who + "-" + name, length);
+        auto c = new_clip(who + "-" + name, length);
         add_pose(*c, {0, 1.6f, 0}, lift, 10);
         return AnimClipPtr(c);
     };
@@ -437,7 +438,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     // The classmates who laugh together.
     GameObject& class_laugh = make(e, {.name = names::kClassmates, .position = {7, 0, 2}});
     auto laugh_clip = [](const char* name) {
-        auto c = mclip(name, 1.5);
+        auto c = new_clip(name, 1.5);
         add_pose(*c, {7, 0, 2}, 0.15f, 15);
         return AnimClipPtr(c);
     };
@@ -462,7 +463,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
                                  .active = false});
     GameObject& hit_fx = make(e, {.name = names::kHitFx, .parent = &ruler, .active = false});
     hit_fx.add_component<platform::ParticleEffect>(0.5);
-    auto swing = mclip("ruler-swing", 1.2);
+    auto swing = new_clip("ruler-swing", 1.2);
     swing->events = {{0.35, "HitSound", {}}, {0.35, "HitFX", {}}, {0.7, "FailSFX", {}},
                      {1.0, "CommentSFX", {}}};
     platform::TransformTrack arc;
@@ -483,7 +484,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     // The teacher's own clips call her relay on the frames that matter; the ruler is switched
     // on for the slap and off again at its end.
     auto pose = [&](const char* name, double length, float lift, float lean) {
-        auto c = mclip(std::string("quillon-") + name, length);
+        auto c = new_clip(std::string("quillon-") + name, length);
         add_pose(*c, at_board, lift, lean, facing_class);
         return c;
     };
@@ -530,7 +531,7 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
         GameObject& pupil_body = make(e, {.name = names::kPupilBody, .parent = &pupil});
         Animator& pupil_sub = pupil_body.add_component<Animator>(
             sub_controller("pupil" + std::to_string(p + 1)));
-        auto sit = mclip("pupil-idle", 3.0, true);
+        auto sit = new_clip("pupil-idle", 3.0, true);
         add_pose(*sit, seat, 0.02f, 3, look(0, 90));
         pupil.add_component<Animator>(
             controller("pupil", {{triggers::kBackToIdle, states::kIdle, AnimClipPtr(sit), ""}}));
@@ -561,7 +562,7 @@ void build_props(platform::Engine& e, Built& b) {
 
     GameObject& lights =
         make(e, {.name = names::kPartyLights, .position = {6, 3.8f, 2}, .active = false});
-    auto party = mclip("lights-party", 0.8, true);
+    auto party = new_clip("lights-party", 0.8, true);
     platform::TransformTrack spin;
     spin.parts = platform::kRotation;
     spin.keys = {{0.0, {}, {}}, {0.8, {}, platform::euler_degrees(0, 359, 0)}};
@@ -584,7 +585,7 @@ void build_props(platform::Engine& e, Built& b) {
     std::array<GameObject*, 4> panes{};
     for (int frame = 0; frame < 2; ++frame) {
         GameObject& f = make(e, {.name = "WindowFrame" + std::to_string(frame + 1),
-                                 .position = {0, 1.0f + static_cast<float>(frame), 8.0f}});
+                                 .position = {0, 1.0f + static_cast<float>(frame), room::kWindowWallZ}});
         for (int side = 0; side < 2; ++side) {
             const int index = frame * 2 + side; // Window1 and Window3 at x 11, 2 and 4 at x 10
             GameObject& pane = make(e, {.name = names::pane(index + 1),
@@ -596,7 +597,7 @@ void build_props(platform::Engine& e, Built& b) {
                                        .use_gravity = true,
                                        .constraints = platform::Constraints::FreezeAll});
             pane.add_component<platform::Collider>(
-                platform::ColliderDef{.half_extents = {0.47f, 0.47f, 0.03f}});
+                platform::ColliderDef{.half_extents = room::kPaneHalfExtents});
             panes[static_cast<std::size_t>(index)] = &pane;
         }
     }
@@ -604,7 +605,7 @@ void build_props(platform::Engine& e, Built& b) {
     GameObject& ball = make(e, {.name = names::kBall, .position = game::kBallRestPosition});
     ball.add_component<platform::Rigidbody>(
         platform::RigidbodyDef{.mass = kBallMass, .use_gravity = false});
-    ball.add_component<platform::Collider>(platform::ColliderDef{.shape = platform::ColliderShape::Sphere, .radius = 0.15f});
+    ball.add_component<platform::Collider>(platform::ColliderDef{.shape = platform::ColliderShape::Sphere, .radius = room::kBallRadius});
     auto& wb = ball.add_component<game::WindowBall>();
     wb.Window1 = *panes[0];
     wb.Window2 = *panes[1];

@@ -35,10 +35,10 @@ void build_jump_scare(platform::Engine& engine) {
     GameObject& panel =
         make(engine, {.name = names::kJumpscarePanel, .parent = &canvas, .active = false});
     panel.add_component<platform::UIImage>(nullptr, platform::Color{140, 0, 0, 255},
-                                           UiRect{0, 0, 1000, 1000});
+                                           UiRect{0, 0, platform::kCanvasSize, platform::kCanvasSize});
     GameObject& face = make(engine, {.name = names::kJumpscareImage, .parent = &panel});
     manager.Character_JumpscareImage =
-        face.add_component<platform::UIImage>(nullptr, platform::Color{}, UiRect{0, 0, 1000, 1000});
+        face.add_component<platform::UIImage>(nullptr, platform::Color{}, UiRect{0, 0, platform::kCanvasSize, platform::kCanvasSize});
     manager.JumpscarePanel = panel;
 
     GameObject& sounds = make(engine, {.name = "Jump Scare Sounds"});

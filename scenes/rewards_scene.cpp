@@ -20,7 +20,6 @@ namespace {
 using platform::GameObject;
 using platform::UiRect;
 
-constexpr float kCanvasWidth = 1000.0f; // virtual canvas units
 constexpr float kCardMargin = 20.0f;    // canvas units between a card and its column's edge
 
 ClipPtr build_rewards_music() {
@@ -65,7 +64,7 @@ void build_rewards(platform::Engine& engine) {
                                           UiRect{100, 50, 800, 100});
 
     // One column per character: its picture, its name and line, and the button that picks it.
-    const float column = kCanvasWidth / static_cast<float>(cast.size());
+    const float column = platform::kCanvasSize / static_cast<float>(cast.size());
     for (std::size_t i = 0; i < cast.size(); ++i) {
         const CharacterAssets& c = cast[i];
         const std::string number = std::to_string(i + 1);

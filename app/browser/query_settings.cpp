@@ -55,7 +55,7 @@ int hex_value(char c) {
 }
 
 /// `text` quoted for a message: cut short, control bytes written as escapes.
-std::string shown(std::string_view text) {
+std::string quoted_value(std::string_view text) {
     std::string out = "\"" + platform::escape_controls(text.substr(0, kShownBytes));
     if (text.size() > kShownBytes) {
         out += "...";
@@ -87,7 +87,7 @@ std::optional<bool> switch_value(const Key& key, bool has_value, const std::stri
     if (value == "0" || value == "false") {
         return false;
     }
-    problems.push_back(std::string(key.name) + " " + shown(value) + " is not 1 or 0");
+    problems.push_back(std::string(key.name) + " " + quoted_value(value) + " is not 1 or 0");
     return std::nullopt;
 }
 
@@ -139,13 +139,13 @@ QuerySettings settings_from_query(std::string_view query) {
         std::string value;
         if (!percent_decode(pair.substr(0, equals), name) ||
             (has_value && !percent_decode(pair.substr(equals + 1), value))) {
-            result.problems.push_back(shown(pair) + " is not percent-encoded correctly");
+            result.problems.push_back(quoted_value(pair) + " is not percent-encoded correctly");
             continue;
         }
         const auto key = std::find_if(kKeys.begin(), kKeys.end(),
                                       [&](const Key& k) { return k.name == name; });
         if (key == kKeys.end()) {
-            result.problems.push_back("unknown setting " + shown(name));
+            result.problems.push_back("unknown setting " + quoted_value(name));
             continue;
         }
         if (!given.insert(key->name).second) {

@@ -5,6 +5,7 @@
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
+#include "scenes/room_geometry.hpp"
 #include "scenes/scene_names.hpp"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace states = scenes::states;
 /// How far an object may be from its rest before it counts as moved.
 constexpr float kMovedDistance = 0.05f; // scene units
 /// Where the panes stand: the wall of the windows.
-constexpr float kWindowWallZ = 8.0f; // scene units
+using scenes::room::kWindowWallZ;
 constexpr int kPanes = names::kPanes;
 
 struct CameraName {
@@ -85,7 +86,7 @@ std::string capitalised(std::string s) {
 bool visible(const GameObject* o) { return o != nullptr && platform::ui_visible(*o); }
 
 /// The object while it is active in the scene, as a search by name would have found it.
-const GameObject* shown(const GameObject* o) {
+const GameObject* active_or_null(const GameObject* o) {
     return o != nullptr && o->active_in_hierarchy() ? o : nullptr;
 }
 
@@ -215,15 +216,16 @@ std::string class_line(std::string_view laugh_state, std::string_view pupils) {
 SceneReading read_scene(const platform::Engine& engine, const app::Stage& stage, float aspect) {
     SceneReading r;
     name_the_view(engine, r);
-    const GameObject* teacher = shown(stage.teacher());
+    const GameObject* teacher = active_or_null(stage.teacher());
     r.classroom = teacher != nullptr;
     if (r.classroom && r.kind != ViewKind::School) {
-        std::string line = teacher_line(state_of(teacher), state_of(shown(stage.teacher_body())));
+        std::string line =
+            teacher_line(state_of(teacher), state_of(active_or_null(stage.teacher_body())));
         if (visible(stage.party_lights())) {
             line += " under the party lights";
         }
         r.lines.push_back(std::move(line));
-        if (const GameObject* classmates = shown(stage.classmates())) {
+        if (const GameObject* classmates = active_or_null(stage.classmates())) {
             std::string cl = class_line(state_of(classmates), pupils_state(stage));
             if (any_confetti(stage)) {
                 cl += "; confetti rains down";

@@ -22,8 +22,8 @@ using platform::GameObject;
 
 // Sections: styles · layout · canvas · stage · bars · overlays · render.
 
-constexpr float kCanvasUnits = 1000.0f;
-constexpr float kCanvasCentre = 500.0f; // panels scale about the canvas's centre
+using platform::kCanvasSize;
+constexpr float kCanvasCentre = kCanvasSize / 2; // panels scale about the canvas's centre
 /// A picture covering this share of the canvas each way is drawn full screen.
 constexpr float kFullScreenShare = 0.8f;
 /// A text at least this tall in the canvas is a title.
@@ -118,7 +118,7 @@ struct Box {
 };
 
 int cell_of(float units, int cells) {
-    return static_cast<int>(std::lround(units * static_cast<float>(cells) / kCanvasUnits));
+    return static_cast<int>(std::lround(units * static_cast<float>(cells) / kCanvasSize));
 }
 
 /// A canvas rectangle, scaled by its panels about the canvas's centre, in cells of the canvas.
@@ -387,8 +387,8 @@ private:
         const platform::UiRect r = image.rect();
         const Box b = to_cells(r, scale, l_);
         if (const auto& sprite = image.sprite()) {
-            const bool covers = r.width * scale >= kCanvasUnits * kFullScreenShare &&
-                                r.height * scale >= kCanvasUnits * kFullScreenShare;
+            const bool covers = r.width * scale >= kCanvasSize * kFullScreenShare &&
+                                r.height * scale >= kCanvasSize * kFullScreenShare;
             if (covers || under_jump_scare_panel(o)) {
                 full_screen_.push_back({sprite});
                 return;
@@ -399,8 +399,8 @@ private:
         if (image.color().a == 0) {
             return;
         }
-        if (r.width * scale >= kCanvasUnits * kFullScreenShare &&
-            r.height * scale >= kCanvasUnits * kFullScreenShare) {
+        if (r.width * scale >= kCanvasSize * kFullScreenShare &&
+            r.height * scale >= kCanvasSize * kFullScreenShare) {
             backdrop_ = nearest_colour(image.color()); // a flash of colour over the whole screen
             if (st_.color) {
                 g_.tint(0, l_.canvas_top, g_.cols(), l_.canvas_rows, *backdrop_);

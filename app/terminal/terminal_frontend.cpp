@@ -142,9 +142,9 @@ private:
 
 /// One curses session on the controlling terminal: open in the constructor, closed (endwin) in
 /// the destructor, whatever ends the loop.
-class Session {
+class CursesSession {
 public:
-    explicit Session(bool want_color) {
+    explicit CursesSession(bool want_color) {
         // The game draws on the terminal even when standard output is redirected (--trace > f).
         std::FILE* out = stdout;
         std::FILE* in = stdin;
@@ -189,7 +189,7 @@ public:
         }
     }
 
-    ~Session() {
+    ~CursesSession() {
         endwin();
         delscreen(screen_);
         g_tty_fd = -1;
@@ -197,8 +197,8 @@ public:
             std::fclose(tty_);
         }
     }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    CursesSession(const CursesSession&) = delete;
+    CursesSession& operator=(const CursesSession&) = delete;
 
     bool color() const { return color_; }
     bool default_colours() const { return default_colours_; }
@@ -255,7 +255,7 @@ short curses_colour(Colour c, bool default_colours, bool background) {
 /// Paints grids, sending only the cells that changed since the last one.
 class Screen {
 public:
-    explicit Screen(const Session& session) : session_(session) {}
+    explicit Screen(const CursesSession& session) : session_(session) {}
 
     void paint(Grid g, bool everything) {
         if (everything || shown_.cols() != g.cols() || shown_.rows() != g.rows()) {
@@ -314,7 +314,7 @@ private:
         return n;
     }
 
-    const Session& session_;
+    const CursesSession& session_;
     Grid shown_{0, 0};
     std::map<std::pair<Colour, Colour>, short> pairs_;
     short next_pair_ = 1;
@@ -474,7 +474,7 @@ int run(platform::Engine& engine, const TerminalOptions& options) {
     {
         const SignalGuard signals;
         try {
-            Session session(options.color);
+            CursesSession session(options.color);
             Screen screen(session);
             bool everything = true;
             bool quit = false;

@@ -25,12 +25,11 @@ using platform::Collider;
 using platform::GameObject;
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kT = kWallThickness;
 constexpr float kCeiling = kRoomHigh.y;
 constexpr float kWallTop = kCeiling + 0.2f; // the outer walls reach over the ceiling
 constexpr float kEaves = 0.45f;             // the roof's overhang
 constexpr float kRidge = 1.8f;              // the roof's height over the wall tops
-constexpr float kFront = kRoomHigh.z + kT;  // the outer face of the window wall
+constexpr float kFront = kRoomHigh.z + kWallThickness;  // the outer face of the window wall
 
 constexpr Color kFloorA{150, 110, 72, 255};
 constexpr Color kFloorB{136, 98, 64, 255};
@@ -90,8 +89,9 @@ void wall_with_opening(DrawList& l, float z, float x0, float x1, float top, cons
 bool underground(Vec3 p) { return p.y < -0.3f; }
 
 Layer layer_at(Vec3 p) {
-    const bool inside = p.x > kRoomLow.x - kT && p.x < kRoomHigh.x + kT && p.y < kWallTop &&
-                        p.z > kRoomLow.z - kT && p.z < kRoomHigh.z + kT;
+    const bool inside = p.x > kRoomLow.x - kWallThickness && p.x < kRoomHigh.x + kWallThickness &&
+                        p.y < kWallTop &&
+                        p.z > kRoomLow.z - kWallThickness && p.z < kRoomHigh.z + kWallThickness;
     return inside ? Layer::Inside : Layer::Outside;
 }
 
@@ -321,7 +321,8 @@ template <class Opening> void paint_inside(DrawList& l, const Opening& o) {
 /// Brick walls, the roof with its eaves, gables and soffits.
 template <class Opening> void paint_outside(DrawList& l, const Opening& o) {
     const float x0 = kX0, x1 = kX1, z0 = kZ0;
-    const float ox0 = x0 - kT, ox1 = x1 + kT, oz0 = z0 - kT, oz1 = kFront;
+    const float ox0 = x0 - kWallThickness, ox1 = x1 + kWallThickness;
+    const float oz0 = z0 - kWallThickness, oz1 = kFront;
     l.begin_part(Layer::ShellOuter, {6, 2, 2});
     face_x(l, ox0, 0, kWallTop, oz0, oz1, -1, kBrick);
     face_x(l, ox1, 0, kWallTop, oz0, oz1, 1, kBrick);
@@ -474,7 +475,7 @@ constexpr float kConfettiDrag = 0.9f, kConfettiFall = 0.9f, kConfettiFlutter = 0
 constexpr float kConfettiHalfSize = 0.05f;
 
 // The ball and the glass.
-constexpr float kBallRadius = 0.15f; // when the ball has no collider to say
+constexpr float kBallRadius = scenes::room::kBallRadius; // when the ball has no collider to say
 constexpr Color kBallRed{215, 45, 45, 255};
 
 // The answer bubbles: one colour per place in the group, their answer and their key.

@@ -12,6 +12,7 @@
 
 #include "app/stage.hpp"
 #include "app/window/draw_list.hpp"
+#include "scenes/room_geometry.hpp"
 #include "app/window/view_math.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
@@ -39,8 +40,8 @@ using TextCards = std::function<TextCard(std::string_view text)>;
 using StartTimes = std::map<std::string, double, std::less<>>;
 
 /// The room the classroom scene lays out (scene units).
-inline constexpr Vec3 kRoomLow{0.0f, 0.0f, -4.0f};
-inline constexpr Vec3 kRoomHigh{12.0f, 4.2f, 8.0f};
+using scenes::room::kRoomHigh;
+using scenes::room::kRoomLow;
 inline constexpr float kWallThickness = 0.25f; // scene units
 
 /// What a frame's build found, for tests and the frame statistics.

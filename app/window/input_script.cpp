@@ -139,7 +139,7 @@ ParsedScript parse_script(std::string_view text) {
         } else if (g->command == Command::Click) {
             const auto x = number(t.words[1]);
             const auto y = number(t.words[2]);
-            if (!x || !y || *x > 1000 || *y > 1000) {
+            if (!x || !y || *x > platform::kCanvasSize || *y > platform::kCanvasSize) {
                 fail("click takes a point of the canvas, 0…1000 each way");
                 return out;
             }

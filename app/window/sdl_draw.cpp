@@ -487,7 +487,8 @@ std::optional<ChannelShifts> byte_channels(const SDL_PixelFormat& f) {
 } // namespace
 
 void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text,
-                  std::vector<SDL_Vertex>& scratch, const SDL_Rect& picture, const Beyond& beyond) {
+                  std::vector<SDL_Vertex>& scratch, const SDL_Rect& picture,
+                  const OutdoorsClip& beyond) {
     bool clipped = false;
     for (std::size_t b = 0; b < painted.batch_count; ++b) {
         const Batch& batch = painted.batches[b];

@@ -104,13 +104,14 @@ private:
 /// The sky behind the 3D picture (or the plain backdrop of a screen without a camera).
 void draw_backdrop(SDL_Renderer* renderer, const Viewport& viewport, bool sky);
 /// Where the batches of what lies beyond the room's walls may be drawn.
-struct Beyond {
+struct OutdoorsClip {
     bool drawn = true;            ///< false: the eye is in the room and its window is not in view
     const SDL_Rect* clip = nullptr; ///< the window opening on screen, or none to limit them
 };
 /// The painter's batches; `picture` is the clip rectangle of the whole picture.
 void draw_batches(SDL_Renderer* renderer, const Painted& painted, const TextCache& text,
-                  std::vector<SDL_Vertex>& scratch, const SDL_Rect& picture, const Beyond& beyond);
+                  std::vector<SDL_Vertex>& scratch, const SDL_Rect& picture,
+                  const OutdoorsClip& beyond);
 
 struct UiHighlights {
     const UiItem* hovered = nullptr;

@@ -12,6 +12,7 @@
 
 #include "platform/camera.hpp"
 #include "platform/math.hpp"
+#include "platform/ui.hpp"
 
 #include <array>
 #include <cstddef>
@@ -32,7 +33,7 @@ struct Point2 {
 };
 
 /// The side of the UI canvas, in canvas units (platform::UiRect).
-inline constexpr float kCanvasSize = 1000.0f;
+using platform::kCanvasSize;
 
 /// The narrowest picture (width over height) a camera's own lens is used for; a narrower one is
 /// seen through a wider lens that takes in as much across.

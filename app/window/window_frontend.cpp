@@ -150,12 +150,12 @@ struct FrameFigures {
 
 } // namespace
 
-class Session final : public ScriptHost {
+class WindowSession final : public ScriptHost {
 public:
-    Session(platform::Engine& engine, const WindowOptions& options)
+    WindowSession(platform::Engine& engine, const WindowOptions& options)
         : engine_(engine), options_(options), controls_(engine, stage_),
           overlays_([](std::string_view text) { SDL_SetClipboardText(std::string(text).c_str()); }) {}
-    ~Session() override;
+    ~WindowSession() override;
 
     int run();
     /// Everything before the first frame the player sees: the script, the window, the game's
@@ -261,7 +261,7 @@ private:
     Clock::time_point started_ = Clock::now();
 };
 
-Session::~Session() {
+WindowSession::~WindowSession() {
     if (listener_ != 0) {
         engine_.journal().unsubscribe(listener_);
     }
@@ -286,7 +286,7 @@ Session::~Session() {
     drain_library_lines();
 }
 
-bool Session::open() {
+bool WindowSession::open() {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -342,7 +342,7 @@ bool Session::open() {
     return true;
 }
 
-void Session::attach_services() {
+void WindowSession::attach_services() {
     engine_.set_picture_aspect(static_cast<float>(options_.width) / static_cast<float>(options_.height));
     engine_.set_device({options_.width, options_.height, kDesktopDpi, platform::DevicePlatform::Desktop});
     engine_.set_share_sheet(std::make_unique<WindowShareSheet>(overlays_, engine_));
@@ -365,7 +365,7 @@ void Session::attach_services() {
     engine_.set_audio_output(&mixer_);
 }
 
-void Session::after_open() {
+void WindowSession::after_open() {
     // The engine learns the screen it is really on.
     float dpi = 0;
     if (SDL_GetDisplayDPI(std::max(SDL_GetWindowDisplayIndex(window_), 0), &dpi, nullptr, nullptr) != 0 ||
@@ -380,7 +380,7 @@ void Session::after_open() {
     }
 }
 
-void Session::present_opening() {
+void WindowSession::present_opening() {
     // One flat colour: the quickest picture there is (a gradient costs a software renderer
     // more than the rest of the window's opening).
     SDL_SetRenderDrawColor(renderer_, 58, 40, 96, 255);
@@ -389,7 +389,7 @@ void Session::present_opening() {
     figures_.first_present = Clock::now();
 }
 
-void Session::warm_up_drawing() {
+void WindowSession::warm_up_drawing() {
     if (software_) {
         return;
     }
@@ -417,7 +417,7 @@ void Session::warm_up_drawing() {
     SDL_RenderClear(renderer_); // nothing of it is ever shown
 }
 
-void Session::prepare_texts() {
+void WindowSession::prepare_texts() {
     ttf_ = TTF_Init() == 0;
     text_ = std::make_unique<TextCache>(nullptr, ttf_ ? font_candidates() : std::vector<std::string>{});
     text_->warm_up();
@@ -440,7 +440,7 @@ void Session::prepare_texts() {
     }
 }
 
-void Session::open_audio() {
+void WindowSession::open_audio() {
     if (options_.audio.mute) {
         return; // nothing to hear: no device needed
     }
@@ -487,7 +487,7 @@ void Session::open_audio() {
     SDL_PauseAudioDevice(audio_, 0);
 }
 
-Point2 Session::to_output(int x, int y) const {
+Point2 WindowSession::to_output(int x, int y) const {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
@@ -496,12 +496,12 @@ Point2 Session::to_output(int x, int y) const {
     return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
 }
 
-Point2 Session::to_window(Point2 p) const {
+Point2 WindowSession::to_window(Point2 p) const {
     const Point2 one = to_output(1000, 1000);
     return {p.x * 1000.0f / one.x, p.y * 1000.0f / one.y};
 }
 
-void Session::click(Point2 pixel) {
+void WindowSession::click(Point2 pixel) {
     const Point2 at = to_window(pixel);
     SDL_Event e{};
     e.button.windowID = SDL_GetWindowID(window_);
@@ -517,7 +517,7 @@ void Session::click(Point2 pixel) {
     SDL_PushEvent(&e);
 }
 
-void Session::key(std::string_view name) {
+void WindowSession::key(std::string_view name) {
     const std::string n(name);
     SDL_Event e{};
     e.key.windowID = SDL_GetWindowID(window_);
@@ -538,7 +538,7 @@ void Session::key(std::string_view name) {
     SDL_PushEvent(&e);
 }
 
-void Session::focus(bool gained) {
+void WindowSession::focus(bool gained) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = SDL_GetWindowID(window_);
@@ -547,7 +547,7 @@ void Session::focus(bool gained) {
     SDL_PushEvent(&e);
 }
 
-void Session::handle(const SDL_Event& e) {
+void WindowSession::handle(const SDL_Event& e) {
     const bool blocked = overlays_.blocks_input(now());
     switch (e.type) {
     case SDL_QUIT:
@@ -655,7 +655,7 @@ void Session::handle(const SDL_Event& e) {
     }
 }
 
-void Session::frame_picture(bool draw) {
+void WindowSession::frame_picture(bool draw) {
     stage_.update(engine_); // a scene loaded since the last frame is read again
     review_.observe(review_offered());
     if (engine_.scene_loads() != record_loads_) {
@@ -713,7 +713,7 @@ void Session::frame_picture(bool draw) {
             model_.build(engine_, stage_, *view_, cards, overlays_.particle_starts(), list_);
         paint(list_, *view_, model_.room(), painted_);
         // From inside the room the sky and the yard show only through the window.
-        Beyond beyond;
+        OutdoorsClip beyond;
         SDL_Rect portal{};
         std::array<Vec3, 4> opening{};
         if (counts.room && view_->eye_inside(model_.room().low, model_.room().high)) {
@@ -756,7 +756,7 @@ void Session::frame_picture(bool draw) {
     figures_.triangles_max = std::max(figures_.triangles_max, triangles);
 }
 
-RoundLayerState Session::round_layer_state() const {
+RoundLayerState WindowSession::round_layer_state() const {
     RoundLayerState state;
     if (options_.watch != nullptr) {
         const auto& hint = options_.watch->hinted_bubble();
@@ -771,7 +771,7 @@ RoundLayerState Session::round_layer_state() const {
     return state;
 }
 
-void Session::take_screenshots() {
+void WindowSession::take_screenshots() {
     for (const std::string& name : shots_) {
         if (options_.screenshot_dir.empty()) {
             if (!screenshot_dir_warned_) {
@@ -789,7 +789,7 @@ void Session::take_screenshots() {
     shots_.clear();
 }
 
-void Session::write_figures() const {
+void WindowSession::write_figures() const {
     if (options_.stats_file.empty()) {
         return;
     }
@@ -835,7 +835,7 @@ void Session::write_figures() const {
     out << "video_driver " << (SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "?") << "\n";
 }
 
-bool Session::step() {
+bool WindowSession::step() {
     const auto frame_limit_reached = [this](long long n) {
         return options_.frames && n >= *options_.frames;
     };
@@ -920,7 +920,7 @@ bool Session::step() {
     return true;
 }
 
-bool Session::begin() {
+bool WindowSession::begin() {
     status_ = 2;
     if (!options_.input_script.empty()) {
         std::ifstream in(options_.input_script);
@@ -976,13 +976,13 @@ bool Session::begin() {
     return true;
 }
 
-int Session::end() {
+int WindowSession::end() {
     engine_.save_prefs(); // a normal quit writes what the game set
     write_figures();
     return status_;
 }
 
-int Session::run() {
+int WindowSession::run() {
     if (!begin()) {
         return status_;
     }
@@ -995,7 +995,7 @@ int Session::run() {
     return end();
 }
 
-void Session::resize(int width, int height) {
+void WindowSession::resize(int width, int height) {
     if (window_ == nullptr || width < kMinWindowSide || height < kMinWindowSide) {
         return;
     }
@@ -1006,7 +1006,7 @@ void Session::resize(int width, int height) {
     engine_.set_device({w, h, engine_.device().dpi, engine_.device().platform});
 }
 
-std::vector<TapTarget> Session::targets() const {
+std::vector<TapTarget> WindowSession::targets() const {
     std::vector<TapTarget> out;
     if (overlays_.blocks_input(now()) || review_.open()) {
         return out; // nothing behind an overlay takes a tap
@@ -1047,7 +1047,7 @@ std::vector<TapTarget> Session::targets() const {
     return out;
 }
 
-void Session::set_hidden(bool hidden) {
+void WindowSession::set_hidden(bool hidden) {
     if (hidden) {
         controls_.focus_lost(ui_); // the game's own pause, as a player would press it
         if (audio_ != 0) {
@@ -1066,12 +1066,12 @@ int run(platform::Engine& engine, const WindowOptions& options) {
     if (const char* stats = std::getenv("QUILLON_FRAME_STATS"); o.stats_file.empty() && stats != nullptr) {
         o.stats_file = stats;
     }
-    Session session(engine, o);
+    WindowSession session(engine, o);
     return session.run();
 }
 
 FrameLoop::FrameLoop(platform::Engine& engine, const WindowOptions& options)
-    : options_(options), session_(std::make_unique<Session>(engine, options_)) {}
+    : options_(options), session_(std::make_unique<WindowSession>(engine, options_)) {}
 
 FrameLoop::~FrameLoop() = default;
 

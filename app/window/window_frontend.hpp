@@ -16,7 +16,7 @@
 
 namespace window {
 
-class Session;
+class WindowSession;
 
 /// Plays in a window until the player closes it (or the script or the frame count ends);
 /// saves the preferences on the way out. `engine` is set up with the first scene requested.
@@ -59,7 +59,7 @@ public:
 
 private:
     WindowOptions options_;
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<WindowSession> session_;
     bool opened_ = false;
 };
 

@@ -260,7 +260,7 @@ long resident_kib() {
 }
 
 /// `line` with its line breaks shown, for the printed table.
-std::string shown(const std::string& line) {
+std::string with_breaks_written(const std::string& line) {
     std::string out;
     for (const char c : line) {
         out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
@@ -425,7 +425,7 @@ TEST_F(ShowLive, EachServerBehaviourEndsInItsLogLinesAndFlag) {
 
             table << "  " << row.name << " | " << before << " -> " << Show::In_Review << " |";
             for (const std::string& line : live.lines) {
-                table << " [" << shown(line) << "]";
+                table << " [" << with_breaks_written(line) << "]";
             }
             table << " | " << std::fixed << std::setprecision(0) << seconds * 1000.0 << " ms";
             if (row.watch_memory) {
