@@ -6,13 +6,9 @@
 // This file uses the C library only (no C++ library, no exceptions, no static objects): the
 // link drops libstdc++ and the loader has next to nothing to do before main().
 //
-// The launcher is the one place that looks for the module folder: the install's module folder
+// quillon.so is looked for where the modules are (app/modules.hpp): the install's module folder
 // as seen from this binary's folder (games/../lib/quillon under the prefix), then beside the
-// binary, where a build tree keeps it. The folder quillon.so is found in is the module folder of
-// the run: the launcher checks that quillon.so is of its own version and hands that folder to
-// the game's entry point, and the game loads its modules from there and nowhere else
-// (app/modules.hpp). It is this way round because the launcher has to find quillon.so before
-// anything of the game can run; the game, given the folder, has nothing left to search.
+// binary, where a build tree keeps it.
 
 #include "app/game_entry.hpp"
 
@@ -20,7 +16,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILLON_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define QUILLON_SANITIZED 1
+#endif
+#endif
 
 #ifndef QUILLON_VERSION
 #error "QUILLON_VERSION: the game's version"
@@ -96,9 +102,46 @@ int game_folders(Path (&folders)[2]) {
     return 2;
 }
 
+#ifndef QUILLON_SANITIZED
+/// Whether something may be preloaded into the process that is not valgrind's own: a library
+/// in LD_PRELOAD (a heap profiler, an interposer) or in /etc/ld.so.preload.
+bool other_preloads() {
+    if (::access("/etc/ld.so.preload", F_OK) == 0) {
+        return true;
+    }
+    const char* list = std::getenv("LD_PRELOAD");
+    for (const char* entry = list; entry != nullptr && *entry != '\0';) {
+        const std::size_t length = std::strcspn(entry, ": ");
+        const char* name = entry;
+        for (const char* c = entry; c < entry + length; ++c) {
+            name = *c == '/' ? c + 1 : name;
+        }
+        // valgrind's tools replace functions by address, whatever the order of lookups.
+        if (length > 0 && std::strncmp(name, "vgpreload_", 10) != 0) {
+            return true;
+        }
+        entry += length + (entry[length] != '\0' ? 1 : 0);
+    }
+    return false;
+}
+#endif
+
 /// How the game is loaded. RTLD_GLOBAL: the front-end modules it loads later link to it. Lazy
-/// binding, as a program's own libraries get: a run binds only the functions it calls.
-constexpr int kGameLoadFlags = RTLD_LAZY | RTLD_GLOBAL;
+/// binding, as a program's own libraries get: a run binds only the functions it calls. And,
+/// where nothing else is preloaded, RTLD_DEEPBIND: each of the thousands of symbols the game and
+/// its libraries look up at load (most of them the C++ library's and Bullet's into themselves)
+/// is looked for among the game's libraries before this launcher and the C library, which hold
+/// few of them: about an eighth of the game's start-up. A preloaded library must still see the
+/// game's calls, and a sanitizer's runtime refuses RTLD_DEEPBIND: those keep the usual order.
+int game_load_flags() {
+    int flags = RTLD_LAZY | RTLD_GLOBAL;
+#ifndef QUILLON_SANITIZED
+    if (!other_preloads()) {
+        flags |= RTLD_DEEPBIND;
+    }
+#endif
+    return flags;
+}
 
 } // namespace
 
@@ -112,19 +155,19 @@ int main(int argc, char** argv) {
     Path folders[2];
     const int count = game_folders(folders);
     Path found;
-    const char* module_folder = nullptr;
-    for (int i = 0; i < count && module_folder == nullptr; ++i) {
-        if (join(found, folders[i].text, "/", kGameFile) && ::access(found.text, R_OK) == 0) {
-            module_folder = folders[i].text;
+    for (int i = 0; i < count && found.text[0] == '\0'; ++i) {
+        Path candidate;
+        if (join(candidate, folders[i].text, "/", kGameFile) && ::access(candidate.text, R_OK) == 0) {
+            found = candidate;
         }
     }
-    if (module_folder == nullptr) {
+    if (found.text[0] == '\0') {
         std::fprintf(stderr, "quillon: the game is not installed: no %s in %s%s%s\n", kGameFile,
                      folders[0].text, count == 2 ? " or " : "", count == 2 ? folders[1].text : "");
         return kExitCannotStart;
     }
 
-    void* game = ::dlopen(found.text, kGameLoadFlags);
+    void* game = ::dlopen(found.text, game_load_flags());
     if (game == nullptr) {
         const char* why = ::dlerror();
         std::fprintf(stderr, "quillon: cannot load the game: %s\n", why != nullptr ? why : found.text);
@@ -144,5 +187,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillon: %s has no quillon_game_main: reinstall the game\n", found.text);
         return kExitCannotStart;
     }
-    return game_main(argc, argv, module_folder);
+    return game_main(argc, argv);
 }
