@@ -120,10 +120,11 @@ TEST(RecordFile, WhatIsNotARecordOfOursIsToldApart) {
 }
 
 TEST(RecordFile, EachPreferencesFileHasItsOwnRecordFile) {
-    EXPECT_EQ(app::record_path_for("/home/p/.local/share/quillon/preferences", false),
-              "/home/p/.local/share/quillon/record.toml");
-    EXPECT_EQ(app::record_path_for("/tmp/run-a/prefs", true), "/tmp/run-a/prefs.record.toml");
-    EXPECT_NE(app::record_path_for("/tmp/a", true), app::record_path_for("/tmp/b", true));
+    const fs::path data = fs::path("data-home") / "quillon";
+    EXPECT_EQ(app::record_path_for(data / "preferences", false), data / "record.toml");
+    const fs::path run = fs::path("run-a") / "prefs";
+    EXPECT_EQ(app::record_path_for(run, true), fs::path("run-a") / "prefs.record.toml");
+    EXPECT_NE(app::record_path_for("a", true), app::record_path_for("b", true));
 }
 
 /// A folder with a preferences file and its record file, and the stores' log lines.
