@@ -1,0 +1,45 @@
+#pragma once
+// A host owns the loop of a run: the terminal, the window, the browser's main loop and headless
+// runs all drive the game through the same four calls, so a run is started, fed, stepped and
+// ended the same way whoever shows it.
+//
+//   start()    opens what the host needs (a window, the terminal) and runs the game's first
+//              frame; false when it cannot, and stop() then gives the status
+//   event(c)   one command for the host's input router: the host's own translated events, and
+//              the commands of any input source (autoplay, a page's script)
+//   frame()    one frame: the host's own pending events, the engine's tick, the picture and,
+//              where the host paces itself, the wait; false once the run is over
+//   stop()     what the game set is saved and the host closed; the exit status
+//
+// run_host() is the loop a native host runs; the browser calls the same four from its main loop.
+
+#include "app/model/command.hpp"
+
+namespace app {
+
+class FrameModel;
+
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual bool start() = 0;
+    virtual void event(const Command& command) = 0;
+    virtual bool frame() = 0;
+    virtual int stop() = 0;
+    /// What the player can see and do after the last frame.
+    virtual const FrameModel& model() const = 0;
+};
+
+/// Something that plays for the player: asked once before each frame, it gives its commands
+/// through `host.event`. Returns false once it has nothing more to play (the run then ends).
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    virtual bool poll(const FrameModel& model, Host& host) = 0;
+};
+
+/// start(), then frame() (each after the source's poll) until either says the run is over, then
+/// stop(). Returns stop()'s status, or the source's when it failed.
+int run_host(Host& host, InputSource* source = nullptr);
+
+} // namespace app
