@@ -112,7 +112,8 @@ diff -u expected-over-5 listed-over-5 > diff || fail "--over 5 lists other funct
 python3 "$script" src > listed-default 2> err
 status=$?
 [ "$status" -eq 0 ] || fail "src with no function over 120 lines exits $status, not 0" err
-[ -s listed-default ] && fail "src has no function over 120 lines, but some were listed" listed-default
+[ -s listed-default ] && fail "src has no function over 120 lines, yet some were listed" \
+    listed-default
 
 python3 "$script" no-such-folder > listed 2> err
 status=$?
