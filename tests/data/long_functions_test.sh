@@ -1,10 +1,10 @@
 #!/bin/bash
-# scripts/long-functions finds every function and its length on a sample with the traps of our
-# code: braces in strings, characters, raw strings and comments, digit separators, braces in a
-# default argument and a constructor's initializers, an operator=, tables and lambdas at
-# namespace scope (no function), a lambda inside a function (part of it), an #if whose branches
-# open a brace each, and a macro that defines a function. Its exit status says whether it listed
-# any; it reads only source files of a folder.
+# scripts/long-functions finds every function, its length and the namespaces and classes it is
+# in, on a sample with the traps of our code: braces in strings, characters, raw strings and
+# comments, digit separators, braces in a default argument and a constructor's initializers, an
+# operator=, tables and lambdas at namespace scope (no function), a lambda inside a function
+# (part of it), an #if whose branches open a brace each, and a macro that defines a function.
+# Its exit status says whether it listed any; it reads only the source files of a folder.
 #
 # Usage: long_functions_test.sh path/to/source
 
@@ -88,13 +88,13 @@ SAMPLE
 cp "$work/src/sample.cpp" "$work/src/notes.txt"
 
 cat > "$work/expected" <<'EXPECTED'
-src/sample.cpp:7: braces_in_literals 6 lines
-src/sample.cpp:14: digit_separators 5 lines
-src/sample.cpp:27: Point 1 lines
-src/sample.cpp:28: Point 3 lines
-src/sample.cpp:31: operator= 4 lines
-src/sample.cpp:39: twice 6 lines
-src/sample.cpp:46: branches 10 lines
+src/sample.cpp:7: sample::braces_in_literals 6 lines
+src/sample.cpp:14: sample::digit_separators 5 lines
+src/sample.cpp:27: sample::Point::Point 1 lines
+src/sample.cpp:28: sample::Point::Point 3 lines
+src/sample.cpp:31: sample::Point::operator= 4 lines
+src/sample.cpp:39: sample::twice 6 lines
+src/sample.cpp:46: sample::branches 10 lines
 src/sample.cpp:60: SAMPLE_CASE(Suite, Name) 2 lines
 EXPECTED
 
