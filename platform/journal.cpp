@@ -82,13 +82,13 @@ std::string detail_text(EffectKind kind, std::string_view text, const EffectValu
     return std::visit(
         [&](const auto& v) -> std::string {
             using V = std::decay_t<decltype(v)>;
-            char buf[32];
             if constexpr (std::is_same_v<V, std::monostate>) {
                 return std::string(text);
             } else if constexpr (std::is_same_v<V, int>) {
                 return std::to_string(v);
             } else if constexpr (std::is_same_v<V, float>) {
                 // A volume to the hundredth, a field of view to a tenth of a degree.
+                char buf[16];
                 std::snprintf(buf, sizeof buf, kind == EffectKind::FieldOfViewSet ? "%.1f" : "%.2f",
                               static_cast<double>(v));
                 return buf;
@@ -98,6 +98,7 @@ std::string detail_text(EffectKind kind, std::string_view text, const EffectValu
                 }
                 return std::string(text) + (v ? "=true" : "=false");
             } else if constexpr (std::is_same_v<V, Color>) {
+                char buf[32];
                 std::snprintf(buf, sizeof buf, "%u,%u,%u,%u", v.r, v.g, v.b, v.a);
                 return buf;
             } else if constexpr (std::is_same_v<V, HapticKind>) {
