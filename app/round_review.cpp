@@ -1,9 +1,11 @@
 #include "app/round_review.hpp"
 
-#include "app/record.hpp"
 #include "classroom/gmanager.hpp"
 #include "platform/journal.hpp"
 #include "platform/ui.hpp"
+#include "quiz/countries_quiz.hpp"
+#include "quiz/geography_quiz.hpp"
+#include "quiz/math_quiz.hpp"
 #include "scenes/scene_names.hpp"
 
 #include <algorithm>
@@ -15,6 +17,7 @@ namespace {
 
 using platform::EffectKind;
 using platform::GameObject;
+using platform::ObjectId;
 
 /// The tag the game judges a right answer by.
 constexpr std::string_view kRightTag = scenes::tags::kRightAnswer;
@@ -41,6 +44,22 @@ std::string shown_answer(const GameObject& bubble) {
     }
     const auto* text = bubble.child(0).get_component<platform::Text3D>();
     return text != nullptr ? text->text() : std::string{};
+}
+
+/// The name the record keeps the quiz of the classroom's round under ("math", "capitals",
+/// "countries"), or "" before a quiz is chosen.
+std::string_view quiz_name(const game::Gmanager& g) {
+    const game::QuizBase* quiz = g.chosen_quiz();
+    if (dynamic_cast<const game::MathQuiz*>(quiz) != nullptr) {
+        return "math";
+    }
+    if (dynamic_cast<const game::GeographyQuiz*>(quiz) != nullptr) {
+        return "capitals";
+    }
+    if (dynamic_cast<const game::CountriesQuiz*>(quiz) != nullptr) {
+        return "countries";
+    }
+    return {};
 }
 
 } // namespace
@@ -70,14 +89,14 @@ void RoundWatch::heard(const platform::Effect& effect) {
         scene_loaded();
         break;
     case EffectKind::ObjectActivated:
-        bubbles_revealed(effect.subject, effect.time);
+        bubbles_revealed(effect.object, effect.time);
         break;
     case EffectKind::Tapped:
-        bubble_tapped(effect.subject, effect.time);
+        bubble_tapped(effect.object, effect.time);
         break;
     case EffectKind::TriggerSet:
-        if (hint_ && effect.detail == kSkipTrigger && skip_panel_.exists() &&
-            skip_panel_.get()->name() == effect.subject) {
+        if (hint_ && skip_panel_.assigned() && effect.object == skip_panel_.id() &&
+            effect.detail == kSkipTrigger) {
             hint_.reset();
         }
         break;
@@ -119,26 +138,19 @@ void RoundWatch::scene_loaded() {
     skip_panel_ = g->SkipPanel.handle();
 }
 
-void RoundWatch::bubbles_revealed(std::string_view group, double time) {
+void RoundWatch::bubbles_revealed(ObjectId group, double time) {
     for (std::size_t q = 0; q < kQuestions; ++q) {
-        const GameObject* o = groups_[q].get();
-        if (o != nullptr && o->active_self() && o->name() == group) {
+        if (groups_[q].assigned() && groups_[q].id() == group) {
             revealed_at_[q] = time;
             return;
         }
     }
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> RoundWatch::find_bubble(std::string_view name) const {
-    // Only a bubble of a question on show can be tapped, and names are unique within a group.
+std::optional<std::pair<std::size_t, std::size_t>> RoundWatch::find_bubble(ObjectId bubble) const {
     for (std::size_t q = 0; q < kQuestions; ++q) {
-        const GameObject* group = groups_[q].get();
-        if (group == nullptr || !group->active_in_hierarchy()) {
-            continue;
-        }
         for (std::size_t k = 0; k < kBubbles; ++k) {
-            const GameObject* b = bubbles_[q][k].get();
-            if (b != nullptr && b->name() == name) {
+            if (bubbles_[q][k].assigned() && bubbles_[q][k].id() == bubble) {
                 return std::pair{q, k};
             }
         }
@@ -146,9 +158,9 @@ std::optional<std::pair<std::size_t, std::size_t>> RoundWatch::find_bubble(std::
     return std::nullopt;
 }
 
-void RoundWatch::bubble_tapped(std::string_view name, double time) {
+void RoundWatch::bubble_tapped(ObjectId bubble, double time) {
     const game::Gmanager* g = gmanager_.get();
-    const auto found = find_bubble(name);
+    const auto found = find_bubble(bubble);
     if (g == nullptr || !found) {
         return;
     }
@@ -194,7 +206,9 @@ void RoundWatch::bubble_tapped(std::string_view name, double time) {
 
 void RoundWatch::round_ended() {
     RoundReview review;
-    review.quiz = quiz_of(rows_.front().question);
+    if (const game::Gmanager* g = gmanager_.get()) {
+        review.quiz = quiz_name(*g);
+    }
     review.rows = rows_;
     std::sort(review.rows.begin(), review.rows.end(),
               [](const ReviewRow& a, const ReviewRow& b) { return a.number < b.number; });

@@ -199,6 +199,9 @@ public:
 
     /// The drawn round, for front ends and tests (null before a quiz is chosen).
     const TextList& drawn_questions() const { return temp_questions; }
+    /// The quiz the round was drawn from, for front ends and tests (null before a quiz is
+    /// chosen, and once that quiz's object is gone).
+    const QuizBase* chosen_quiz() const { return chosen_quiz_.get(); }
 
 protected:
     void on_created() override;
@@ -228,6 +231,7 @@ private:
         temp_answers6, temp_answers7;
     std::string q1, q2, q3, q4, q5, q6, q7;
     std::int32_t i = 0; // presses of the start button since classroom start
+    platform::Handle<QuizBase> chosen_quiz_; // the quiz of the last choice
 };
 
 } // namespace game
