@@ -21,6 +21,7 @@
 // A bubble is judged the way the game judges it, by its tag at the tap, so the hint is always the
 // bubble tagged right (scenes::tags::kRightAnswer), wherever the fill put it.
 
+#include "app/model/classroom_board.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
 #include "quiz/quiz_base.hpp"
@@ -112,19 +113,13 @@ private:
     void scene_loaded();
     void bubbles_revealed(platform::ObjectId group, double time);
     void bubble_tapped(platform::ObjectId bubble, double time);
-    /// Question and place (both from 0) of that bubble, if it is one of the round's.
-    std::optional<std::pair<std::size_t, std::size_t>> find_bubble(platform::ObjectId bubble) const;
     void round_ended();
 
     platform::Engine& engine_;
     RoundWatchOptions options_;
     platform::Journal::ListenerId listener_ = 0;
 
-    // Resolved once per scene load; all empty outside the classroom.
-    platform::Handle<game::Gmanager> gmanager_;
-    std::array<platform::Handle<platform::GameObject>, kQuestions> groups_{};
-    std::array<std::array<platform::Handle<platform::GameObject>, kBubbles>, kQuestions> bubbles_{};
-    platform::Handle<platform::GameObject> skip_panel_;
+    ClassroomBoard board_; // read once per scene load; empty outside the classroom
 
     std::array<std::optional<double>, kQuestions> revealed_at_{};
     std::vector<ReviewRow> rows_;
