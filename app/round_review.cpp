@@ -28,7 +28,7 @@ int RoundReview::score() const {
                                           [](const ReviewRow& r) { return r.correct; }));
 }
 
-bool RoundReview::won() const { return score() >= game::kWinningScore; }
+bool RoundReview::won() const { return game::wins_round(score()); }
 
 RoundWatch::RoundWatch(platform::Engine& engine, RoundWatchOptions options)
     : engine_(engine), options_(options) {

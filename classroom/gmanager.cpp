@@ -403,7 +403,7 @@ void Gmanager::play_final_reaction(GameObject& c, std::string_view reaction) {
 }
 
 void Gmanager::GameOver() {
-    if (score < kWinningScore) {
+    if (!wins_round(score)) {
         GameOverPanel->set_trigger("go");
         for (std::size_t k = 0; k < Characters.size(); ++k) {
             carry_on(*this, [&] { play_final_reaction(Characters[k], "final_fail"); });

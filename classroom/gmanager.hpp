@@ -45,6 +45,8 @@ inline constexpr float kLargeScreenFieldOfView = 78.0f; // degrees, vertical
 inline constexpr float kLargeScreenInches = 6.5f;       // screen diagonal
 /// Right answers needed to win a round of seven.
 inline constexpr int kWinningScore = 5;
+/// Whether a round of this many right answers is won.
+inline constexpr bool wins_round(std::int32_t score) { return score >= kWinningScore; }
 /// Wrong answers after which the restart button shows.
 inline constexpr int kMistakesBeforeRestart = 2;
 inline constexpr const char* kRateLinkPrefix = "market://details?id=";
