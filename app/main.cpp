@@ -6,9 +6,13 @@
 // This file uses the C library only (no C++ library, no exceptions, no static objects): the
 // link drops libstdc++ and the loader has next to nothing to do before main().
 //
-// quillon.so is looked for where the modules are (app/modules.hpp): the install's module folder
+// The launcher is the one place that looks for the module folder: the install's module folder
 // as seen from this binary's folder (games/../lib/quillon under the prefix), then beside the
-// binary, where a build tree keeps it.
+// binary, where a build tree keeps it. The folder quillon.so is found in is the module folder of
+// the run: the launcher checks that quillon.so is of its own version and hands that folder to
+// the game's entry point, and the game loads its front ends from there and nowhere else
+// (app/modules.hpp). It is this way round because the launcher has to find quillon.so before
+// anything of the game can run; the game, given the folder, has nothing left to search.
 
 #include "app/game_entry.hpp"
 
@@ -155,13 +159,13 @@ int main(int argc, char** argv) {
     Path folders[2];
     const int count = game_folders(folders);
     Path found;
-    for (int i = 0; i < count && found.text[0] == '\0'; ++i) {
-        Path candidate;
-        if (join(candidate, folders[i].text, "/", kGameFile) && ::access(candidate.text, R_OK) == 0) {
-            found = candidate;
+    const char* module_folder = nullptr;
+    for (int i = 0; i < count && module_folder == nullptr; ++i) {
+        if (join(found, folders[i].text, "/", kGameFile) && ::access(found.text, R_OK) == 0) {
+            module_folder = folders[i].text;
         }
     }
-    if (found.text[0] == '\0') {
+    if (module_folder == nullptr) {
         std::fprintf(stderr, "quillon: the game is not installed: no %s in %s%s%s\n", kGameFile,
                      folders[0].text, count == 2 ? " or " : "", count == 2 ? folders[1].text : "");
         return kExitCannotStart;
@@ -187,5 +191,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillon: %s has no quillon_game_main: reinstall the game\n", found.text);
         return kExitCannotStart;
     }
-    return game_main(argc, argv);
+    return game_main(argc, argv, module_folder);
 }

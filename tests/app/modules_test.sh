@@ -1,13 +1,15 @@
 #!/bin/sh
-# The front ends and the web client are modules loaded only by the runs that use them, and the
-# game itself (quillon.so) is loaded by the `quillon` launcher for every run but --version. The
-# dynamic loader's own account (LD_DEBUG=files) shows that --version maps nothing but the C
-# library, that headless runs and a run that falls back to headless map none of SDL2, ncurses,
-# utf8proc or libcurl, and that a window run, a terminal run and settings naming a real review
-# host do map theirs. Then the game in a folder without its modules: a window or terminal run
-# gives one line and exit status 2, and a real review host gives one log line and an offline
-# round. Last the launcher without the game, or with a game it cannot use: --version still
-# answers, any other run is one line and status 2.
+# The front ends and the web client are modules loaded only by the runs that use them,
+# and the game itself (quillon.so) is loaded by the `quillon` launcher for every run but
+# --version. The dynamic loader's own account (LD_DEBUG=files) shows that --version maps nothing
+# but the C library, that headless runs and a run that falls back to headless map none of SDL2,
+# ncurses, utf8proc or libcurl, and that a window run, a terminal run and settings naming a real
+# review host do map theirs. Then the game in a folder without its modules: a window or terminal
+# run gives one line naming that folder and exit status 2, and a real review host gives one log
+# line and an offline round; a module beside the launcher is not taken when the game came from
+# the module folder, since the game loads its modules from its own folder only. Last the
+# launcher without the game, or with a game it cannot use: --version still answers, any other
+# run is one line and status 2.
 #
 # Usage: modules_test.sh path/to/quillon [module folder]   (quillon.so beside it; the module
 # folder as the binary sees it, relative to its own folder or absolute: ../lib/quillon unless
@@ -87,6 +89,7 @@ mapped terminal libSDL2 && fail "the terminal run loaded SDL2" "$work/terminal.f
 loads web "$quillon" --frontend headless --frames 1 --config "$work/real-host.toml"
 [ "$(cat "$work/web.status")" = 0 ] || fail "the run with a real review host failed" "$work/web.err"
 mapped web libcurl || fail "a real review host did not load libcurl" "$work/web.files"
+mapped web quillon-web.so || fail "a real review host did not load quillon-web.so" "$work/web.files"
 mapped web libSDL2 && fail "the run with a real review host loaded SDL2" "$work/web.files"
 
 # The headless runs do load the game.
@@ -94,16 +97,17 @@ for run in headless autoplay fallback; do
     mapped "$run" quillon.so || fail "the $run run did not load quillon.so" "$work/$run.files"
 done
 
-# The game alone, without its modules.
+# The game alone, without its modules: the one line names the one folder the game came from.
 mkdir "$work/alone"
 cp "$quillon" "$quillon.so" "$work/alone/"
 alone="$work/alone/quillon"
+alone_folder=$(realpath "$work/alone")
 for frontend in window terminal; do
     loads "alone-$frontend" "$alone" --frontend "$frontend"
     [ "$(cat "$work/alone-$frontend.status")" = 2 ] ||
         fail "a $frontend run without its module did not end with status 2" "$work/alone-$frontend.err"
     [ "$(wc -l < "$work/alone-$frontend.err")" = 1 ] &&
-        grep -q "^quillon: the $frontend front end is not installed: no quillon-$frontend.so in " \
+        grep -qx "quillon: the $frontend front end is not installed: no quillon-$frontend.so in $alone_folder" \
             "$work/alone-$frontend.err" ||
         fail "a $frontend run without its module did not say so in one line" "$work/alone-$frontend.err"
 done
@@ -111,8 +115,28 @@ loads alone-web "$alone" --frontend headless --seed 1 --autoplay 1 --config "$wo
 [ "$(cat "$work/alone-web.status")" = 0 ] || fail "the offline round failed" "$work/alone-web.err"
 grep -q '^round 1: ' "$work/alone-web.out" || fail "no round without the web module" "$work/alone-web.out"
 [ "$(grep -c "web client is not installed" "$work/alone-web.err")" = 1 ] &&
-    grep -q "no quillon-web.so in .*; reviews stay offline" "$work/alone-web.err" ||
+    grep -q "no quillon-web.so in $alone_folder; reviews stay offline" "$work/alone-web.err" ||
     fail "no one log line for the missing web client" "$work/alone-web.err"
+
+# The game in the module folder and the window module only beside the launcher: the game and
+# its modules come from one folder, so the window module is not installed for this game. (With
+# an absolute module folder the tree cannot be built here.)
+case "$module_folder" in
+    /*) ;;
+    *)
+        split_modules=$(where_modules "$work/split/games")
+        mkdir -p "$work/split/games" "$split_modules"
+        cp "$quillon" "$(dirname "$quillon")/quillon-window.so" "$work/split/games/"
+        cp "$quillon.so" "$split_modules/"
+        loads split "$work/split/games/quillon" --frontend window --frames 1 --fast --mute
+        [ "$(cat "$work/split.status")" = 2 ] && [ "$(wc -l < "$work/split.err")" = 1 ] &&
+            grep -qx "quillon: the window front end is not installed: no quillon-window.so in $split_modules" \
+                "$work/split.err" ||
+            fail "a window module beside the launcher was taken for the game in the module folder" \
+                "$work/split.err"
+        mapped split quillon-window && fail "the split run loaded quillon-window.so" "$work/split.files"
+        ;;
+esac
 
 # The launcher without the game, with a file that is no shared object in its place, and with a
 # game of another version: --version answers, and any other run says why in one line, status 2.
