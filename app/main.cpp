@@ -20,17 +20,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUILLON_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define QUILLON_SANITIZED 1
-#endif
-#endif
 
 #ifndef QUILLON_VERSION
 #error "QUILLON_VERSION: the game's version"
@@ -106,46 +96,9 @@ int game_folders(Path (&folders)[2]) {
     return 2;
 }
 
-#ifndef QUILLON_SANITIZED
-/// Whether something may be preloaded into the process that is not valgrind's own: a library
-/// in LD_PRELOAD (a heap profiler, an interposer) or in /etc/ld.so.preload.
-bool other_preloads() {
-    if (::access("/etc/ld.so.preload", F_OK) == 0) {
-        return true;
-    }
-    const char* list = std::getenv("LD_PRELOAD");
-    for (const char* entry = list; entry != nullptr && *entry != '\0';) {
-        const std::size_t length = std::strcspn(entry, ": ");
-        const char* name = entry;
-        for (const char* c = entry; c < entry + length; ++c) {
-            name = *c == '/' ? c + 1 : name;
-        }
-        // valgrind's tools replace functions by address, whatever the order of lookups.
-        if (length > 0 && std::strncmp(name, "vgpreload_", 10) != 0) {
-            return true;
-        }
-        entry += length + (entry[length] != '\0' ? 1 : 0);
-    }
-    return false;
-}
-#endif
-
 /// How the game is loaded. RTLD_GLOBAL: the front-end modules it loads later link to it. Lazy
-/// binding, as a program's own libraries get: a run binds only the functions it calls. And,
-/// where nothing else is preloaded, RTLD_DEEPBIND: each of the thousands of symbols the game and
-/// its libraries look up at load (most of them the C++ library's and Bullet's into themselves)
-/// is looked for among the game's libraries before this launcher and the C library, which hold
-/// few of them: about an eighth of the game's start-up. A preloaded library must still see the
-/// game's calls, and a sanitizer's runtime refuses RTLD_DEEPBIND: those keep the usual order.
-int game_load_flags() {
-    int flags = RTLD_LAZY | RTLD_GLOBAL;
-#ifndef QUILLON_SANITIZED
-    if (!other_preloads()) {
-        flags |= RTLD_DEEPBIND;
-    }
-#endif
-    return flags;
-}
+/// binding, as a program's own libraries get: a run binds only the functions it calls.
+constexpr int kGameLoadFlags = RTLD_LAZY | RTLD_GLOBAL;
 
 } // namespace
 
@@ -171,7 +124,7 @@ int main(int argc, char** argv) {
         return kExitCannotStart;
     }
 
-    void* game = ::dlopen(found.text, game_load_flags());
+    void* game = ::dlopen(found.text, kGameLoadFlags);
     if (game == nullptr) {
         const char* why = ::dlerror();
         std::fprintf(stderr, "quillon: cannot load the game: %s\n", why != nullptr ? why : found.text);
