@@ -97,6 +97,21 @@ for run in headless autoplay fallback; do
     mapped "$run" quillon.so || fail "the $run run did not load quillon.so" "$work/$run.files"
 done
 
+# The game is loaded as a program's own libraries are, whatever is preloaded: each lookup from
+# the game goes to the program's scope (the launcher and what is preloaded) before it goes to the
+# libraries of the game's own, so the launcher's scope is named before libstdc++'s.
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" \
+    LD_DEBUG=scopes LD_DEBUG_OUTPUT="$work/scopes" "$quillon" --frontend headless --frames 1 \
+    --prefs "$work/scopes.prefs" < /dev/null > /dev/null 2>&1
+cat "$work/scopes".* > "$work/scopes.log" 2> /dev/null
+first=$(awk '/object=.*\/quillon\.so \[0\]/ { game = 1; next }
+             game && /scope [0-9]+:/ {
+                 if ($0 ~ /scope [0-9]+: [^ ]*quillon( |$)/) { print "launcher"; exit }
+                 if ($0 ~ /libstdc\+\+/) { print "game"; exit }
+             }' "$work/scopes.log")
+[ "$first" = launcher ] ||
+    fail "the game's lookups go to its own libraries before the program's scope" "$work/scopes.log"
+
 # The game alone, without its modules: the one line names the one folder the game came from.
 mkdir "$work/alone"
 cp "$quillon" "$quillon.so" "$work/alone/"
