@@ -173,9 +173,10 @@ SettingsResult set_up(platform::Engine& engine, const Options& options) {
         if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file != nullptr) {
             web.ca_file = ca_file;
         }
-        // The web client is a module: without it the game stays offline and says so once.
+        // The web client comes from the review-status client's module: without it the game stays
+        // offline and says so once.
         try {
-            engine.set_web_client(curl_web_client_from_module(web));
+            engine.set_web_client(review_client_from_module(web));
         } catch (const ModuleError& e) {
             engine.log(std::string(e.what()) + "; reviews stay offline");
         }

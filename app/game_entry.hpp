@@ -10,7 +10,7 @@ const char* quillon_module_version();
 
 /// The game's main(): parses the command line and runs; returns the exit status.
 /// `module_folder` is the folder the launcher found quillon.so in, without a trailing slash; the
-/// game loads its front ends and its web client from there.
+/// game loads its front ends and its review-status client from there.
 int quillon_game_main(int argc, char** argv, const char* module_folder);
 
 } // extern "C"

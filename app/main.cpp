@@ -10,7 +10,7 @@
 // as seen from this binary's folder (games/../lib/quillon under the prefix), then beside the
 // binary, where a build tree keeps it. The folder quillon.so is found in is the module folder of
 // the run: the launcher checks that quillon.so is of its own version and hands that folder to
-// the game's entry point, and the game loads its front ends from there and nowhere else
+// the game's entry point, and the game loads its modules from there and nowhere else
 // (app/modules.hpp). It is this way round because the launcher has to find quillon.so before
 // anything of the game can run; the game, given the folder, has nothing left to search.
 

@@ -23,7 +23,7 @@ struct ModuleInfo {
 constexpr std::array<ModuleInfo, 3> kModules{{
     {"quillon-terminal.so", "the terminal front end"},
     {"quillon-window.so", "the window front end"},
-    {"quillon-web.so", "the web client"},
+    {"quillon-review.so", "the review-status client"},
 }};
 
 const ModuleInfo& info(Module module) { return kModules[static_cast<std::size_t>(module)]; }
@@ -109,9 +109,9 @@ int run_window_module(platform::Engine& engine, const window::WindowOptions& opt
                                                      options);
 }
 
-std::unique_ptr<platform::WebClient> curl_web_client_from_module(const CurlWebSettings& settings) {
-    const auto make = reinterpret_cast<decltype(&quillon_web_client_new)>(
-        module_symbol(Module::Web, "quillon_web_client_new"));
+std::unique_ptr<platform::WebClient> review_client_from_module(const CurlWebSettings& settings) {
+    const auto make = reinterpret_cast<decltype(&quillon_review_client_new)>(
+        module_symbol(Module::Review, "quillon_review_client_new"));
     return std::unique_ptr<platform::WebClient>(make(settings));
 }
 

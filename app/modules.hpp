@@ -1,9 +1,10 @@
 #pragma once
-// The front ends and the web client are modules the game loads only in the runs that
+// The front ends and the review-status client are modules the game loads only in the runs that
 // use them, so a headless run maps none of SDL2, ncurses, utf8proc or libcurl:
 //   quillon-terminal.so   the terminal front end (ncurses, utf8proc)
 //   quillon-window.so     the window front end (SDL2, SDL2_ttf, ALSA)
-//   quillon-web.so        the web client (libcurl), for settings that name a real review host
+//   quillon-review.so     the review-status client (libcurl), for settings that name a real
+//                         review host
 // They are loaded from one folder, the module folder of the run, and nothing here searches for
 // it: the launcher (app/main.cpp) looks for the game, quillon.so, and the folder it finds it in
 // is the one it hands to the game's entry point, so the game and its modules always come from the
@@ -22,7 +23,7 @@
 
 namespace app {
 
-enum class Module { Terminal, Window, Web };
+enum class Module { Terminal, Window, Review };
 
 /// Why a module cannot be used, in one line naming the module and what went wrong.
 struct ModuleError : std::runtime_error {
@@ -50,8 +51,8 @@ int run_terminal_module(platform::Engine& engine, const terminal::TerminalOption
 /// standard error and returns 2.
 int run_window_module(platform::Engine& engine, const window::WindowOptions& options);
 
-/// A libcurl web client from the web module, for the review host's status.
+/// A libcurl web client from the review-status client's module, for the review host's status.
 /// Throws ModuleError when it cannot be loaded.
-std::unique_ptr<platform::WebClient> curl_web_client_from_module(const CurlWebSettings& settings);
+std::unique_ptr<platform::WebClient> review_client_from_module(const CurlWebSettings& settings);
 
 } // namespace app

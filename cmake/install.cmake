@@ -1,7 +1,7 @@
 # Where an install puts the game, under GNUInstallDirs: the binary in games/ as Debian has
 # games (QUILLON_INSTALL_GAMESDIR; /usr/games and /usr/local/games are on Debian's PATH, and
 # `-DQUILLON_INSTALL_GAMESDIR=bin` suits a prefix such as ~/.local), the game itself (quillon.so),
-# the front ends and the web client the game loads as modules in the library folder's
+# the front ends and the review-status client the game loads as modules in the library folder's
 # quillon/ (QUILLON_MODULE_DIR: lib/quillon/, or lib/x86_64-linux-gnu/quillon/ where the library
 # folder is Debian's multiarch one, as for the prefix /usr), and the desktop files from data/. The
 # modules are the game's own, not libraries for others: a folder of their own keeps them off the

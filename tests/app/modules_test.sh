@@ -1,5 +1,5 @@
 #!/bin/sh
-# The front ends and the web client are modules loaded only by the runs that use them,
+# The front ends and the review-status client are modules loaded only by the runs that use them,
 # and the game itself (quillon.so) is loaded by the `quillon` launcher for every run but
 # --version. The dynamic loader's own account (LD_DEBUG=files) shows that --version maps nothing
 # but the C library, that headless runs and a run that falls back to headless map none of SDL2,
@@ -86,11 +86,11 @@ loads terminal "$quillon" --frontend terminal  # setsid: no terminal to play in,
 mapped terminal libncursesw || fail "the terminal run did not load ncurses" "$work/terminal.files"
 mapped terminal libutf8proc || fail "the terminal run did not load utf8proc" "$work/terminal.files"
 mapped terminal libSDL2 && fail "the terminal run loaded SDL2" "$work/terminal.files"
-loads web "$quillon" --frontend headless --frames 1 --config "$work/real-host.toml"
-[ "$(cat "$work/web.status")" = 0 ] || fail "the run with a real review host failed" "$work/web.err"
-mapped web libcurl || fail "a real review host did not load libcurl" "$work/web.files"
-mapped web quillon-web.so || fail "a real review host did not load quillon-web.so" "$work/web.files"
-mapped web libSDL2 && fail "the run with a real review host loaded SDL2" "$work/web.files"
+loads review "$quillon" --frontend headless --frames 1 --config "$work/real-host.toml"
+[ "$(cat "$work/review.status")" = 0 ] || fail "the run with a real review host failed" "$work/review.err"
+mapped review libcurl || fail "a real review host did not load libcurl" "$work/review.files"
+mapped review quillon-review.so || fail "a real review host did not load quillon-review.so" "$work/review.files"
+mapped review libSDL2 && fail "the run with a real review host loaded SDL2" "$work/review.files"
 
 # The headless runs do load the game.
 for run in headless autoplay fallback; do
@@ -126,12 +126,12 @@ for frontend in window terminal; do
             "$work/alone-$frontend.err" ||
         fail "a $frontend run without its module did not say so in one line" "$work/alone-$frontend.err"
 done
-loads alone-web "$alone" --frontend headless --seed 1 --autoplay 1 --config "$work/real-host.toml"
-[ "$(cat "$work/alone-web.status")" = 0 ] || fail "the offline round failed" "$work/alone-web.err"
-grep -q '^round 1: ' "$work/alone-web.out" || fail "no round without the web module" "$work/alone-web.out"
-[ "$(grep -c "web client is not installed" "$work/alone-web.err")" = 1 ] &&
-    grep -q "no quillon-web.so in $alone_folder; reviews stay offline" "$work/alone-web.err" ||
-    fail "no one log line for the missing web client" "$work/alone-web.err"
+loads alone-review "$alone" --frontend headless --seed 1 --autoplay 1 --config "$work/real-host.toml"
+[ "$(cat "$work/alone-review.status")" = 0 ] || fail "the offline round failed" "$work/alone-review.err"
+grep -q '^round 1: ' "$work/alone-review.out" || fail "no round without the review module" "$work/alone-review.out"
+[ "$(grep -c "review-status client is not installed" "$work/alone-review.err")" = 1 ] &&
+    grep -q "no quillon-review.so in $alone_folder; reviews stay offline" "$work/alone-review.err" ||
+    fail "no one log line for the missing review-status client" "$work/alone-review.err"
 
 # The game in the module folder and the window module only beside the launcher: the game and
 # its modules come from one folder, so the window module is not installed for this game. (With
