@@ -22,6 +22,14 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLON_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLON_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 #ifndef QUILLON_VERSION
 #error "QUILLON_VERSION: the game's version"
 #endif
@@ -101,6 +109,20 @@ int game_folders(Path (&folders)[2]) {
 constexpr int kGameLoadFlags = RTLD_LAZY | RTLD_GLOBAL;
 
 } // namespace
+
+#ifdef QUILLON_ADDRESS_SANITIZER
+/// The defaults of a sanitized build's runs, under whatever ASAN_OPTIONS adds. The game's
+/// thread-local data lives in quillon.so, which is loaded at run time, so each thread's block of
+/// it is malloc'd on first use. The runtime's hook on __tls_get_addr takes any such block that
+/// starts 16 bytes into a page for one with an old glibc's header before it, and reads the two
+/// words there (the allocator's own bookkeeping) as the block's start and size; the leak check
+/// at exit then scans that range and its tracer dies of SIGSEGV ("Tracer caught signal 11").
+/// Where the block lands is a matter of how many small allocations came before it, so any change
+/// to the start-up, or a loaded machine's different timing, can bring it on. Without the hook the
+/// leak check still sees those blocks: the loader allocates them, and it counts what the loader
+/// allocates as reachable and scans it.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
 
 int main(int argc, char** argv) {
     // The version is answered before anything of the game is loaded.

@@ -210,5 +210,24 @@ else
     fail "no preloaded library to try"
 fi
 
+# A sanitized build: the leak check at the end of a run survives wherever the game's
+# thread-local block lands. quillon.so is loaded at run time, so that block is malloc'd when the
+# game first builds a scene, and each unknown key in the preferences file is one more small
+# allocation before it: over 256 runs with 0 to 255 such keys it moves through a page's worth of
+# places, among them the one the sanitizer's runtime misreads, where the leak check dies with
+# "Tracer caught signal 11" unless the launcher turns that reading off.
+if mapped version libasan; then
+    mkdir "$work/tls"
+    seq 0 255 | xargs -P 4 -n 1 sh -c '
+        n=$(printf %03d "$3")
+        { echo "# quillon preferences 1"; seq -f "UnknownKey%09g=1" 1 "$3"; } > "$2/$n.prefs"
+        "$1" --frontend headless --frames 1 --prefs "$2/$n.prefs" > /dev/null 2> "$2/$n.err"
+        echo $? > "$2/$n.status"' sh "$quillon" "$work/tls"
+    bad=$(grep -lvx 0 "$work"/tls/*.status | sed 's|.*/||; s|\.status$||' | tr '\n' ' ')
+    [ "$(ls "$work/tls" | grep -c '\.status$')" = 256 ] || fail "not all 256 sanitized runs ran"
+    [ -z "$bad" ] || fail "sanitized runs with these many unknown preferences failed: $bad" \
+        "$work/tls/$(echo "$bad" | cut -d ' ' -f 1).err"
+fi
+
 [ "$failures" -eq 0 ] && echo "PASS: each run loads the modules it uses and no others"
 [ "$failures" -eq 0 ]
