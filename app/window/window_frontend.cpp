@@ -3,9 +3,7 @@
 #include "app/model/host.hpp"
 #include "app/record.hpp"
 #include "app/record_store.hpp"
-#include "app/window/classroom_model.hpp"
 #include "app/window/controls.hpp"
-#include "app/window/draw_list.hpp"
 #include "app/window/frame_figures.hpp"
 #include "app/window/input_script.hpp"
 #include "app/window/library_lines.hpp"
@@ -13,6 +11,7 @@
 #include "app/window/pacing.hpp"
 #include "app/window/round_layer.hpp"
 #include "app/window/screenshots.hpp"
+#include "app/window/sdl_classroom.hpp"
 #include "app/window/sdl_draw.hpp"
 #include "app/window/sdl_script_events.hpp"
 #include "app/window/sdl_sound.hpp"
@@ -26,7 +25,6 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -201,11 +199,8 @@ private:
     Screenshots shots_;
     std::optional<FrameFigures> figures_; ///< with a file to write them to
 
-    // The picture: the classroom's shapes, painted through the view, under the UI.
-    ClassroomModel model_;
-    DrawList list_;
-    Painted painted_;
-    std::vector<SDL_Vertex> vertices_;
+    // The picture: the classroom through the top camera's view, under the UI.
+    SdlClassroom classroom_;
     std::vector<UiItem> ui_;
     std::optional<View> view_;
     Viewport viewport_;
@@ -353,8 +348,8 @@ void WindowSession::prepare_texts() {
         // The 3D texts are cards of one size whatever the view; building the picture once
         // asks for every card it shows.
         const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
-        model_.build(engine_, stage_, make_view(*cameras.back(), viewport), cards,
-                     overlays_.particle_starts(), list_);
+        classroom_.prepare(engine_, stage_, make_view(*cameras.back(), viewport), cards,
+                           overlays_.particle_starts());
     }
 }
 
@@ -437,7 +432,7 @@ void WindowSession::present(Clock::time_point frame_start, double cpu_start) {
     SDL_RenderPresent(video_.renderer()); // a batching renderer draws here, so it counts
     ++presented_;
     if (figures_) {
-        figures_->frame_done(Clock::now(), thread_cpu_ms() - cpu_start, painted_.triangles);
+        figures_->frame_done(Clock::now(), thread_cpu_ms() - cpu_start, classroom_.triangles());
     }
     if (!scene_shown_) {
         scene_shown_ = true;
@@ -623,35 +618,8 @@ void WindowSession::frame_picture(bool draw) {
     SDL_RenderSetClipRect(renderer, &clip);
     if (view_) {
         const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
-        const ModelCounts counts =
-            model_.build(engine_, stage_, *view_, cards, overlays_.particle_starts(), list_);
-        paint(list_, *view_, model_.room(), painted_);
-        // From inside the room the sky and the yard show only through the window.
-        OutdoorsClip beyond;
-        SDL_Rect portal{};
-        std::array<Vec3, 4> opening{};
-        if (counts.room && view_->eye_inside(model_.room().low, model_.room().high)) {
-            const auto bounds = model_.opening(opening)
-                                    ? screen_bounds(*view_, opening.data(), opening.size())
-                                    : std::nullopt;
-            beyond.drawn = bounds.has_value();
-            if (bounds) {
-                portal = {static_cast<int>(std::floor(bounds->x)), static_cast<int>(std::floor(bounds->y)),
-                          static_cast<int>(std::ceil(bounds->width)) + 2,
-                          static_cast<int>(std::ceil(bounds->height)) + 2};
-                beyond.clip = &portal;
-            }
-        }
-        if (beyond.drawn) {
-            SDL_Rect sky = clip;
-            if (beyond.clip != nullptr) {
-                SDL_IntersectRect(&clip, beyond.clip, &sky);
-            }
-            SDL_RenderSetClipRect(renderer, &sky);
-            draw_backdrop(renderer, shaken, true);
-            SDL_RenderSetClipRect(renderer, &clip);
-        }
-        draw_batches(renderer, painted_, *texts_.text, vertices_, clip, beyond);
+        classroom_.draw(renderer, engine_, stage_, *view_, *texts_.text, cards, overlays_.particle_starts(),
+                        clip, shaken);
     } else {
         draw_backdrop(renderer, shaken, false);
     }
