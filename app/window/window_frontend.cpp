@@ -143,7 +143,8 @@ public:
 
     // app::Host
     bool start() override;
-    /// Commands from outside the window are not taken yet: its own events come through SDL.
+    /// Of the commands from outside the window only Quit is taken yet; the player's own
+    /// events come through SDL.
     void event(const app::Command& command) override;
     bool frame() override;
     int stop() override;
@@ -181,6 +182,10 @@ private:
                stage_.end_panel_up();
     }
     double now() const { return engine_.time(); }
+    /// This frame ends the session: the script said so, or the frames asked for have run.
+    bool last_frame() const {
+        return quit_after_frame_ || (options_.frames && loops_ >= *options_.frames);
+    }
 
     platform::Engine& engine_;
     /// First in, last out: the libraries' lines are taken until SDL has quit.
@@ -382,9 +387,6 @@ bool WindowSession::frame() {
 }
 
 bool WindowSession::step() {
-    const auto frame_limit_reached = [this](long long n) {
-        return options_.frames && n >= *options_.frames;
-    };
     ++loops_;
     const Clock::time_point frame_start = Clock::now();
     const double cpu_start = thread_cpu_ms();
@@ -422,7 +424,7 @@ bool WindowSession::step() {
     if (draw) {
         present(frame_start, cpu_start);
     }
-    return !quit_after_frame_ && !frame_limit_reached(loops_);
+    return !last_frame();
 }
 
 void WindowSession::present(Clock::time_point frame_start, double cpu_start) {
@@ -438,8 +440,8 @@ void WindowSession::present(Clock::time_point frame_start, double cpu_start) {
         scene_shown_ = true;
         open_audio(); // after the first picture: the device can take a while to answer
     }
-    if (quit_after_frame_ || (options_.frames && loops_ >= *options_.frames)) {
-        return; // the last frame: no waiting for a next
+    if (last_frame()) {
+        return; // no waiting for a next
     }
 #ifdef __EMSCRIPTEN__
     // The page's main loop runs a frame per display refresh and the browser paces it; the
