@@ -30,8 +30,10 @@ struct TapTarget {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
-/// The window front end for a host that owns the loop and must get control back between
-/// frames (a page's main loop): run() is open(), frame() until it says false, then close().
+/// The window front end for a loop that is not its own and must get control back between
+/// frames (a page's main loop): open(), frame() and close() are the window's start, frame and
+/// stop as a host (app/model/host.hpp), and run() is open(), frame() until it says false, then
+/// close().
 class FrameLoop {
 public:
     FrameLoop(platform::Engine& engine, const WindowOptions& options);
