@@ -54,6 +54,16 @@ struct ModelBubble {
     std::optional<platform::UiRect> target;
 };
 
+/// How every front end shows a jump scare, on the engine's clock from `jump_scare_since`: the
+/// face lunges from small to beyond the screen, a white flash fades, the picture shakes.
+namespace scare {
+inline constexpr double kLunge = 0.15; ///< seconds from small to beyond the whole screen
+inline constexpr float kSmall = 0.08f; ///< the face's scale when the lunge starts
+inline constexpr float kBeyond = 1.35f; ///< and when it ends
+inline constexpr double kFlash = 0.25; ///< seconds the white flash fades over
+inline constexpr double kShake = 0.6;  ///< seconds the picture shakes
+} // namespace scare
+
 /// How a round ended, as the game decided it in the frame it did.
 struct RoundEnd {
     bool won = false;
