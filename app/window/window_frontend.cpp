@@ -1,6 +1,8 @@
 #include "app/window/window_frontend.hpp"
 
+#include "app/model/frame_model.hpp"
 #include "app/model/host.hpp"
+#include "app/model/input_router.hpp"
 #include "app/record.hpp"
 #include "app/record_store.hpp"
 #include "app/window/controls.hpp"
@@ -33,7 +35,6 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -129,10 +130,12 @@ std::optional<ScriptRunner> load_script(const std::string& path, std::string& er
 class WindowSession final : public app::Host {
 public:
     WindowSession(platform::Engine& engine, const WindowOptions& options)
-        : engine_(engine), options_(options), controls_(engine, stage_),
+        : engine_(engine), options_(options), models_(engine, options.watch), router_(engine),
+          controls_(engine, stage_, [this](const app::Command& command) { event(command); }),
           overlays_([](std::string_view text) { SDL_SetClipboardText(std::string(text).c_str()); }),
           shots_(options.screenshot_dir, options.driver != nullptr),
           script_events_(video_, shots_, quit_after_frame_) {
+        models_.set_review(router_.review_state());
         if (!options.stats_file.empty()) {
             figures_.emplace(Clock::now());
         }
@@ -143,14 +146,13 @@ public:
 
     // app::Host
     bool start() override;
-    /// Of the commands from outside the window only Quit is taken yet; the player's own
-    /// events come through SDL.
+    /// One command for the window's router: the player's events as the window translates them,
+    /// and any input source's. The window holds its player's hands for a moment after an
+    /// interstitial, and its share sheet is on top while it shows.
     void event(const app::Command& command) override;
     bool frame() override;
     int stop() override;
-    const app::FrameModel& model() const override {
-        throw std::logic_error("the window builds no frame model yet: read its targets()");
-    }
+    const app::FrameModel& model() const override { return models_.model(); }
 
     long long frames_presented() const { return presented_; }
     std::vector<TapTarget> targets() const;
@@ -177,10 +179,7 @@ private:
     /// What the round layer shows this frame.
     RoundLayerState round_layer_state() const;
     /// The end panel is up with a round to go over.
-    bool review_offered() const {
-        return options_.watch != nullptr && options_.watch->last_round() != nullptr &&
-               stage_.end_panel_up();
-    }
+    bool review_offered() const { return models_.model().moments.review_offered; }
     double now() const { return engine_.time(); }
     /// This frame ends the session: the script said so, or the frames asked for have run.
     bool last_frame() const {
@@ -192,6 +191,8 @@ private:
     LibraryLines library_lines_;
     const WindowOptions& options_;
     app::Stage stage_; // before the controls, which read it
+    app::FrameModelBuilder models_;
+    app::InputRouter router_; ///< decides what is on top of every command, and keeps the review
     Controls controls_;
     Overlays overlays_;
     platform::Journal::ListenerId listener_ = 0;
@@ -214,9 +215,8 @@ private:
     // The input script, and what it does to the window.
     std::optional<ScriptRunner> script_;
     SdlScriptEvents script_events_;
-    // The front end's layer over the round: the review on show, the record, where the pointer
-    // is (for the Review button's hover).
-    ReviewToggle review_;
+    // The front end's layer over the round: the record, where the pointer is (for the Review
+    // button's hover).
     MenuRecord record_;
     Point2 pointer_{-1, -1};
 
@@ -310,8 +310,12 @@ int WindowSession::stop() {
 }
 
 void WindowSession::event(const app::Command& command) {
-    if (command.kind == app::Command::Kind::Quit) {
-        quit_ = true;
+    const app::HostLayers layers{overlays_.share_showing(now()), overlays_.interstitial_showing(now())};
+    switch (router_.give(command, models_.model(), layers)) {
+    case app::InputRouter::Result::ShareDismissed: overlays_.dismiss_share(); return;
+    case app::InputRouter::Result::Quit: quit_ = true; return;
+    case app::InputRouter::Result::Taken:
+    case app::InputRouter::Result::Dropped: return;
     }
 }
 
@@ -460,10 +464,10 @@ void WindowSession::present(Clock::time_point frame_start, double cpu_start) {
 // [SECTION] input
 
 void WindowSession::handle(const SDL_Event& e) {
-    const bool blocked = overlays_.blocks_input(now());
+    using Kind = app::Command::Kind;
     switch (e.type) {
     case SDL_QUIT:
-        quit_ = true;
+        event(app::Command::of(Kind::Quit));
         return;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
@@ -486,76 +490,52 @@ void WindowSession::handle(const SDL_Event& e) {
         pointer_ = video_.to_output(e.motion.x, e.motion.y);
         controls_.pointer_moved(pointer_);
         return;
-    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONDOWN: {
         if (e.button.button != SDL_BUTTON_LEFT) {
             return;
         }
-        if (overlays_.share_showing(now())) {
-            overlays_.dismiss_share();
+        const Point2 at = video_.to_output(e.button.x, e.button.y);
+        if (review_offered() && !router_.review_open() && review_button_rect(viewport_).contains(at)) {
+            event(app::Command::of(Kind::OpenReview));
             return;
         }
-        if (review_.open()) {
-            return; // the review is in front: the game's buttons behind it take no click
-        }
-        if (!blocked && review_offered() &&
-            review_button_rect(viewport_).contains(video_.to_output(e.button.x, e.button.y))) {
-            review_.open_if_offered(true);
-            return;
-        }
-        if (!blocked) {
-            controls_.pointer_down(video_.to_output(e.button.x, e.button.y), ui_, viewport_);
-        }
+        controls_.pointer_down(at, ui_, viewport_);
         return;
+    }
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT && !blocked && !review_.open()) {
+        if (e.button.button == SDL_BUTTON_LEFT) {
             controls_.pointer_up(video_.to_output(e.button.x, e.button.y), ui_);
         }
         return;
     case SDL_TEXTINPUT:
-        if (review_.open()) {
-            return;
-        }
-        if (!blocked) {
-            for (const char* c = e.text.text; *c != '\0'; ++c) {
-                if ((*c == 'v' || *c == 'V') && review_.open_if_offered(review_offered())) {
-                    break; // the review's key, not the game's
-                }
-                if (static_cast<unsigned char>(*c) < 128) {
-                    controls_.typed(*c, ui_);
-                }
+        for (const char* c = e.text.text; *c != '\0'; ++c) {
+            if (*c == 'v' || *c == 'V') {
+                event(app::Command::of(Kind::OpenReview)); // the review's key, not the game's
+            } else if (static_cast<unsigned char>(*c) < 128) {
+                controls_.typed(*c, ui_);
             }
         }
         return;
     case SDL_KEYDOWN: {
         const SDL_Keycode k = e.key.keysym.sym;
         const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
         if (ctrl && k == SDLK_q) {
-            quit_ = true;
+            event(app::Command::of(Kind::Quit));
         } else if (k == SDLK_F11) {
             video_.toggle_fullscreen();
         } else if (k == SDLK_F12) {
             shots_.request("shot-" + std::to_string(engine_.frame()));
-        } else if (overlays_.share_showing(now())) {
-            if (k == SDLK_ESCAPE || k == SDLK_RETURN || k == SDLK_KP_ENTER) {
-                overlays_.dismiss_share();
-            }
-        } else if (review_.open()) {
-            if (k == SDLK_ESCAPE) {
-                review_.close(); // back to the end panel; the game's Esc stays unpressed
-            }
-        } else if (!blocked) {
-            const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
-            if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
-                controls_.key(Key::Enter, ui_);
-            } else if (k == SDLK_TAB) {
-                controls_.key(shift ? Key::BackTab : Key::Tab, ui_);
-            } else if (k == SDLK_LEFT || k == SDLK_UP) {
-                controls_.key(Key::Previous, ui_);
-            } else if (k == SDLK_RIGHT || k == SDLK_DOWN) {
-                controls_.key(Key::Next, ui_);
-            } else if (k == SDLK_ESCAPE) {
-                controls_.key(Key::Escape, ui_);
-            }
+        } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+            controls_.key(Key::Enter, ui_);
+        } else if (k == SDLK_TAB) {
+            controls_.key(shift ? Key::BackTab : Key::Tab, ui_);
+        } else if (k == SDLK_LEFT || k == SDLK_UP) {
+            controls_.key(Key::Previous, ui_);
+        } else if (k == SDLK_RIGHT || k == SDLK_DOWN) {
+            controls_.key(Key::Next, ui_);
+        } else if (k == SDLK_ESCAPE) {
+            controls_.key(Key::Escape, ui_);
         }
         return;
     }
@@ -568,7 +548,6 @@ void WindowSession::handle(const SDL_Event& e) {
 
 void WindowSession::frame_picture(bool draw) {
     stage_.update(engine_); // a scene loaded since the last frame is read again
-    review_.observe(review_offered());
     if (engine_.scene_loads() != record_.loads) {
         // The record changes only at a round's end, never on the menu: read once per scene.
         record_.loads = engine_.scene_loads();
@@ -643,8 +622,8 @@ RoundLayerState WindowSession::round_layer_state() const {
     if (options_.watch != nullptr) {
         const auto& hint = options_.watch->hinted_bubble();
         state.hint = hint ? &*hint : nullptr;
-        state.review = review_.open() ? options_.watch->last_round() : nullptr;
-        state.review_offered = review_offered() && !review_.open();
+        state.review = router_.review_open() ? options_.watch->last_round() : nullptr;
+        state.review_offered = review_offered() && !router_.review_open();
         state.review_hovered = review_button_rect(viewport_).contains(pointer_);
     }
     if (button_named(ui_, scenes::names::kStartButton) != nullptr) {
@@ -655,7 +634,7 @@ RoundLayerState WindowSession::round_layer_state() const {
 
 std::vector<TapTarget> WindowSession::targets() const {
     std::vector<TapTarget> out;
-    if (overlays_.blocks_input(now()) || review_.open()) {
+    if (overlays_.blocks_input(now()) || router_.review_open()) {
         return out; // nothing behind an overlay takes a tap
     }
     const auto add = [&](std::string name, float x, float y, float w, float h) {
@@ -748,6 +727,10 @@ bool FrameLoop::open() { return session_->start(); }
 bool FrameLoop::frame() { return session_->frame(); }
 
 int FrameLoop::close() { return session_->stop(); }
+
+void FrameLoop::event(const app::Command& command) { session_->event(command); }
+
+const app::FrameModel& FrameLoop::model() const { return session_->model(); }
 
 long long FrameLoop::frames_presented() const { return session_->frames_presented(); }
 

@@ -7,12 +7,17 @@
 // the steady clock otherwise. Sound goes to one SDL audio device through the mixer; with no
 // device the game runs silent and says so in one log line.
 
+#include "app/model/command.hpp"
 #include "app/window/window_options.hpp"
 #include "platform/engine.hpp"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace app {
+class FrameModel;
+}
 
 namespace window {
 
@@ -48,6 +53,11 @@ public:
     bool frame();
     /// Saves the preferences and gives the exit status.
     int close();
+
+    /// One command for the window's input router, as any input source gives it.
+    void event(const app::Command& command);
+    /// What the player can see and do after the last frame.
+    const app::FrameModel& model() const;
 
     /// Frames presented so far.
     long long frames_presented() const;

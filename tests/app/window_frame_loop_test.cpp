@@ -3,6 +3,8 @@
 // coordinates), and pauses the game when the page is hidden, through the same pause a lost
 // focus gives. On SDL's dummy video driver, in fixed steps of the engine's clock.
 
+#include "app/model/frame_model.hpp"
+#include "app/window/overlays.hpp"
 #include "app/window/window_frontend.hpp"
 #include "scenes/scene_names.hpp"
 #include "window_fixture.hpp"
@@ -233,6 +235,55 @@ TEST(WindowFrameLoop, ASessionThatCannotStartSavesNothingAndEndsWithTwo) {
     EXPECT_EQ(loop.close(), 2) << "no window could be opened for the run";
     EXPECT_TRUE(room.journal.of(platform::EffectKind::PrefsSaved).empty()) << room.journal.transcript();
     EXPECT_FALSE(fs::exists(stats)) << "a run that never started has no figures";
+}
+
+} // namespace
+
+namespace {
+
+/// The number of presses of `name` the journal has, after a frame for them to be delivered.
+std::size_t presses_of(Classroom& room, window::FrameLoop& loop, std::string_view name) {
+    loop.frame();
+    std::size_t n = 0;
+    for (const std::string& line : room.journal.of(platform::EffectKind::ButtonPressed)) {
+        n += line.find(name) != std::string::npos;
+    }
+    return n;
+}
+
+TEST(WindowFrameLoop, AfterAnInterstitialThePlayersHandsAreHeldAMomentAndTheComputersAreNot) {
+    using Source = app::Command::Source;
+    Classroom room;
+    window::FrameLoop loop(room.engine, options());
+    ASSERT_TRUE(loop.open());
+    std::vector<window::TapTarget> targets;
+    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
+    platform::GameObject& start = *room.engine.find(names::kStartButton);
+    room.engine.show_interstitial();
+    loop.frame(); // the window hears of it: the test ad covers the picture
+    ASSERT_TRUE(loop.targets().empty()) << "nothing can be tapped under the interstitial";
+    room.journal.clear();
+    loop.event(app::Command::press(start, Source::Player));
+    EXPECT_EQ(presses_of(room, loop, names::kStartButton), 0u) << "the player's press is held";
+    loop.event(app::Command::press(start, Source::Computer));
+    EXPECT_EQ(presses_of(room, loop, names::kStartButton), 1u) << "the computer's goes through";
+    EXPECT_EQ(loop.model().frame, room.engine.frame()) << "the model is of the window's last frame";
+}
+
+TEST(WindowFrameLoop, OnceTheInterstitialHasGoneThePlayersPressGoesThrough) {
+    Classroom room;
+    window::FrameLoop loop(room.engine, options());
+    ASSERT_TRUE(loop.open());
+    std::vector<window::TapTarget> targets;
+    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
+    room.engine.show_interstitial();
+    const double shown_at = room.engine.time();
+    while (room.engine.time() < shown_at + window::kInterstitialTime + platform::kFrame) {
+        ASSERT_TRUE(loop.frame());
+    }
+    room.journal.clear();
+    loop.event(app::Command::press(*room.engine.find(names::kStartButton)));
+    EXPECT_EQ(presses_of(room, loop, names::kStartButton), 1u) << room.journal.transcript();
 }
 
 } // namespace

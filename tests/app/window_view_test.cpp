@@ -5,6 +5,8 @@
 
 #include "window_fixture.hpp"
 
+#include "app/model/frame_model.hpp"
+#include "app/model/input_router.hpp"
 #include "app/window/view_math.hpp"
 #include "platform/bullet_world.hpp"
 #include "platform/camera.hpp"
@@ -335,7 +337,9 @@ protected:
     platform::Camera* camera = nullptr;
     platform::JournalRecorder journal{engine.journal()};
     app::Stage stage;
-    window::Controls controls{engine, stage};
+    app::FrameModelBuilder models{engine};
+    app::InputRouter router{engine};
+    window::Controls controls{engine, stage, [this](const app::Command& c) { router.give(c, models.model()); }};
     const Viewport viewport = window::letterbox(1400, 720, 16.0f / 9.0f); // offset by the bars
 };
 
