@@ -350,7 +350,7 @@ void WindowSession::prepare_texts() {
                   static_cast<float>(options_.width) / static_cast<float>(options_.height));
     stage_.update(engine_);
     std::vector<UiItem> ui;
-    read_ui(engine_, viewport, ui);
+    ui_items(models_.model().ui, viewport, ui);
     prepare_ui(ui, *texts_.text);
     const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
     if (!cameras.empty()) {
@@ -567,7 +567,7 @@ void WindowSession::frame_picture(bool draw) {
     viewport_ = letterbox(ow, oh, aspect_);
     engine_.set_picture_aspect(engine_picture_aspect(viewport_));
     const Point2 shake = overlays_.shake(now());
-    const ScareLook scare = overlays_.scare(now());
+    const ScareLook scare = scare_look(models_.model().moments.jump_scare_since, now());
     Viewport shaken = viewport_;
     shaken.x += (shake.x + scare.shake.x) * viewport_.height;
     shaken.y += (shake.y + scare.shake.y) * viewport_.height;
@@ -576,7 +576,7 @@ void WindowSession::frame_picture(bool draw) {
     if (!cameras.empty()) {
         view_ = make_view(*cameras.back(), shaken);
     }
-    read_ui(engine_, shaken, ui_); // what input is matched against, drawn or not
+    ui_items(models_.model().ui, shaken, ui_); // what input is matched against, drawn or not
     if (scare.on) {
         // The face lunges at the player about the middle of the picture.
         for (UiItem& item : ui_) {
