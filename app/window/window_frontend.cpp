@@ -618,16 +618,16 @@ void WindowSession::frame_picture(bool draw) {
 }
 
 RoundLayerState WindowSession::round_layer_state() const {
+    const app::Moments& moments = models_.model().moments;
     RoundLayerState state;
-    if (options_.watch != nullptr) {
-        const auto& hint = options_.watch->hinted_bubble();
-        state.hint = hint ? &*hint : nullptr;
-        state.review = router_.review_open() ? options_.watch->last_round() : nullptr;
-        state.review_offered = review_offered() && !router_.review_open();
-        state.review_hovered = review_button_rect(viewport_).contains(pointer_);
-    }
-    if (button_named(ui_, scenes::names::kStartButton) != nullptr) {
-        state.record = &record_.lines; // the main menu is on show
+    state.hint = moments.hint;
+    // The router keeps the review: it is open from the command that opened it, tick or not.
+    const bool review_open = router_.review_open() && moments.review_offered;
+    state.review = review_open && options_.watch != nullptr ? options_.watch->last_round() : nullptr;
+    state.review_offered = moments.review_offered && !review_open;
+    state.review_hovered = state.review_offered && review_button_rect(viewport_).contains(pointer_);
+    if (moments.menu) {
+        state.record = &record_.lines;
     }
     return state;
 }
