@@ -26,11 +26,6 @@ const platform::GameObject* panel_of(const platform::GameObject& o) { return o.p
 
 } // namespace
 
-std::vector<platform::GameObject*> Controls::bubbles_on_show() {
-    stage_.update(engine_);
-    return bubbles_on_show(stage_);
-}
-
 std::vector<platform::GameObject*> Controls::bubbles_on_show(const app::Stage& stage) {
     // Tappable: on show, live, and with a collider for the tap to hit.
     std::vector<platform::GameObject*> out;
@@ -152,8 +147,8 @@ void Controls::key(Key key, const std::vector<UiItem>& ui) {
 }
 
 void Controls::typed(char c, const std::vector<UiItem>& ui) {
-    if (c >= '1' && c <= '5' && static_cast<std::size_t>(c - '1') < bubbles_on_show().size()) {
-        give_(app::Command::answer_key(c - '0'));
+    if (c >= '1' && c <= '5') {
+        give_(app::Command::answer_key(c - '0')); // the bubble with that key, if one is on show
         return;
     }
     for (auto it = ui.rbegin(); it != ui.rend(); ++it) {

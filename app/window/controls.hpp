@@ -38,9 +38,7 @@ public:
     /// Takes each command the player's input means.
     using Give = std::function<void(const app::Command& command)>;
 
-    /// `stage` is the one the window reads the scene through; it must outlive the controls.
-    Controls(platform::Engine& engine, app::Stage& stage, Give give)
-        : engine_(engine), stage_(stage), give_(std::move(give)) {}
+    Controls(platform::Engine& engine, Give give) : engine_(engine), give_(std::move(give)) {}
 
     void pointer_down(Point2 pixel, const std::vector<UiItem>& ui, const Viewport& viewport);
     void pointer_up(Point2 pixel, const std::vector<UiItem>& ui);
@@ -62,9 +60,8 @@ public:
     /// The button held down by the pointer, if it is still on show.
     const UiItem* held(const std::vector<UiItem>& ui) const;
 
-    /// The bubbles of the question on show, in their order (its first to its fifth), or empty.
-    std::vector<platform::GameObject*> bubbles_on_show();
-    /// The same, read from a stage updated for this frame.
+    /// The bubbles of the question on show that a tap can hit, in their order (its first to
+    /// its fifth), or empty; `stage` is updated for this frame.
     static std::vector<platform::GameObject*> bubbles_on_show(const app::Stage& stage);
 
 private:
@@ -75,7 +72,6 @@ private:
     void move_focus(const std::vector<UiItem>& ui, int step);
 
     platform::Engine& engine_;
-    app::Stage& stage_;
     Give give_;
     Point2 pointer_{-1, -1};
     platform::ObjectId held_{};

@@ -131,7 +131,7 @@ class WindowSession final : public app::Host {
 public:
     WindowSession(platform::Engine& engine, const WindowOptions& options)
         : engine_(engine), options_(options), models_(engine, options.watch), router_(engine),
-          controls_(engine, stage_, [this](const app::Command& command) { event(command); }),
+          controls_(engine, [this](const app::Command& command) { event(command); }),
           overlays_([](std::string_view text) { SDL_SetClipboardText(std::string(text).c_str()); }),
           shots_(options.screenshot_dir, options.driver != nullptr),
           script_events_(video_, shots_, quit_after_frame_) {
@@ -190,7 +190,6 @@ private:
     /// First in, last out: the libraries' lines are taken until SDL has quit.
     LibraryLines library_lines_;
     const WindowOptions& options_;
-    app::Stage stage_; // before the controls, which read it
     app::FrameModelBuilder models_;
     app::InputRouter router_; ///< decides what is on top of every command, and keeps the review
     Controls controls_;
@@ -348,16 +347,16 @@ void WindowSession::prepare_texts() {
     const Viewport viewport =
         letterbox(options_.width, options_.height,
                   static_cast<float>(options_.width) / static_cast<float>(options_.height));
-    stage_.update(engine_);
+    const app::FrameModel& model = models_.model();
     std::vector<UiItem> ui;
-    ui_items(models_.model().ui, viewport, ui);
+    ui_items(model.ui, viewport, ui);
     prepare_ui(ui, *texts_.text);
     const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
     if (!cameras.empty()) {
         // The 3D texts are cards of one size whatever the view; building the picture once
         // asks for every card it shows.
         const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
-        classroom_.prepare(engine_, stage_, make_view(*cameras.back(), viewport), cards,
+        classroom_.prepare(engine_, model.props(), make_view(*cameras.back(), viewport), cards,
                            overlays_.particle_starts());
     }
 }
@@ -395,8 +394,7 @@ bool WindowSession::step() {
     const Clock::time_point frame_start = Clock::now();
     const double cpu_start = thread_cpu_ms();
     if (script_) {
-        stage_.update(engine_);
-        const ScriptView sv{engine_, stage_, ui_, view_ ? &*view_ : nullptr, viewport_,
+        const ScriptView sv{engine_, models_.model().props(), ui_, view_ ? &*view_ : nullptr, viewport_,
                             overlays_.blocks_input(now())};
         script_->run(sv, script_events_);
         if (script_->failed()) {
@@ -547,7 +545,6 @@ void WindowSession::handle(const SDL_Event& e) {
 // [SECTION] the picture
 
 void WindowSession::frame_picture(bool draw) {
-    stage_.update(engine_); // a scene loaded since the last frame is read again
     if (engine_.scene_loads() != record_.loads) {
         // The record changes only at a round's end, never on the menu: read once per scene.
         record_.loads = engine_.scene_loads();
@@ -599,7 +596,7 @@ void WindowSession::frame_picture(bool draw) {
     SDL_RenderSetClipRect(renderer, &clip);
     if (view_) {
         const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
-        classroom_.draw(renderer, engine_, stage_, *view_, *texts_.text, cards, overlays_.particle_starts(),
+        classroom_.draw(renderer, engine_, models_.model().props(), *view_, *texts_.text, cards, overlays_.particle_starts(),
                         clip, shaken);
     } else {
         draw_backdrop(renderer, shaken, false);
@@ -643,9 +640,10 @@ std::vector<TapTarget> WindowSession::targets() const {
         out.push_back({std::move(name), corner.x, corner.y, size.x, size.y});
     };
     if (view_) {
-        for (const platform::GameObject* bubble : Controls::bubbles_on_show(stage_)) {
+        for (const app::ModelBubble* b : models_.model().bubbles_on_show()) {
+            const platform::GameObject* bubble = b->object;
             const auto* collider = bubble->get_component<platform::Collider>();
-            if (collider == nullptr) {
+            if (collider == nullptr || bubble->destroy_pending()) {
                 continue;
             }
             const Vec3 centre = bubble->to_world(collider->center());

@@ -57,7 +57,12 @@ public:
     /// The window's way in: what the controls mean goes through the router, against the model.
     app::FrameModelBuilder models{engine};
     app::InputRouter router{engine};
-    window::Controls controls{engine, stage, [this](const app::Command& c) { router.give(c, models.model()); }};
+    window::Controls controls{engine, [this](const app::Command& c) { router.give(c, models.model()); }};
+
+    /// The bubbles of the question on show that a tap can hit, in their order.
+    std::vector<platform::GameObject*> bubbles_on_show() {
+        return window::Controls::bubbles_on_show(staged());
+    }
 
     /// The stage, updated for this frame.
     const app::Stage& staged() {

@@ -99,7 +99,7 @@ TEST(WindowOverlays, AHapticPulseShakesThePictureBrieflyHarderForHarderPulses) {
 TEST(WindowOverlays, KeepTheStartOfEveryParticleEffectForThePicture) {
     Covered room;
     room.to_first_question();
-    for (platform::GameObject* b : room.controls.bubbles_on_show()) {
+    for (platform::GameObject* b : room.bubbles_on_show()) {
         if (b->tag() == "FalseAnswer") {
             room.engine.tap(*b);
             break;
