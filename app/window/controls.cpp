@@ -26,11 +26,6 @@ const platform::GameObject* panel_of(const platform::GameObject& o) { return o.p
 
 } // namespace
 
-std::vector<platform::GameObject*> Controls::bubbles_on_show() {
-    stage_.update(engine_);
-    return bubbles_on_show(stage_);
-}
-
 std::vector<platform::GameObject*> Controls::bubbles_on_show(const app::Stage& stage) {
     // Tappable: on show, live, and with a collider for the tap to hit.
     std::vector<platform::GameObject*> out;
@@ -61,13 +56,13 @@ void Controls::tap_scene(Point2 pixel, const Viewport& viewport) {
     const View view = make_view(*cameras.back(), viewport);
     if (view.widening <= 1.0f) {
         // The window shows what the camera's own lens sees: the engine picks.
-        engine_.tap_screen(pixel.x - viewport.x, pixel.y - viewport.y, viewport.width,
-                           viewport.height);
+        give_(app::Command::tap_screen(pixel.x - viewport.x, pixel.y - viewport.y, viewport.width,
+                                       viewport.height));
         return;
     }
     // Through the widened lens the engine's camera would aim elsewhere: the window casts the ray
     // the player sees down, with the engine's rules (the UI in front, the nearest collider).
-    // engine.tap then checks the UI at the object's own centre too, as a key's tap is checked.
+    // The engine's tap then checks the UI at the object's own centre too, as a key's tap is.
     const Point2 canvas = pixels_to_canvas(viewport, pixel);
     if (engine_.ui_covers(canvas.x, canvas.y) || engine_.physics() == nullptr) {
         return;
@@ -75,7 +70,7 @@ void Controls::tap_scene(Point2 pixel, const Viewport& viewport) {
     const platform::Ray ray = pixel_ray(view, pixel);
     if (auto hit = engine_.physics()->raycast(ray.origin, ray.direction, view.far_plane)) {
         if (platform::GameObject* o = hit->object.get()) {
-            engine_.tap(*o);
+            give_(app::Command::tap(*o));
         }
     }
 }
@@ -146,25 +141,15 @@ void Controls::key(Key key, const std::vector<UiItem>& ui) {
         move_focus(ui, -1);
         return;
     case Key::Escape:
-        for (const std::string_view name : {kResumeButton, kPauseButton, scenes::names::kBackButton,
-                                            scenes::names::kRewardsBackButton}) {
-            if (const UiItem* b = button_named(ui, name)) {
-                press(*b);
-                return;
-            }
-        }
+        give_(app::Command::of(app::Command::Kind::Back));
         return;
     }
 }
 
 void Controls::typed(char c, const std::vector<UiItem>& ui) {
     if (c >= '1' && c <= '5') {
-        const std::vector<platform::GameObject*> bubbles = bubbles_on_show();
-        const auto k = static_cast<std::size_t>(c - '1');
-        if (k < bubbles.size()) {
-            engine_.tap(*bubbles[k]);
-            return;
-        }
+        give_(app::Command::answer_key(c - '0')); // the bubble with that key, if one is on show
+        return;
     }
     for (auto it = ui.rbegin(); it != ui.rend(); ++it) {
         if (it->kind == UiKind::Button && it->button->hotkey() == c) {
@@ -176,7 +161,7 @@ void Controls::typed(char c, const std::vector<UiItem>& ui) {
 
 void Controls::focus_lost(const std::vector<UiItem>& ui) {
     if (const UiItem* pause = button_named(ui, kPauseButton)) {
-        press(*pause);
+        press(*pause, app::Command::Source::Computer); // the window's own pause, not the player's hands
         return;
     }
     time_stopped_ = true;

@@ -1,17 +1,19 @@
 #pragma once
-// What the player's mouse, touch and keys do, worked out against the frame's UI and handed to
-// the engine as a phone's taps would be. A press on a UI button presses it when the pointer is
-// let go over the same button (engine.press); a press anywhere else is a tap on the scene at
-// that point, picked through the physics world by the top camera as the window draws it: the
-// engine's own pick (engine.tap_screen) where the window uses the camera's lens, the ray back
-// through the pixel of the widened lens where the picture is narrow (view_math). Keys 1–5
-// tap the bubbles on show, a button's own key presses it, Tab and the arrows move the keyboard
-// focus over the buttons on show and Enter presses the focused one; Escape resumes or pauses.
+// What the player's mouse, touch and keys mean, worked out against the frame's UI and given as
+// commands (app/model/command.hpp) to whoever decides what is on top: the window's input router.
+// A press on a UI button presses it when the pointer is let go over the same button; a press
+// anywhere else is a tap on the scene at that point, picked by the top camera as the window
+// draws it: the engine's own pick (a screen tap) where the window uses the camera's lens, the
+// ray back through the pixel of the widened lens where the picture is narrow (view_math), which
+// taps the object it hits. Keys 1–5 answer with the bubbles on show, a button's own key presses
+// it, Tab and the arrows move the keyboard focus over the buttons on show (the window's own
+// state, no command) and Enter presses the focused one; Escape is Back: it resumes or pauses.
 //
 // Losing the window's focus pauses the game: with the game's own pause button on show it is
-// pressed, as a player would; otherwise the front end stops feeding time until the focus comes
-// back.
+// pressed, as the window's own press (never held); otherwise the front end stops feeding time
+// until the focus comes back.
 
+#include "app/model/command.hpp"
 #include "app/stage.hpp"
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
@@ -19,6 +21,7 @@
 #include "platform/handle.hpp"
 #include "scenes/scene_names.hpp"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,8 +35,10 @@ enum class Key : std::uint8_t { Enter, Tab, BackTab, Previous, Next, Escape };
 
 class Controls {
 public:
-    /// `stage` is the one the window reads the scene through; it must outlive the controls.
-    Controls(platform::Engine& engine, app::Stage& stage) : engine_(engine), stage_(stage) {}
+    /// Takes each command the player's input means.
+    using Give = std::function<void(const app::Command& command)>;
+
+    Controls(platform::Engine& engine, Give give) : engine_(engine), give_(std::move(give)) {}
 
     void pointer_down(Point2 pixel, const std::vector<UiItem>& ui, const Viewport& viewport);
     void pointer_up(Point2 pixel, const std::vector<UiItem>& ui);
@@ -55,18 +60,19 @@ public:
     /// The button held down by the pointer, if it is still on show.
     const UiItem* held(const std::vector<UiItem>& ui) const;
 
-    /// The bubbles of the question on show, in their order (its first to its fifth), or empty.
-    std::vector<platform::GameObject*> bubbles_on_show();
-    /// The same, read from a stage updated for this frame.
+    /// The bubbles of the question on show that a tap can hit, in their order (its first to
+    /// its fifth), or empty; `stage` is updated for this frame.
     static std::vector<platform::GameObject*> bubbles_on_show(const app::Stage& stage);
 
 private:
-    void press(const UiItem& item) { engine_.press(*item.button); }
+    void press(const UiItem& item, app::Command::Source source = app::Command::Source::Player) {
+        give_(app::Command::press(item.button->game_object(), source));
+    }
     void tap_scene(Point2 pixel, const Viewport& viewport);
     void move_focus(const std::vector<UiItem>& ui, int step);
 
     platform::Engine& engine_;
-    app::Stage& stage_;
+    Give give_;
     Point2 pointer_{-1, -1};
     platform::ObjectId held_{};
     platform::ObjectId focus_{};

@@ -36,14 +36,6 @@ void Overlays::on_effect(const platform::Effect& e) {
     case platform::EffectKind::ParticlesPlayed:
         particles_.insert_or_assign(e.subject, e.time);
         break;
-    case platform::EffectKind::ObjectActivated:
-        if (e.subject == scenes::names::kJumpscarePanel) {
-            scare_from_ = e.time;
-        }
-        break;
-    case platform::EffectKind::SceneLoaded:
-        scare_from_ = -1;
-        break;
     default:
         break;
     }
@@ -72,18 +64,19 @@ Point2 Overlays::shake(double now) const {
     return {shake_amount_ * fade * std::sin(phase), shake_amount_ * fade * std::cos(phase * 1.3f)};
 }
 
-ScareLook Overlays::scare(double now) const {
-    const double t = now - scare_from_;
-    if (scare_from_ < 0 || t < 0) {
+ScareLook scare_look(std::optional<double> since, double now) {
+    if (!since || now < *since) {
         return {};
     }
+    namespace scare = app::scare;
+    const double t = now - *since;
     ScareLook look;
     look.on = true;
-    const auto k = static_cast<float>(std::min(1.0, t / kScareLunge));
-    look.scale = kScareSmall + (kScareBeyond - kScareSmall) * k * k; // it speeds up at the player
-    look.flash = t < kScareFlash ? 1.0f - static_cast<float>(t / kScareFlash) : 0.0f;
-    if (t < kScareShake) {
-        const float fade = 1.0f - static_cast<float>(t / kScareShake);
+    const auto k = static_cast<float>(std::min(1.0, t / scare::kLunge));
+    look.scale = scare::kSmall + (scare::kBeyond - scare::kSmall) * k * k; // it speeds up at the player
+    look.flash = t < scare::kFlash ? 1.0f - static_cast<float>(t / scare::kFlash) : 0.0f;
+    if (t < scare::kShake) {
+        const float fade = 1.0f - static_cast<float>(t / scare::kShake);
         const auto phase = static_cast<float>(t * 2.0 * std::numbers::pi * 23.0);
         look.shake = {0.05f * fade * std::sin(phase), 0.04f * fade * std::cos(phase * 1.7f)};
     }

@@ -7,12 +7,14 @@
 // time. The particle starts the 3D picture needs (confetti, the ruler's hit) are taken from the
 // journal here as well.
 
+#include "app/model/frame_model.hpp"
 #include "app/window/classroom_model.hpp"
 #include "platform/journal.hpp"
 #include "platform/services.hpp"
 #include "scenes/scene_names.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,21 +27,22 @@ inline constexpr double kShareNoteTime = 5.0; // seconds
 /// How long one haptic pulse shakes the picture.
 inline constexpr double kShakeTime = 0.18; // seconds
 
-/// The jump scare as the window plays it: the face lunges from small to beyond the screen, with
-/// a white flash and a hard shake. The return still comes when the scream ends.
-inline constexpr double kScareLunge = 0.15;      // seconds from small to beyond full screen
-inline constexpr float kScareSmall = 0.08f;      // the face's scale when the lunge starts
-inline constexpr float kScareBeyond = 1.35f;     // and when it ends
-inline constexpr double kScareFlash = 0.25;      // seconds the white flash fades over
-inline constexpr double kScareShake = 0.6;       // seconds the picture shakes
+/// The jump scare's face, which lunges at the player.
 inline constexpr std::string_view kScareFace = scenes::names::kJumpscareImage;
 
+/// The jump scare as the window plays it (app::scare's look): the face lunges from small to
+/// beyond the screen, with a white flash and a hard shake. The return still comes when the
+/// scream ends.
 struct ScareLook {
     bool on = false;
     float scale = 1.0f; ///< of the face, about the picture's centre
     float flash = 0.0f; ///< white over the picture, 0…1
     Point2 shake;       ///< offset, as a fraction of the picture's height
 };
+
+/// The scare at engine time `now`, for a scare whose panel came up at `since` (the frame
+/// model's moment; none: no scare).
+ScareLook scare_look(std::optional<double> since, double now);
 
 class Overlays {
 public:
@@ -62,8 +65,6 @@ public:
     bool blocks_input(double now) const { return interstitial_showing(now) || share_showing(now); }
     /// The picture's offset for the haptic shake, as a fraction of its height.
     Point2 shake(double now) const;
-    /// The jump scare at engine time `now` (off until its panel comes on).
-    ScareLook scare(double now) const;
 
     const StartTimes& particle_starts() const { return particles_; }
     int interstitials_shown() const { return interstitials_; }
@@ -75,7 +76,6 @@ private:
     std::string share_subject_;
     std::string share_text_;
     double shake_from_ = -1;
-    double scare_from_ = -1;
     float shake_amount_ = 0;
     StartTimes particles_;
     int interstitials_ = 0;

@@ -1,56 +1,6 @@
 #include "app/window/ui_layer.hpp"
 
-#include "platform/ui_visibility.hpp"
-
 namespace window {
-
-namespace {
-
-void read(const platform::GameObject& o, const Viewport& viewport, std::vector<UiItem>& out) {
-    if (!platform::ui_visible(o)) {
-        return;
-    }
-    const float scale = platform::world_scale(o);
-    for (const auto& c : o.components()) {
-        if (!c->live()) {
-            continue;
-        }
-        if (const auto* image = dynamic_cast<const platform::UIImage*>(c.get())) {
-            UiItem item;
-            item.kind = image->sprite() ? UiKind::Picture : UiKind::Fill;
-            item.object = &o;
-            item.rect = place(image->rect(), scale, viewport);
-            item.scale = scale;
-            item.color = image->color();
-            item.sprite = image->sprite();
-            out.push_back(item);
-        } else if (const auto* text = dynamic_cast<const platform::UIText*>(c.get())) {
-            if (!text->text().empty()) {
-                UiItem item;
-                item.kind = UiKind::Text;
-                item.object = &o;
-                item.rect = place(text->rect(), scale, viewport);
-                item.scale = scale;
-                item.text = text->text();
-                out.push_back(item);
-            }
-        } else if (auto* button = dynamic_cast<platform::Button*>(c.get())) {
-            UiItem item;
-            item.kind = UiKind::Button;
-            item.object = &o;
-            item.rect = place(button->rect(), scale, viewport);
-            item.scale = scale;
-            item.text = button->label();
-            item.button = button;
-            out.push_back(item);
-        }
-    }
-    for (const platform::GameObject* child : o.children()) {
-        read(*child, viewport, out);
-    }
-}
-
-} // namespace
 
 PixelRect place(const platform::UiRect& r, float scale, const Viewport& viewport) {
     const Point2 a = canvas_to_pixels(
@@ -62,11 +12,43 @@ PixelRect place(const platform::UiRect& r, float scale, const Viewport& viewport
     return {a.x, a.y, b.x - a.x, b.y - a.y};
 }
 
-void read_ui(const platform::Engine& engine, const Viewport& viewport, std::vector<UiItem>& out) {
+void ui_items(const std::vector<platform::UiPiece>& pieces, const Viewport& viewport,
+              std::vector<UiItem>& out) {
     out.clear();
-    for (const platform::GameObject* root : engine.roots()) {
-        read(*root, viewport, out);
+    for (const platform::UiPiece& piece : pieces) {
+        UiItem item;
+        item.object = piece.object;
+        item.scale = piece.scale;
+        // The piece is placed on the canvas already, at its panels' scale.
+        item.rect = place(piece.rect, 1.0f, viewport);
+        if (const platform::UIImage* image = piece.image()) {
+            item.kind = image->sprite() ? UiKind::Picture : UiKind::Fill;
+            item.color = image->color();
+            item.sprite = image->sprite();
+        } else if (const platform::UIText* text = piece.text()) {
+            if (text->text().empty()) {
+                continue;
+            }
+            item.kind = UiKind::Text;
+            item.text = text->text();
+        } else if (platform::Button* button = piece.button()) {
+            item.kind = UiKind::Button;
+            item.text = button->label();
+            item.button = button;
+        } else {
+            continue;
+        }
+        out.push_back(std::move(item));
     }
+}
+
+void read_ui(const platform::Engine& engine, const Viewport& viewport, std::vector<UiItem>& out) {
+    std::vector<platform::UiPiece> pieces;
+    platform::walk_ui(engine.roots(), [&](const platform::UiPiece& piece) {
+        pieces.push_back(piece);
+        return false;
+    });
+    ui_items(pieces, viewport, out);
 }
 
 const UiItem* button_at(const std::vector<UiItem>& ui, Point2 pixel) {

@@ -1,6 +1,7 @@
 #pragma once
-// The UI over the 3D picture: every visible label, image, badge and button of the scene, read in
-// scene order (so later objects draw over earlier ones) and placed in output pixels. UI rects
+// The UI over the 3D picture: every visible label, image, badge and button of the scene, in
+// scene order (so later objects draw over earlier ones) as the engine's one walk of the UI gives
+// them, placed in output pixels. UI rects
 // are in the 1000 × 1000 canvas; a panel that shows or hides by scaling scales its whole
 // content about the top middle of the canvas, so a minimised question sits small at the top,
 // clear of the answer bubbles.
@@ -8,6 +9,7 @@
 #include "app/window/view_math.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
+#include "platform/ui_walk.hpp"
 
 #include <memory>
 #include <string_view>
@@ -48,7 +50,13 @@ inline constexpr Point2 kPanelPivot{500.0f, 0.0f};
 /// A UiRect of an object drawn at `scale`, in output pixels.
 PixelRect place(const platform::UiRect& rect, float scale, const Viewport& viewport);
 
-/// Every visible UI element of the world, in drawing order, replacing `out`'s contents.
+/// The frame's UI pieces (canvas units, from the engine's one walk) as the window draws them,
+/// in output pixels, in drawing order, replacing `out`'s contents. Empty labels are left out.
+void ui_items(const std::vector<platform::UiPiece>& pieces, const Viewport& viewport,
+              std::vector<UiItem>& out);
+
+/// Every visible UI element of the world, in drawing order, replacing `out`'s contents: the
+/// engine's walk, placed as ui_items places it (for what has no frame model at hand).
 void read_ui(const platform::Engine& engine, const Viewport& viewport, std::vector<UiItem>& out);
 
 /// The topmost visible button under an output pixel, or nullptr.

@@ -7,12 +7,17 @@
 // the steady clock otherwise. Sound goes to one SDL audio device through the mixer; with no
 // device the game runs silent and says so in one log line.
 
+#include "app/model/command.hpp"
 #include "app/window/window_options.hpp"
 #include "platform/engine.hpp"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace app {
+class FrameModel;
+}
 
 namespace window {
 
@@ -30,8 +35,10 @@ struct TapTarget {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
-/// The window front end for a host that owns the loop and must get control back between
-/// frames (a page's main loop): run() is open(), frame() until it says false, then close().
+/// The window front end for a loop that is not its own and must get control back between
+/// frames (a page's main loop): open(), frame() and close() are the window's start, frame and
+/// stop as a host (app/model/host.hpp), and run() is open(), frame() until it says false, then
+/// close().
 class FrameLoop {
 public:
     FrameLoop(platform::Engine& engine, const WindowOptions& options);
@@ -46,6 +53,11 @@ public:
     bool frame();
     /// Saves the preferences and gives the exit status.
     int close();
+
+    /// One command for the window's input router, as any input source gives it.
+    void event(const app::Command& command);
+    /// What the player can see and do after the last frame.
+    const app::FrameModel& model() const;
 
     /// Frames presented so far.
     long long frames_presented() const;

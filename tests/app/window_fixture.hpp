@@ -4,6 +4,8 @@
 // is the engine's: frames of 1/60 s. The helpers press the scene's own buttons the way the
 // window's controls do, so a test sees what a player clicking through the round would see.
 
+#include "app/model/frame_model.hpp"
+#include "app/model/input_router.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
@@ -52,7 +54,15 @@ public:
     platform::Engine engine;
     platform::JournalRecorder journal{engine.journal()};
     app::Stage stage;
-    window::Controls controls{engine, stage};
+    /// The window's way in: what the controls mean goes through the router, against the model.
+    app::FrameModelBuilder models{engine};
+    app::InputRouter router{engine};
+    window::Controls controls{engine, [this](const app::Command& c) { router.give(c, models.model()); }};
+
+    /// The bubbles of the question on show that a tap can hit, in their order.
+    std::vector<platform::GameObject*> bubbles_on_show() {
+        return window::Controls::bubbles_on_show(staged());
+    }
 
     /// The stage, updated for this frame.
     const app::Stage& staged() {

@@ -3,13 +3,21 @@
 // coordinates), and pauses the game when the page is hidden, through the same pause a lost
 // focus gives. On SDL's dummy video driver, in fixed steps of the engine's clock.
 
+#include "app/model/frame_model.hpp"
+#include "app/window/overlays.hpp"
 #include "app/window/window_frontend.hpp"
 #include "scenes/scene_names.hpp"
 #include "window_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -166,6 +174,116 @@ TEST(WindowFrameLoop, HiddenWithoutAPauseButtonTheGamesTimeStandsStillUntilShown
     }
     EXPECT_NEAR(room.engine.time() - hidden_at, 30 * platform::kFrame, 1e-9);
     loop.close();
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The `name value` lines of a figures file.
+std::map<std::string, std::string> figures_in(const fs::path& path) {
+    std::ifstream in(path);
+    std::map<std::string, std::string> out;
+    std::string name, value;
+    while (in >> name >> value) {
+        out[name] = value;
+    }
+    return out;
+}
+
+TEST(WindowFrameLoop, ARunOfSoManyFramesEndsOnItsLastAndStopWritesWhatTheGameSetAndTheFigures) {
+    const fs::path stats = fs::temp_directory_path() / ("quillon-loop-stats-" + std::to_string(getpid()));
+    fs::remove(stats);
+    Classroom room;
+    window::WindowOptions o = options();
+    o.frames = 6;
+    o.stats_file = stats.string();
+    window::FrameLoop loop(room.engine, o);
+    ASSERT_TRUE(loop.open());
+    for (int i = 1; i < 6; ++i) {
+        ASSERT_TRUE(loop.frame()) << "frame " << i;
+    }
+    EXPECT_FALSE(loop.frame()) << "the sixth is the last";
+    const double ended_at = room.engine.time();
+    EXPECT_FALSE(loop.frame()) << "and the run stays over";
+    EXPECT_EQ(room.engine.time(), ended_at) << "no frame runs once it is over";
+    room.journal.clear();
+    EXPECT_EQ(loop.close(), 0);
+    EXPECT_EQ(room.journal.of(platform::EffectKind::PrefsSaved).size(), 1u) << room.journal.transcript();
+    const auto figures = figures_in(stats);
+    EXPECT_EQ(figures.count("first_present_monotonic_ns"), 1u);
+    EXPECT_EQ(figures.count("first_scene_monotonic_ns"), 1u);
+    EXPECT_EQ(figures.count("cpu_ms_max"), 1u);
+    EXPECT_EQ(figures.count("frames"), 1u);
+    EXPECT_EQ(figures.count("frames") ? figures.at("frames") : "", std::to_string(loop.frames_presented()));
+    EXPECT_EQ(figures.count("video_driver") ? figures.at("video_driver") : "", "dummy");
+    fs::remove(stats);
+}
+
+TEST(WindowFrameLoop, ASessionThatCannotStartSavesNothingAndEndsWithTwo) {
+    const fs::path stats = fs::temp_directory_path() / ("quillon-loop-no-start-" + std::to_string(getpid()));
+    fs::remove(stats);
+    Classroom room;
+    window::WindowOptions o = options();
+    o.input_script = "/nonexistent/quillon/round.script";
+    o.stats_file = stats.string();
+    window::FrameLoop loop(room.engine, o);
+    room.journal.clear();
+    EXPECT_FALSE(loop.open());
+    EXPECT_EQ(loop.close(), 2) << "no window could be opened for the run";
+    EXPECT_TRUE(room.journal.of(platform::EffectKind::PrefsSaved).empty()) << room.journal.transcript();
+    EXPECT_FALSE(fs::exists(stats)) << "a run that never started has no figures";
+}
+
+} // namespace
+
+namespace {
+
+/// The number of presses of `name` the journal has, after a frame for them to be delivered.
+std::size_t presses_of(Classroom& room, window::FrameLoop& loop, std::string_view name) {
+    loop.frame();
+    std::size_t n = 0;
+    for (const std::string& line : room.journal.of(platform::EffectKind::ButtonPressed)) {
+        n += line.find(name) != std::string::npos;
+    }
+    return n;
+}
+
+TEST(WindowFrameLoop, AfterAnInterstitialThePlayersHandsAreHeldAMomentAndTheComputersAreNot) {
+    using Source = app::Command::Source;
+    Classroom room;
+    window::FrameLoop loop(room.engine, options());
+    ASSERT_TRUE(loop.open());
+    std::vector<window::TapTarget> targets;
+    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
+    platform::GameObject& start = *room.engine.find(names::kStartButton);
+    room.engine.show_interstitial();
+    loop.frame(); // the window hears of it: the test ad covers the picture
+    ASSERT_TRUE(loop.targets().empty()) << "nothing can be tapped under the interstitial";
+    room.journal.clear();
+    loop.event(app::Command::press(start, Source::Player));
+    EXPECT_EQ(presses_of(room, loop, names::kStartButton), 0u) << "the player's press is held";
+    loop.event(app::Command::press(start, Source::Computer));
+    EXPECT_EQ(presses_of(room, loop, names::kStartButton), 1u) << "the computer's goes through";
+    EXPECT_EQ(loop.model().frame, room.engine.frame()) << "the model is of the window's last frame";
+}
+
+TEST(WindowFrameLoop, OnceTheInterstitialHasGoneThePlayersPressGoesThrough) {
+    Classroom room;
+    window::FrameLoop loop(room.engine, options());
+    ASSERT_TRUE(loop.open());
+    std::vector<window::TapTarget> targets;
+    ASSERT_NE(frames_until(loop, targets, names::kStartButton), nullptr);
+    room.engine.show_interstitial();
+    const double shown_at = room.engine.time();
+    while (room.engine.time() < shown_at + window::kInterstitialTime + platform::kFrame) {
+        ASSERT_TRUE(loop.frame());
+    }
+    room.journal.clear();
+    loop.event(app::Command::press(*room.engine.find(names::kStartButton)));
+    EXPECT_EQ(presses_of(room, loop, names::kStartButton), 1u) << room.journal.transcript();
 }
 
 } // namespace

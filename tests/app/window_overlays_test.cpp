@@ -99,7 +99,7 @@ TEST(WindowOverlays, AHapticPulseShakesThePictureBrieflyHarderForHarderPulses) {
 TEST(WindowOverlays, KeepTheStartOfEveryParticleEffectForThePicture) {
     Covered room;
     room.to_first_question();
-    for (platform::GameObject* b : room.controls.bubbles_on_show()) {
+    for (platform::GameObject* b : room.bubbles_on_show()) {
         if (b->tag() == "FalseAnswer") {
             room.engine.tap(*b);
             break;
@@ -123,27 +123,27 @@ TEST(WindowOverlays, KeepTheStartOfEveryParticleEffectForThePicture) {
 namespace {
 
 TEST(WindowOverlays, TheJumpScareLungesFlashesAndShakesWithinItsScream) {
-    window::Overlays overlays{nullptr};
-    EXPECT_FALSE(overlays.scare(1.0).on);
-    overlays.on_effect({1.0, platform::EffectKind::ObjectActivated, "JumpscarePanel", ""});
-    const window::ScareLook start = overlays.scare(1.0);
+    namespace scare = app::scare;
+    const auto look = [](double t) { return window::scare_look(1.0, t); };
+    EXPECT_FALSE(window::scare_look(std::nullopt, 1.0).on) << "no scare, no look";
+    EXPECT_FALSE(look(0.99).on) << "not before its panel";
+    const window::ScareLook start = look(1.0);
     ASSERT_TRUE(start.on);
     EXPECT_LT(start.scale, 0.15f) << "the face starts small";
     EXPECT_FLOAT_EQ(start.flash, 1.0f);
     // Growing every frame, beyond the screen by 0.15 s.
     float last = start.scale;
-    for (double t = 1.0 + 1.0 / 60; t < 1.0 + window::kScareLunge; t += 1.0 / 60) {
-        const float s = overlays.scare(t).scale;
+    for (double t = 1.0 + 1.0 / 60; t < 1.0 + scare::kLunge; t += 1.0 / 60) {
+        const float s = look(t).scale;
         EXPECT_GT(s, last);
         last = s;
     }
-    EXPECT_GT(overlays.scare(1.0 + window::kScareLunge + 1e-6).scale, 1.0f);
-    EXPECT_GT(std::hypot(overlays.scare(1.05).shake.x, overlays.scare(1.05).shake.y), 0.01f)
-        << "the picture shakes";
-    EXPECT_FLOAT_EQ(overlays.scare(1.0 + window::kScareFlash).flash, 0.0f);
-    EXPECT_FLOAT_EQ(overlays.scare(1.0 + window::kScareShake).shake.x, 0.0f);
-    overlays.on_effect({3.0, platform::EffectKind::SceneLoaded, "scenes", "rewards"});
-    EXPECT_FALSE(overlays.scare(3.0).on) << "the next screen is not a scare";
+    EXPECT_GT(look(1.0 + scare::kLunge + 1e-6).scale, 1.0f);
+    EXPECT_GT(std::hypot(look(1.05).shake.x, look(1.05).shake.y), 0.01f) << "the picture shakes";
+    EXPECT_FLOAT_EQ(look(1.0 + scare::kFlash).flash, 0.0f);
+    EXPECT_FLOAT_EQ(look(1.0 + scare::kShake).shake.x, 0.0f);
+    EXPECT_TRUE(look(3.0).on) << "the face stays up at full size until the scene goes";
+    EXPECT_GT(look(3.0).scale, 1.0f);
 }
 
 } // namespace

@@ -303,7 +303,7 @@ TEST(WindowShapes, FollowTheRoundFromTheMenuToTheRulerAndTheThrow) {
     EXPECT_EQ(n.key_labels, 5) << "each bubble shows the key that answers with it";
 
     // A wrong first answer: the ruler comes out, then its hit.
-    for (platform::GameObject* b : room.controls.bubbles_on_show()) {
+    for (platform::GameObject* b : room.bubbles_on_show()) {
         if (b->tag() == "FalseAnswer") {
             room.engine.tap(*b);
             break;

@@ -140,7 +140,7 @@ protected:
     };
     std::vector<Seen> check_bubbles(int q) {
         const window::View v = view();
-        const std::vector<platform::GameObject*> bubbles = room.controls.bubbles_on_show();
+        const std::vector<platform::GameObject*> bubbles = room.bubbles_on_show();
         EXPECT_EQ(bubbles.size(), 5u) << "question " << q;
         std::vector<Seen> middles;
         for (const platform::GameObject* b : bubbles) {
@@ -243,7 +243,7 @@ TEST(WindowNarrowPicture, AClickOnTheUiOverABubblesEdgeGoesToTheUiAndBelowItToTh
     ASSERT_FALSE(cameras.empty());
     const window::View view = window::make_view(*cameras.back(), picture);
     ASSERT_GT(view.widening, 1.5f);
-    const platform::GameObject* bubble = room.controls.bubbles_on_show().at(2);
+    const platform::GameObject* bubble = room.bubbles_on_show().at(2);
     const auto& collider = bubble->require_component<platform::Collider>();
     const auto p = window::project_point(view, bubble->to_world(collider.center()));
     ASSERT_TRUE(p.has_value());

@@ -5,6 +5,8 @@
 
 #include "window_fixture.hpp"
 
+#include "app/model/frame_model.hpp"
+#include "app/model/input_router.hpp"
 #include "app/window/view_math.hpp"
 #include "platform/bullet_world.hpp"
 #include "platform/camera.hpp"
@@ -334,8 +336,9 @@ protected:
     platform::Engine engine;
     platform::Camera* camera = nullptr;
     platform::JournalRecorder journal{engine.journal()};
-    app::Stage stage;
-    window::Controls controls{engine, stage};
+    app::FrameModelBuilder models{engine};
+    app::InputRouter router{engine};
+    window::Controls controls{engine, [this](const app::Command& c) { router.give(c, models.model()); }};
     const Viewport viewport = window::letterbox(1400, 720, 16.0f / 9.0f); // offset by the bars
 };
 
@@ -364,7 +367,7 @@ TEST(WindowClassroomPicking, TheRayThroughEachBubblesCentreHitsThatBubble) {
     window_test::Classroom room;
     room.to_first_question();
     const window::View view = room.view();
-    const std::vector<platform::GameObject*> bubbles = room.controls.bubbles_on_show();
+    const std::vector<platform::GameObject*> bubbles = room.bubbles_on_show();
     ASSERT_EQ(bubbles.size(), 5u);
     for (const platform::GameObject* b : bubbles) {
         SCOPED_TRACE(b->name());
