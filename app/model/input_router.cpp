@@ -9,10 +9,11 @@ namespace {
 using K = Command::Kind;
 using Result = InputRouter::Result;
 
-/// The topmost visible button with this key, or nullptr.
-platform::Button* button_with_key(const FrameModel& model, char key) {
+/// The topmost visible button that goes back: the pause key's or a Back's.
+platform::Button* back_button(const FrameModel& model) {
     for (auto it = model.ui.rbegin(); it != model.ui.rend(); ++it) {
-        if (platform::Button* b = it->button(); b != nullptr && b->hotkey() == key) {
+        if (platform::Button* b = it->button();
+            b != nullptr && (b->hotkey() == kPauseKey || b->hotkey() == kBackKey)) {
             return b;
         }
     }
@@ -76,7 +77,7 @@ Result InputRouter::to_game(const Command& c, const FrameModel& model) {
         engine_.tap_screen(c.x, c.y, c.width, c.height);
         return Result::Taken;
     case K::Back:
-        if (platform::Button* pause = button_with_key(model, kPauseKey)) {
+        if (platform::Button* pause = back_button(model)) {
             engine_.press(*pause);
             return Result::Taken;
         }

@@ -11,7 +11,8 @@
 //      dropped. The computer's (autoplay, a class's votes) are never held.
 //   5. The game: OpenReview opens the review where the end panel offers it; Press presses a
 //      button, Tap and AnswerKey tap a bubble (the engine's UI rule still drops a tap the UI
-//      covers), TapScreen is the engine's pick, Back presses the game's pause key.
+//      covers), TapScreen is the engine's pick, Back presses the game's pause key or a panel's
+//      Back button, whichever is drawn on top.
 //
 // Presses and taps go through the engine's input queues, delivered in the next frame's input
 // phase, exactly as the engine's own press and tap would.
@@ -56,7 +57,10 @@ private:
     bool review_open_ = false;
 };
 
-/// The game's pause key: Back presses the topmost visible button that answers to it.
+/// The game's pause key and a panel's back key: Back presses the topmost visible button that
+/// answers to either (the pause button in a round, its Resume on the pause panel, the lesson
+/// panel's and the rewards screen's Back).
 inline constexpr char kPauseKey = 'p';
+inline constexpr char kBackKey = 'b';
 
 } // namespace app

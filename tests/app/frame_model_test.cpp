@@ -297,3 +297,29 @@ TEST(RouterPrecedence, TheReviewClosesWhenTheEndPanelGoes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RouterBack, PressesTheTopmostOfThePauseKeyAndABackButton) {
+    platform::Engine engine;
+    platform::JournalRecorder journal(engine.journal());
+    platform::GameObject& menu = engine.create_object("LessonBack");
+    menu.add_component<platform::Button>("Back", platform::UiRect{0, 0, 100, 100}, app::kBackKey);
+    platform::GameObject& other = engine.create_object("Other");
+    other.add_component<platform::Button>("Other", platform::UiRect{0, 200, 100, 100}, 'x');
+    app::FrameModelBuilder builder(engine);
+    app::InputRouter router(engine);
+    EXPECT_EQ(router.give(Command::of(Command::Kind::Back), builder.model()), app::InputRouter::Result::Taken);
+    engine.tick(platform::kFrame);
+    EXPECT_EQ(journal.of(EffectKind::ButtonPressed), std::vector<std::string>{"LessonBack Back"});
+
+    platform::GameObject& pause = engine.create_object("Pause");
+    pause.add_component<platform::Button>("Pause", platform::UiRect{0, 400, 100, 100}, app::kPauseKey);
+    journal.clear();
+    router.give(Command::of(Command::Kind::Back), builder.model());
+    engine.tick(platform::kFrame);
+    EXPECT_EQ(journal.of(EffectKind::ButtonPressed), std::vector<std::string>{"Pause Pause"})
+        << "the one drawn on top";
+}
+
+} // namespace
