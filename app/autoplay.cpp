@@ -1,6 +1,8 @@
 #include "app/autoplay.hpp"
 
-#include "app/stage.hpp"
+#include "app/model/frame_model.hpp"
+#include "app/model/frame_script.hpp"
+#include "app/model/input_router.hpp"
 #include "platform/random_source.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
@@ -8,6 +10,7 @@
 #include "scenes/scene_names.hpp"
 
 #include <array>
+#include <cmath>
 
 namespace app {
 
@@ -30,9 +33,11 @@ public:
     Player(platform::Engine& engine, const AutoplayOptions& options)
         : engine_(engine), options_(options), dice_(options.seed ^ 0x5eedf00dULL) {}
 
-    RoundSummary play_round(int round);
-    void restart();
-    void visit_rewards();
+    /// Every round the options ask for, a frame at a time; each summary goes to `on_round`.
+    FrameScript play(std::function<void(const RoundSummary&)> on_round);
+
+    /// The host whose frames the script plays in.
+    void play_in(Host& host) { host_ = &host; }
 
 private:
     /// What Engine::find gives: the object of that name if it is active and staying.
@@ -93,48 +98,52 @@ private:
         return o != nullptr && platform::ui_visible(*o) && platform::world_scale(*o) >= kFullyShown;
     }
 
-    template <class Pred> void wait_until(Pred done, std::string_view what) {
+    /// Frames until `done()`, at most kStepTimeout seconds of game time.
+    template <class Pred> FrameScript wait_until(Pred done, std::string what) {
         const double deadline = engine_.time() + kStepTimeout;
         while (!done()) {
             if (engine_.time() > deadline) {
-                throw AutoplayStuck("autoplay: gave up waiting for " + std::string(what));
+                throw AutoplayStuck("autoplay: gave up waiting for " + what);
             }
-            tick();
+            co_await next_frame();
         }
     }
 
-    void tick() {
-        if (options_.frame) {
-            options_.frame();
-        } else {
-            engine_.tick(kFrame);
+    /// The frames of `seconds` of game time at the headless step.
+    FrameScript run_for(double seconds) {
+        if (options_.paced) {
+            // A screen's frames take what time they take: watch the clock.
+            const double until = engine_.time() + seconds;
+            while (engine_.time() + 1e-9 < until) {
+                co_await next_frame();
+            }
+            co_return;
+        }
+        // As many whole frames as the engine's own run_for would tick.
+        const auto frames = static_cast<long long>(std::ceil(seconds / kFrame - 1e-9));
+        for (long long i = 0; i < frames; ++i) {
+            co_await next_frame();
         }
     }
 
-    void run_for(double seconds) {
-        if (!options_.frame) {
-            engine_.run_for(seconds, kFrame);
-            return;
-        }
-        const double until = engine_.time() + seconds;
-        while (engine_.time() + 1e-9 < until) {
-            options_.frame();
-        }
+    void give(const Command& command) { host_->event(command); }
+
+    FrameScript press(std::string name) {
+        co_await wait_until([this, &name] { return fully_shown(name); }, name);
+        give(Command::press(*find(name), Command::Source::Computer));
+        co_await next_frame(); // the press is delivered in the next frame's input phase
     }
 
-    void press(std::string_view name) {
-        wait_until([&] { return fully_shown(name); }, name);
-        GameObject* o = find(name);
-        engine_.press(o->require_component<platform::Button>());
-        tick(); // the press is delivered in the next frame's input phase
-    }
+    FrameScript play_round(int round, RoundSummary& out);
+    FrameScript restart();
+    FrameScript visit_rewards();
 
-    GameObject& pick_bubble(int question);
+    const ModelBubble& pick_bubble(int question);
 
     platform::Engine& engine_;
     const AutoplayOptions& options_;
     platform::SeededRandom dice_;
-    app::Stage stage_;
+    Host* host_ = nullptr;
     int visits_ = 0; // to the rewards screen so far
 
     struct Known {
@@ -155,30 +164,28 @@ const char* quiz_name(QuizChoice q) {
     return "math";
 }
 
-GameObject& Player::pick_bubble(int question) {
-    stage_.update(engine_);
-    const app::StageGroup* group = stage_.group(question);
-    if (group == nullptr) {
+const ModelBubble& Player::pick_bubble(int question) {
+    std::vector<const ModelBubble*> right;
+    std::vector<const ModelBubble*> wrong;
+    for (const ModelBubble& b : host_->model().bubbles) {
+        if (b.question == question) {
+            (b.right ? right : wrong).push_back(&b);
+        }
+    }
+    if (right.empty() && wrong.empty()) {
         throw AutoplayStuck("autoplay: the classroom has no bubbles for question " +
                             std::to_string(question));
     }
-    std::vector<GameObject*> right;
-    std::vector<GameObject*> wrong;
-    for (const app::StageBubble& b : group->bubbles) {
-        if (GameObject* bubble = b.object.get()) {
-            (bubble->tag() == tags::kRightAnswer ? right : wrong).push_back(bubble);
-        }
-    }
     const bool want_right = options_.answers == AnswerChoice::Right ||
                             (options_.answers == AnswerChoice::Random && dice_.range(0, 5) == 0);
-    std::vector<GameObject*>& pool = want_right && !right.empty() ? right : wrong;
+    std::vector<const ModelBubble*>& pool = want_right && !right.empty() ? right : wrong;
     if (pool.empty()) {
         throw AutoplayStuck("autoplay: a bubble group without bubbles");
     }
     return *pool[static_cast<std::size_t>(dice_.range(0, static_cast<int>(pool.size())))];
 }
 
-RoundSummary Player::play_round(int round) {
+FrameScript Player::play_round(int round, RoundSummary& out) {
     static constexpr std::array<QuizChoice, 3> kCycle{QuizChoice::Math, QuizChoice::Capitals,
                                                       QuizChoice::Countries};
     const QuizChoice quiz = options_.quiz == QuizChoice::Cycle
@@ -187,47 +194,65 @@ RoundSummary Player::play_round(int round) {
     static constexpr std::array<std::string_view, 3> kButtons{
         names::kMathButton, names::kCapitalsButton, names::kCountriesButton};
 
-    press(names::kStartButton);
-    press(kButtons[static_cast<std::size_t>(quiz)]);
+    co_await press(std::string(names::kStartButton));
+    co_await press(std::string(kButtons[static_cast<std::size_t>(quiz)]));
 
     int right = 0;
     int wrong = 0;
     for (int q = 1; q <= kQuestions; ++q) {
-        press(names::go_button(q));
+        co_await press(names::go_button(q));
         const std::string group_name = names::bubbles(q);
-        wait_until([&] { return fully_shown(group_name); }, group_name);
-        run_for(kReadAnswers);
-        GameObject& bubble = pick_bubble(q);
-        (bubble.tag() == tags::kRightAnswer ? right : wrong) += 1;
-        engine_.tap(bubble);
-        run_for(kWatchReaction);
+        co_await wait_until([&] { return fully_shown(group_name); }, group_name);
+        co_await run_for(kReadAnswers);
+        const ModelBubble& bubble = pick_bubble(q);
+        (bubble.right ? right : wrong) += 1;
+        give(Command::tap(*const_cast<GameObject*>(bubble.object), Command::Source::Computer));
+        co_await run_for(kWatchReaction);
         if (q < kQuestions) {
-            press(names::kSkipButton);
+            co_await press(std::string(names::kSkipButton));
         }
     }
-    wait_until([&] { return fully_shown(names::kWinPanel) || fully_shown(names::kGameOverPanel); },
-               "the round's end");
-    return RoundSummary{round, quiz_name(quiz), right, wrong, fully_shown(names::kWinPanel)};
+    co_await wait_until(
+        [&] { return fully_shown(names::kWinPanel) || fully_shown(names::kGameOverPanel); },
+        "the round's end");
+    out = RoundSummary{round, quiz_name(quiz), right, wrong, fully_shown(names::kWinPanel)};
 }
 
-void Player::visit_rewards() {
+FrameScript Player::visit_rewards() {
     static constexpr int kCharacters = 3; // the rewards screen's character buttons
-    press(fully_shown(names::kWinPanel) ? names::kWinRewards : names::kGameOverRewards);
+    co_await press(std::string(fully_shown(names::kWinPanel) ? names::kWinRewards
+                                                              : names::kGameOverRewards));
     // The characters in turn, so a long run meets every one of them.
     const std::string choice = names::character_button(visits_++ % kCharacters + 1);
-    press(choice);
-    press(names::kJumpscareButton);
+    co_await press(choice);
+    co_await press(std::string(names::kJumpscareButton));
     // The scream ends the jump scare and the game goes back to the rewards screen by itself.
-    wait_until(
+    co_await wait_until(
         [&] { return engine_.current_scene() == scene_index::kRewards && fully_shown(choice); },
         "the way back from the jump scare");
-    press(names::kRewardsBackButton);
-    wait_until([&] { return fully_shown(names::kStartButton); }, "the classroom's main menu");
+    co_await press(std::string(names::kRewardsBackButton));
+    co_await wait_until([&] { return fully_shown(names::kStartButton); }, "the classroom's main menu");
 }
 
-void Player::restart() {
-    press(fully_shown(names::kWinPanel) ? names::kWinRestart : names::kGameOverRestart);
-    tick(); // the classroom loads at the start of this frame
+FrameScript Player::restart() {
+    co_await press(std::string(fully_shown(names::kWinPanel) ? names::kWinRestart
+                                                              : names::kGameOverRestart));
+    co_await next_frame(); // the classroom loads at the start of this frame
+}
+
+FrameScript Player::play(std::function<void(const RoundSummary&)> on_round) {
+    for (int r = 1; r <= options_.rounds; ++r) {
+        RoundSummary summary;
+        co_await play_round(r, summary);
+        if (on_round) {
+            on_round(summary);
+        }
+        if (options_.rewards_every > 0 && r % options_.rewards_every == 0) {
+            co_await visit_rewards();
+        } else if (r < options_.rounds) {
+            co_await restart();
+        }
+    }
 }
 
 } // namespace
@@ -238,22 +263,37 @@ std::string format_summary(const RoundSummary& s) {
            (s.win ? "win" : "game over");
 }
 
+struct AutoplaySource::Playing {
+    Playing(platform::Engine& engine, const AutoplayOptions& options) : player(engine, options) {}
+    Player player;
+    FrameScript script;
+};
+
+AutoplaySource::AutoplaySource(platform::Engine& engine, AutoplayOptions options,
+                               std::function<void(const RoundSummary&)> on_round)
+    : options_(std::move(options)), on_round_(std::move(on_round)),
+      playing_(std::make_unique<Playing>(engine, options_)) {
+    playing_->script = playing_->player.play([this](const RoundSummary& s) {
+        rounds_.push_back(s);
+        if (on_round_) {
+            on_round_(s);
+        }
+    });
+}
+
+AutoplaySource::~AutoplaySource() = default;
+
+bool AutoplaySource::poll(Host& host) {
+    playing_->player.play_in(host);
+    return playing_->script.step();
+}
+
 std::vector<RoundSummary> autoplay(platform::Engine& engine, const AutoplayOptions& options,
                                    const std::function<void(const RoundSummary&)>& on_round) {
-    Player player(engine, options);
-    std::vector<RoundSummary> out;
-    for (int r = 1; r <= options.rounds; ++r) {
-        out.push_back(player.play_round(r));
-        if (on_round) {
-            on_round(out.back());
-        }
-        if (options.rewards_every > 0 && r % options.rewards_every == 0) {
-            player.visit_rewards();
-        } else if (r < options.rounds) {
-            player.restart();
-        }
-    }
-    return out;
+    HeadlessHost host(engine);
+    AutoplaySource source(engine, options, on_round);
+    run_host(host, &source);
+    return source.rounds();
 }
 
 } // namespace app

@@ -4,10 +4,12 @@
 // knows the classroom only by the names of its objects, never by its components, so a round it
 // plays is a round a player could have played.
 
+#include "app/model/host.hpp"
 #include "platform/engine.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,16 +28,9 @@ struct AutoplayOptions {
     /// next character in turn, spring its jump scare, wait for the way back to the rewards
     /// screen and return to the classroom by its back button. 0: never.
     int rewards_every = 2;
-    /// Runs one frame of the game; empty: a headless frame of 1/60 s. A front end that plays on
-    /// screen passes one that also reads input, draws and paces; it throws AutoplayStopped when
-    /// the player closes the game.
-    std::function<void()> frame = nullptr;
-};
-
-/// The player closed the game under the autoplayer.
-class AutoplayStopped : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+    /// The frames are a screen's, of the time they really take: the player watches and reads
+    /// for so many seconds of the clock, not so many frames of 1/60 s.
+    bool paced = false;
 };
 
 struct RoundSummary {
@@ -55,8 +50,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Plays `options.rounds` rounds from the classroom's main menu, calling `on_round` after
-/// each. Between rounds it restarts the classroom, except after every `rewards_every`-th round,
+/// The autoplayer as an input source: before each frame it looks at the model and gives the
+/// commands a player would (presses and taps, marked as the computer's). poll() throws
+/// AutoplayStuck when the scene never shows what it waits for, and says false once every round
+/// is played.
+class AutoplaySource final : public InputSource {
+public:
+    AutoplaySource(platform::Engine& engine, AutoplayOptions options,
+                   std::function<void(const RoundSummary&)> on_round = {});
+    ~AutoplaySource() override;
+    bool poll(Host& host) override;
+    const std::vector<RoundSummary>& rounds() const { return rounds_; }
+
+private:
+    struct Playing;
+    AutoplayOptions options_;
+    std::function<void(const RoundSummary&)> on_round_;
+    std::vector<RoundSummary> rounds_;
+    std::unique_ptr<Playing> playing_;
+};
+
+/// Plays `options.rounds` rounds from the classroom's main menu in frames of 1/60 s with nobody
+/// watching (a headless host), calling `on_round` after each. Between rounds it restarts the classroom, except after every `rewards_every`-th round,
 /// when it goes round the rewards screen and its jump scare back to the classroom (that round
 /// may be the last).
 std::vector<RoundSummary> autoplay(platform::Engine& engine, const AutoplayOptions& options,

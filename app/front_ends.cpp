@@ -28,6 +28,24 @@ namespace app {
 
 namespace {
 
+/// A front end's own frame (its input, tick, picture and pacing), as a host the autoplayer
+/// plays through.
+class DrivenHost final : public Host {
+public:
+    DrivenHost(platform::Engine& engine, const std::function<bool()>& frame)
+        : model_(engine), router_(engine), frame_(frame) {}
+    bool start() override { return true; }
+    void event(const Command& command) override { router_.give(command, model_.model()); }
+    bool frame() override { return frame_(); }
+    int stop() override { return 0; }
+    const FrameModel& model() const override { return model_.model(); }
+
+private:
+    FrameModelBuilder model_;
+    InputRouter router_;
+    const std::function<bool()>& frame_;
+};
+
 /// Sound levels: the command line's, else the settings file's, else full.
 window::AudioLevels sound_levels(const Options& options, const SettingsResult& settings) {
     const auto& given = options.sound_given;
@@ -250,16 +268,13 @@ int run(const Options& options) {
     std::vector<std::string> round_lines;
     const auto driver = [&](const std::function<bool()>& frame) {
         AutoplayOptions on_screen = play;
-        on_screen.frame = [&frame] {
-            if (!frame()) {
-                throw AutoplayStopped("the player closed the game");
-            }
-        };
+        on_screen.paced = true;
+        DrivenHost host(engine, frame);
+        AutoplaySource source(engine, on_screen, [&](const RoundSummary& s) {
+            round_lines.push_back(format_summary(s));
+        });
         try {
-            autoplay(engine, on_screen,
-                     [&](const RoundSummary& s) { round_lines.push_back(format_summary(s)); });
-        } catch (const AutoplayStopped&) {
-            return 0;
+            run_host(host, &source);
         } catch (const AutoplayStuck& e) {
             round_lines.push_back(std::string("quillon: ") + e.what());
             return 1;

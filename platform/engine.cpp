@@ -1,5 +1,7 @@
 #include "platform/engine.hpp"
 
+#include "platform/ui_walk.hpp"
+
 #include "platform/animator.hpp"
 #include "platform/audio_source.hpp"
 #include "platform/camera.hpp"
@@ -617,76 +619,55 @@ void Engine::physics_phase() {
 
 namespace {
 
-// Walks the visible UI in drawing (scene) order looking for an image or button over a canvas
-// point; with `above` set, only what is drawn after that object counts.
-struct CoverSearch {
-    float x, y;
-    const GameObject* above = nullptr;
-    bool passed = false;
-
-    bool over(const GameObject& o) {
-        if (&o == above) {
-            passed = true; // its own children are drawn after it, but belong to it
-            return false;
-        }
-        if (!ui_visible(o)) {
-            return false;
-        }
-        if (above == nullptr || passed) {
-            const float s = world_scale(o);
-            for (const auto& c : o.components()) {
-                if (!c->live()) {
-                    continue;
-                }
-                UiRect r;
-                if (const auto* image = dynamic_cast<const UIImage*>(c.get())) {
-                    r = image->rect();
-                } else if (const auto* button = dynamic_cast<const Button*>(c.get())) {
-                    r = button->rect();
-                } else {
-                    continue;
-                }
-                const float x0 = kPanelPivotX + (r.x - kPanelPivotX) * s;
-                const float y0 = kPanelPivotY + (r.y - kPanelPivotY) * s;
-                if (x >= x0 && x < x0 + r.width * s && y >= y0 && y < y0 + r.height * s) {
-                    return true;
-                }
-            }
-        }
-        for (const GameObject* child : o.children()) {
-            if (over(*child)) {
-                return true;
-            }
-        }
-        return false;
+/// Where `o` sits in the world: the index of each object on its way down from a root.
+std::vector<std::size_t> path_of(const GameObject& o, const std::vector<GameObject*>& roots) {
+    std::vector<std::size_t> path;
+    const GameObject* at = &o;
+    for (; at->parent() != nullptr; at = at->parent()) {
+        const auto& siblings = at->parent()->children();
+        path.push_back(static_cast<std::size_t>(
+            std::find(siblings.begin(), siblings.end(), at) - siblings.begin()));
     }
-};
+    path.push_back(static_cast<std::size_t>(std::find(roots.begin(), roots.end(), at) - roots.begin()));
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+/// Whether the UI of `later` is drawn after all of `first`'s, its children's included.
+bool drawn_after(const std::vector<std::size_t>& later, const std::vector<std::size_t>& first) {
+    const std::size_t n = std::min(later.size(), first.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        if (later[k] != first[k]) {
+            return later[k] > first[k];
+        }
+    }
+    return false; // one holds the other: a parent's UI is drawn first, a child's belongs to it
+}
+
+bool covers(const UiPiece& piece, float x, float y) {
+    return piece.kind != UiPiece::Kind::Text && canvas_contains(piece.rect, x, y);
+}
 
 } // namespace
 
 bool Engine::ui_covers(float canvas_x, float canvas_y) const {
-    CoverSearch search{canvas_x, canvas_y};
-    for (const GameObject* root : roots_) {
-        if (search.over(*root)) {
-            return true;
-        }
-    }
-    return false;
+    return walk_ui(roots_, [&](const UiPiece& piece) { return covers(piece, canvas_x, canvas_y); });
 }
 
 bool Engine::ui_hides(const Button& button) const {
     const GameObject& o = button.game_object();
-    const float s = world_scale(o);
-    const UiRect r = button.rect();
-    const float cx = kPanelPivotX + (r.x + r.width / 2 - kPanelPivotX) * s;
-    const float cy = kPanelPivotY + (r.y + r.height / 2 - kPanelPivotY) * s;
-    CoverSearch search{cx, cy, &o};
-    for (const GameObject* root : roots_) {
-        if (search.over(*root)) {
-            return true;
+    for (const GameObject* panel = o.parent(); panel != nullptr; panel = panel->parent()) {
+        if (!ui_visible(*panel)) {
+            return false; // nothing is drawn over a button no one can see
         }
     }
-    return false;
+    const UiRect r = place_on_canvas(button.rect(), world_scale(o));
+    const float cx = r.x + r.width / 2;
+    const float cy = r.y + r.height / 2;
+    const std::vector<std::size_t> own = path_of(o, roots_);
+    return walk_ui(roots_, [&](const UiPiece& piece) {
+        return covers(piece, cx, cy) && drawn_after(path_of(*piece.object, roots_), own);
+    });
 }
 
 void Engine::tap(GameObject& object) {

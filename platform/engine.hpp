@@ -116,6 +116,7 @@ public:
     bool ui_hides(const Button& button) const;
     /// Width over height of the picture the player sees (16:9 unless a front end says).
     void set_picture_aspect(float aspect) { picture_aspect_ = aspect; }
+    float picture_aspect() const { return picture_aspect_; }
 
     // --- scenes -----------------------------------------------------------------------------
 

@@ -13,10 +13,9 @@ namespace app {
 struct Command {
     enum class Kind : std::uint8_t {
         Press,        ///< a button, by its object
-        Tap,          ///< an answer bubble (or any object the engine may tap), by its object
+        Tap,          ///< an object of the scene (a bubble, the ball), as a pick found it
         AnswerKey,    ///< the bubble answering to key `number` (1 to 5) of the question on show
-        PointerDown,  ///< a pointer went down at `x`, `y` (canvas units)
-        PointerUp,    ///< and came up there
+        TapScreen,    ///< a tap on the picture at `x`, `y` of `width` × `height`: the engine picks
         Back,         ///< Esc, a phone's back: closes what is on top, else the game's pause key
         OpenReview,   ///< go over the round just played, where the end panel offers it
         CloseReview,
@@ -29,19 +28,38 @@ struct Command {
 
     Kind kind = Kind::Press;
     Source source = Source::Player;
-    platform::ObjectId object{}; ///< Press, Tap
-    int number = 0;              ///< AnswerKey
-    float x = 0, y = 0;          ///< PointerDown, PointerUp
+    platform::Handle<platform::GameObject> target; ///< Press (the button's object), Tap
+    int number = 0;                                ///< AnswerKey
+    float x = 0, y = 0, width = 0, height = 0;     ///< TapScreen
 
-    static Command press(platform::ObjectId id, Source s = Source::Player) {
-        return {Kind::Press, s, id};
+    static Command press(platform::GameObject& button, Source s = Source::Player) {
+        return {Kind::Press, s, platform::Handle<platform::GameObject>(button)};
     }
-    static Command tap(platform::ObjectId id, Source s = Source::Player) {
-        return {Kind::Tap, s, id};
+    static Command tap(platform::GameObject& object, Source s = Source::Player) {
+        return {Kind::Tap, s, platform::Handle<platform::GameObject>(object)};
     }
-    static Command answer_key(int n) { return {Kind::AnswerKey, Source::Player, {}, n}; }
-    static Command of(Kind k, Source s = Source::Player) { return {k, s}; }
-    static Command pointer(Kind k, float x, float y) { return {k, Source::Player, {}, 0, x, y}; }
+    static Command answer_key(int n, Source s = Source::Player) {
+        Command c;
+        c.kind = Kind::AnswerKey;
+        c.source = s;
+        c.number = n;
+        return c;
+    }
+    static Command tap_screen(float x, float y, float width, float height) {
+        Command c;
+        c.kind = Kind::TapScreen;
+        c.x = x;
+        c.y = y;
+        c.width = width;
+        c.height = height;
+        return c;
+    }
+    static Command of(Kind k, Source s = Source::Player) {
+        Command c;
+        c.kind = k;
+        c.source = s;
+        return c;
+    }
 };
 
 } // namespace app

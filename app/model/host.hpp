@@ -14,10 +14,11 @@
 // run_host() is the loop a native host runs; the browser calls the same four from its main loop.
 
 #include "app/model/command.hpp"
+#include "app/model/frame_model.hpp"
+#include "app/model/input_router.hpp"
+#include "platform/engine.hpp"
 
 namespace app {
-
-class FrameModel;
 
 class Host {
 public:
@@ -30,16 +31,42 @@ public:
     virtual const FrameModel& model() const = 0;
 };
 
-/// Something that plays for the player: asked once before each frame, it gives its commands
-/// through `host.event`. Returns false once it has nothing more to play (the run then ends).
+/// Something that plays for the player: asked once before each frame, it reads what it needs
+/// of `host.model()` and gives its commands through `host.event`. Returns false once it has
+/// nothing more to play (the run then ends).
 class InputSource {
 public:
     virtual ~InputSource() = default;
-    virtual bool poll(const FrameModel& model, Host& host) = 0;
+    virtual bool poll(Host& host) = 0;
 };
 
 /// start(), then frame() (each after the source's poll) until either says the run is over, then
 /// stop(). Returns stop()'s status, or the source's when it failed.
 int run_host(Host& host, InputSource* source = nullptr);
+
+/// Frames of 1/60 s with nobody watching: tests, demos, autoplay and benchmarks. It has no
+/// first frame of its own (the first tick is the first frame an input source waits on) and
+/// holds no one's hands.
+class HeadlessHost final : public Host {
+public:
+    explicit HeadlessHost(platform::Engine& engine, const RoundWatch* watch = nullptr)
+        : engine_(engine), model_(engine, watch), router_(engine) {
+        model_.set_review(router_.review_state());
+    }
+    bool start() override { return true; }
+    void event(const Command& command) override { router_.give(command, model_.model()); }
+    bool frame() override {
+        engine_.tick(platform::kFrame);
+        return true;
+    }
+    int stop() override { return 0; }
+    const FrameModel& model() const override { return model_.model(); }
+    InputRouter& router() { return router_; }
+
+private:
+    platform::Engine& engine_;
+    FrameModelBuilder model_;
+    InputRouter router_;
+};
 
 } // namespace app

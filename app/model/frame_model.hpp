@@ -1,0 +1,166 @@
+#pragma once
+// The frame's model: after each tick, one picture of what the player can see and do, built once
+// here, between the scene and the front ends. The terminal, the window, the browser page, the
+// round watch's readers and the input router read it and nothing else of the scene:
+//
+//   ui        every visible image, label and button in canvas units (platform::kCanvasSize
+//             square), from the engine's one walk of the UI (platform/ui_walk.hpp), in drawing
+//             order
+//   props     the room's props, each a handle whose transform is its pose (app/stage.hpp), and
+//             the room's measures in scenes/room_geometry.hpp
+//   bubbles   the classroom's 35 answer bubbles in scene order, each with its question, answer,
+//             key number and, while on show and in view, its tap target
+//   camera    the camera the view is drawn from
+//   moments   where the game is: menu, lesson, a question's panel (full or shrunk), bubbles up,
+//             a reaction, a hint, the round's end (won or lost, as the game decided it), the
+//             review, the rewards, a jump scare and an interstitial (each since when)
+//
+// The model only reads: the engine and its journal are never changed, so a round plays and
+// journals the same with or without it. Pointers in it hold until the next tick.
+
+#include "app/round_review.hpp"
+#include "app/stage.hpp"
+#include "platform/engine.hpp"
+#include "platform/handle.hpp"
+#include "platform/ui.hpp"
+#include "platform/ui_walk.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Camera;
+}
+
+namespace app {
+
+/// One answer bubble of the classroom.
+struct ModelBubble {
+    int question = 0; ///< 1 to 7
+    int place = 0;    ///< 1 to 5: its place in its question's group, in scene order
+    /// The number key that answers with it, 1 to 5. Today its place; a field of its own so that
+    /// the keys can follow the bubbles' places on screen.
+    int key = 0;
+    const platform::GameObject* object = nullptr;
+    const platform::GameObject* answer_object = nullptr; ///< the child showing its answer
+    std::string answer; ///< the answer it shows ("" for none)
+    bool right = false; ///< tagged as the right answer now
+    bool on_show = false;
+    /// While on show and in view: the square about it on the canvas, a tap at whose centre
+    /// answers with it.
+    std::optional<platform::UiRect> target;
+};
+
+/// How a round ended, as the game decided it in the frame it did.
+struct RoundEnd {
+    bool won = false;
+    int score = 0;  ///< right answers
+    double at = 0;  ///< engine time
+};
+
+struct Moments {
+    bool classroom = false; ///< the classroom is on show
+    bool menu = false;      ///< the main menu
+    bool lesson = false;    ///< the lesson panel: Math, Capitals, Countries
+    int question = 0;       ///< 1 to 7: the question whose panel is up; 0 for none
+    bool question_shrunk = false; ///< that panel is shrunk to the top of the screen
+    int bubbles_up = 0;     ///< 1 to 7: the question whose bubbles are on show; 0 for none
+    int reaction = 0;       ///< 1 to 7: the question answered last, until the next is asked
+    bool paused = false;    ///< the pause panel is up
+    const Hint* hint = nullptr; ///< the right answer after a miss, from the round watch
+    std::optional<RoundEnd> round_end; ///< from the frame of the game's end of the round
+    bool end_panel = false;  ///< the round's end panel is on show
+    bool review_offered = false; ///< the end panel is up with a round to go over
+    bool review_open = false;    ///< the round review is open over it
+    bool rewards = false;        ///< the rewards screen
+    std::optional<double> jump_scare_since; ///< engine time the scare's panel came up
+    std::optional<double> interstitial_since; ///< engine time of the last interstitial asked for
+};
+
+class FrameModel {
+public:
+    std::vector<platform::UiPiece> ui;
+    std::vector<ModelBubble> bubbles; ///< question then place order; empty outside the classroom
+    const platform::Camera* camera = nullptr;
+    Moments moments;
+    std::string quiz; ///< the round's quiz: "math", "capitals", "countries"; "" before one starts
+    double time = 0;  ///< engine time of the frame
+    std::uint64_t frame = 0;
+    std::uint64_t scene_loads = 0;
+
+    /// The room's props and their poses.
+    const Stage& props() const { return *props_; }
+
+    /// The bubbles on show, in question then place order.
+    std::vector<const ModelBubble*> bubbles_on_show() const;
+    /// The bubble on show that answers to `key`, or nullptr.
+    const ModelBubble* bubble_for_key(int key) const;
+    /// The bubble of this object, or nullptr.
+    const ModelBubble* bubble_of(platform::ObjectId id) const;
+    /// Bubble `place` (1 to 5) of `question` (1 to 7), on show or not, or nullptr.
+    const ModelBubble* bubble(int question, int place) const;
+    /// The topmost button at a canvas point, or nullptr.
+    const platform::UiPiece* button_at(float x, float y) const;
+    /// The visible button of the object with this name, or nullptr (for tools and tests: the
+    /// game's own code never asks by name).
+    const platform::UiPiece* button_named(std::string_view name) const;
+    /// Whether the object of this name is on show at full size (a panel done growing).
+    bool fully_shown(std::string_view name) const;
+
+private:
+    friend class FrameModelBuilder;
+    const Stage* props_ = nullptr;
+};
+
+/// Builds the model of each frame, once, the first time it is read after the frame's tick (a
+/// headless run that nobody watches reads it only when its player looks). It listens to the
+/// journal for the moments that are effects (a tap, the round's end, the scare's panel, an
+/// interstitial); the rest it reads from the scene.
+class FrameModelBuilder {
+public:
+    /// `watch` (may be null) gives the hint and the rounds to review.
+    explicit FrameModelBuilder(platform::Engine& engine, const RoundWatch* watch = nullptr);
+    ~FrameModelBuilder();
+    FrameModelBuilder(const FrameModelBuilder&) = delete;
+    FrameModelBuilder& operator=(const FrameModelBuilder&) = delete;
+
+    /// Whether the round review is open, from whoever keeps it (the input router).
+    void set_review(const bool* open) { review_open_ = open; }
+    /// The model of the frame last ticked.
+    const FrameModel& model() const;
+
+private:
+    void heard(const platform::Effect& effect);
+    void resolve() const;
+    void build() const;
+
+    platform::Engine& engine_;
+    const RoundWatch* watch_;
+    const bool* review_open_ = nullptr;
+    platform::Journal::ListenerId listener_ = 0;
+    // Built on reading: a cache of the frame, not a state of the game.
+    mutable Stage stage_;
+    mutable FrameModel model_;
+    mutable bool built_ = false;
+    mutable std::uint64_t built_frame_ = 0;
+
+    // Resolved once per scene load from the classroom's own lists; empty elsewhere.
+    mutable std::uint64_t resolved_at_ = ~std::uint64_t{0};
+    mutable std::vector<platform::Handle<platform::GameObject>> groups_; ///< per question
+    mutable std::vector<std::vector<platform::Handle<platform::GameObject>>> bubble_objects_;
+    mutable std::vector<platform::Handle<platform::GameObject>> question_panels_;
+    mutable platform::Handle<platform::GameObject> menu_panel_, lesson_panel_, pause_panel_,
+        win_panel_, game_over_panel_;
+
+    // Moments heard in the journal, kept until the scene that had them is left.
+    mutable int reaction_ = 0;
+    std::optional<RoundEnd> round_end_;
+    std::optional<double> scare_since_;
+    std::optional<double> interstitial_since_;
+    std::string quiz_;
+};
+
+} // namespace app

@@ -1,0 +1,62 @@
+#pragma once
+// The one way in: every command, whoever gave it, is decided here against the model of the last
+// frame, with one rule of precedence. What is on top takes it:
+//
+//   1. Quit always goes through.
+//   2. The host's share sheet, while it shows: a tap anywhere, Back or DismissShare puts it
+//      away; nothing else reaches what is under it.
+//   3. The round review, while open: Back or CloseReview closes it; nothing else reaches the end
+//      panel behind it.
+//   4. The host's hold (the window's moment after an interstitial): the player's commands are
+//      dropped. The computer's (autoplay, a class's votes) are never held.
+//   5. The game: OpenReview opens the review where the end panel offers it; Press presses a
+//      button, Tap and AnswerKey tap a bubble (the engine's UI rule still drops a tap the UI
+//      covers), TapScreen is the engine's pick, Back presses the game's pause key.
+//
+// Presses and taps go through the engine's input queues, delivered in the next frame's input
+// phase, exactly as the engine's own press and tap would.
+
+#include "app/model/command.hpp"
+#include "app/model/frame_model.hpp"
+#include "platform/engine.hpp"
+
+#include <cstdint>
+
+namespace app {
+
+/// What the host has over the game now.
+struct HostLayers {
+    bool share_showing = false; ///< its share sheet is up
+    bool holding = false;       ///< it holds its player's hands for a moment
+};
+
+class InputRouter {
+public:
+    enum class Result : std::uint8_t {
+        Taken,          ///< it did what it asks
+        Dropped,        ///< something on top took it, or there was nothing to do
+        ShareDismissed, ///< the host puts its share sheet away
+        Quit,           ///< the host ends the run
+    };
+
+    explicit InputRouter(platform::Engine& engine) : engine_(engine) {}
+
+    Result give(const Command& command, const FrameModel& model, HostLayers host = {});
+
+    /// Whether the round review is open. It closes by itself once the model no longer offers it
+    /// (the end panel has gone).
+    bool review_open() const { return review_open_; }
+    /// Where the frame model reads whether the review is open.
+    const bool* review_state() const { return &review_open_; }
+
+private:
+    Result to_game(const Command& command, const FrameModel& model);
+
+    platform::Engine& engine_;
+    bool review_open_ = false;
+};
+
+/// The game's pause key: Back presses the topmost visible button that answers to it.
+inline constexpr char kPauseKey = 'p';
+
+} // namespace app

@@ -1,0 +1,267 @@
+// A front end written against the frame's model and the input router alone: it plays a whole
+// round the way a player at a screen would, pressing the buttons it sees and tapping each
+// bubble at the centre of the target the model gives it (a tap on the picture that the engine
+// picks through its camera), and checks the model against the journal after every frame.
+
+#include "app/model/frame_model.hpp"
+#include "app/model/host.hpp"
+#include "app/model/input_router.hpp"
+#include "platform/engine.hpp"
+#include "platform/journal.hpp"
+#include "platform/prefs_store.hpp"
+#include "platform/random_source.hpp"
+#include "platform/services.hpp"
+#include "platform/ui.hpp"
+#include "scenes/scene_names.hpp"
+#include "scenes/scenes.hpp"
+
+#if QUILLON_HAS_BULLET_WORLD
+#include "platform/bullet_world.hpp"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace names = scenes::names;
+using app::Command;
+using platform::EffectKind;
+
+struct Game {
+    platform::Engine engine;
+    Game() {
+        engine.set_log_sink(std::make_unique<platform::NullLogSink>());
+        engine.set_random(std::make_unique<platform::SeededRandom>(7));
+        engine.set_prefs(std::make_unique<platform::MemoryPrefsStore>());
+#if QUILLON_HAS_BULLET_WORLD
+        engine.set_physics(std::make_unique<platform::BulletWorld>());
+#endif
+        scenes::register_all(engine);
+        engine.load_scene(scenes::kClassroom);
+    }
+};
+
+/// The moments a player goes through, as words, in the order the model first shows them.
+std::vector<std::string> moments_of(const app::Moments& m) {
+    std::vector<std::string> out;
+    if (m.menu) {
+        out.push_back("menu");
+    }
+    if (m.lesson) {
+        out.push_back("lesson");
+    }
+    if (m.question != 0) {
+        out.push_back("question " + std::to_string(m.question));
+    }
+    if (m.bubbles_up != 0) {
+        out.push_back("bubbles " + std::to_string(m.bubbles_up));
+    }
+    if (m.reaction != 0) {
+        out.push_back("reaction " + std::to_string(m.reaction));
+    }
+    if (m.round_end) {
+        out.push_back(m.round_end->won ? "won" : "lost");
+    }
+    return out;
+}
+
+/// The part of a picture of `aspect` a canvas point falls on, in pixels of a 1000-high picture.
+struct Picture {
+    float width, height;
+    explicit Picture(float aspect) : width(1000.0f * aspect), height(1000.0f) {}
+    Command tap_at(const platform::UiRect& canvas) const {
+        const float cx = canvas.x + canvas.width / 2;
+        const float cy = canvas.y + canvas.height / 2;
+        return Command::tap_screen(cx / platform::kCanvasSize * width,
+                                   cy / platform::kCanvasSize * height, width, height);
+    }
+};
+
+class FrameModelRound : public ::testing::TestWithParam<float> {};
+
+TEST_P(FrameModelRound, APlayerWithOnlyTheModelAndTheRouterPlaysARoundTheJournalAgreesWith) {
+    Game game;
+    const float aspect = GetParam();
+    game.engine.set_picture_aspect(aspect);
+    const Picture picture(aspect);
+    platform::JournalRecorder journal(game.engine.journal());
+    app::HeadlessHost host(game.engine);
+    ASSERT_TRUE(host.start());
+
+    std::vector<std::string> seen;  // moments, each the first frame the model shows it
+    std::size_t heard = 0;          // effects of the journal already looked at
+    int answered = 0;
+    std::string pressed_last;
+    double read_from = -1;                      // when the bubbles on show were first seen
+    const platform::GameObject* aimed = nullptr; // the bubble tapped at before this frame
+    const platform::GameObject* aimed_next = nullptr;
+    const auto ended = [&] { return !seen.empty() && (seen.back() == "won" || seen.back() == "lost"); };
+    for (int frame = 0; !ended(); ++frame) {
+        ASSERT_LT(frame, 60 * 240) << "the round never ended; moments seen: " << seen.size();
+        aimed = std::exchange(aimed_next, nullptr);
+        ASSERT_TRUE(host.frame());
+        const app::FrameModel& model = host.model();
+        const std::vector<platform::Effect>& effects = journal.effects();
+
+        // The journal's effects of this frame against what the model shows after it.
+        bool ended_now = false;
+        for (; heard < effects.size(); ++heard) {
+            const platform::Effect& e = effects[heard];
+            if (e.kind == EffectKind::TriggerSet && e.detail == scenes::triggers::kGo &&
+                (e.subject == names::kWinPanel || e.subject == names::kGameOverPanel)) {
+                ended_now = true;
+                ASSERT_TRUE(model.moments.round_end) << "the game ended the round at " << e.time;
+                EXPECT_EQ(model.moments.round_end->won, e.subject == names::kWinPanel);
+                EXPECT_DOUBLE_EQ(model.moments.round_end->at, e.time);
+            }
+            if (e.kind == EffectKind::Tapped) {
+                // The engine's own pick, from the centre of the model's target, hit the bubble.
+                ASSERT_NE(aimed, nullptr) << "a tap on " << e.subject << " that nobody aimed";
+                EXPECT_EQ(e.subject, aimed->name()) << "at aspect " << aspect;
+                const app::ModelBubble* tapped = model.bubble_of(aimed->id());
+                ASSERT_NE(tapped, nullptr);
+                EXPECT_EQ(model.moments.reaction, tapped->question) << "in the frame of the tap";
+                aimed = nullptr;
+                ++answered;
+            }
+        }
+        // A tap given before a frame is delivered in that frame's input phase.
+        ASSERT_EQ(aimed, nullptr) << "the tap at the target of " << aimed->name()
+                                  << " reached no bubble at aspect " << aspect;
+        if (!ended_now) {
+            EXPECT_EQ(model.moments.round_end.has_value(), ended())
+                << "the round's end shows only from the frame the game ends it";
+        }
+        for (const std::string& m : moments_of(model.moments)) {
+            if (std::find(seen.begin(), seen.end(), m) == seen.end()) {
+                seen.push_back(m);
+            }
+        }
+
+        // Play as the screen shows it.
+        const auto press = [&](std::string_view name) {
+            const platform::UiPiece* b = model.button_named(name);
+            if (b != nullptr && b->scale >= 0.99f && pressed_last != name) {
+                host.event(Command::press(*const_cast<platform::GameObject*>(b->object)));
+                pressed_last = std::string(name);
+            }
+        };
+        if (model.moments.menu) {
+            press(names::kStartButton);
+        } else if (model.moments.lesson) {
+            press(names::kMathButton);
+        } else if (model.moments.bubbles_up != 0) {
+            if (read_from < 0) {
+                read_from = model.time;
+            } else if (model.time - read_from > 0.5) {
+                const std::vector<const app::ModelBubble*> up = model.bubbles_on_show();
+                ASSERT_EQ(up.size(), 5u);
+                const app::ModelBubble& pick = *up[static_cast<std::size_t>(answered % 5)];
+                ASSERT_TRUE(pick.target) << "bubble " << pick.place << " of question " << pick.question;
+                host.event(picture.tap_at(*pick.target));
+                aimed_next = pick.object;
+                read_from = -1;
+            }
+        } else if (model.moments.question != 0 && !model.moments.question_shrunk &&
+                   model.moments.reaction == 0) {
+            press(names::go_button(model.moments.question));
+        } else if (model.moments.reaction != 0 && model.moments.reaction < 7) {
+            press(names::kSkipButton);
+        }
+    }
+    std::vector<std::string> expected{"menu", "lesson"};
+    for (int q = 1; q <= 7; ++q) {
+        expected.push_back("question " + std::to_string(q));
+        expected.push_back("bubbles " + std::to_string(q));
+        expected.push_back("reaction " + std::to_string(q));
+    }
+    expected.push_back(seen.back());
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(answered, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aspects, FrameModelRound, ::testing::Values(16.0f / 9.0f, 9.0f / 16.0f, 21.0f / 9.0f));
+
+} // namespace
+
+namespace {
+
+// The router's one rule of precedence, case by case: what is on top takes the command.
+struct RouterCase {
+    const char* what;
+    bool review_open;     // the review is open before the command
+    app::HostLayers host;
+    Command::Kind kind;
+    Command::Source source;
+    app::InputRouter::Result result;
+    bool pressed;         // the button behind everything was pressed
+    bool review_after;
+};
+
+class RouterPrecedence : public ::testing::TestWithParam<RouterCase> {};
+
+TEST_P(RouterPrecedence, WhatIsOnTopTakesIt) {
+    const RouterCase& c = GetParam();
+    platform::Engine engine;
+    platform::JournalRecorder journal(engine.journal());
+    platform::GameObject& pause = engine.create_object("Pause");
+    pause.add_component<platform::Button>("Pause", platform::UiRect{0, 0, 100, 100}, app::kPauseKey);
+    app::FrameModelBuilder builder(engine);
+    app::InputRouter router(engine);
+    app::FrameModel model = builder.model();
+    model.moments.review_offered = true; // an end panel with a round to go over
+    if (c.review_open) {
+        ASSERT_EQ(router.give(Command::of(Command::Kind::OpenReview), model), app::InputRouter::Result::Taken);
+    }
+    Command command = c.kind == Command::Kind::Press ? Command::press(pause, c.source)
+                                                     : Command::of(c.kind, c.source);
+    EXPECT_EQ(router.give(command, model, c.host), c.result) << c.what;
+    engine.tick(platform::kFrame);
+    EXPECT_EQ(journal.of(EffectKind::ButtonPressed).size(), c.pressed ? 1u : 0u) << c.what;
+    EXPECT_EQ(router.review_open(), c.review_after) << c.what;
+}
+
+using R = app::InputRouter::Result;
+using KK = Command::Kind;
+constexpr auto kPlayer = Command::Source::Player;
+constexpr auto kComputer = Command::Source::Computer;
+constexpr app::HostLayers kNothing{};
+constexpr app::HostLayers kShare{.share_showing = true};
+constexpr app::HostLayers kHold{.holding = true};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RouterPrecedence, ::testing::Values(
+    RouterCase{"a press with nothing over the game", false, kNothing, KK::Press, kPlayer, R::Taken, true, false},
+    RouterCase{"Back presses the game's pause key", false, kNothing, KK::Back, kPlayer, R::Taken, true, false},
+    RouterCase{"quit goes through the share sheet", false, kShare, KK::Quit, kPlayer, R::Quit, false, false},
+    RouterCase{"a press puts the share sheet away", false, kShare, KK::Press, kPlayer, R::ShareDismissed, false, false},
+    RouterCase{"Back puts the share sheet away", false, kShare, KK::Back, kPlayer, R::ShareDismissed, false, false},
+    RouterCase{"the share sheet is over the review", true, kShare, KK::Back, kPlayer, R::ShareDismissed, false, true},
+    RouterCase{"the review takes a press", true, kNothing, KK::Press, kPlayer, R::Dropped, false, true},
+    RouterCase{"the review takes the computer's press too", true, kNothing, KK::Press, kComputer, R::Dropped, false, true},
+    RouterCase{"Back closes the review, not the game's pause", true, kNothing, KK::Back, kPlayer, R::Taken, false, false},
+    RouterCase{"the host's hold drops the player's press", false, kHold, KK::Press, kPlayer, R::Dropped, false, false},
+    RouterCase{"the host's hold never drops the computer's", false, kHold, KK::Press, kComputer, R::Taken, true, false},
+    RouterCase{"the review opens where it is offered", false, kNothing, KK::OpenReview, kPlayer, R::Taken, false, true},
+    RouterCase{"nor opens under the host's hold", false, kHold, KK::OpenReview, kPlayer, R::Dropped, false, false}),
+    [](const ::testing::TestParamInfo<RouterCase>& p) { return "case" + std::to_string(p.index); });
+
+TEST(RouterPrecedence, TheReviewClosesWhenTheEndPanelGoes) {
+    platform::Engine engine;
+    app::FrameModelBuilder builder(engine);
+    app::InputRouter router(engine);
+    app::FrameModel offered = builder.model();
+    offered.moments.review_offered = true;
+    ASSERT_EQ(router.give(Command::of(KK::OpenReview), offered), R::Taken);
+    app::FrameModel gone = offered;
+    gone.moments.review_offered = false;
+    EXPECT_EQ(router.give(Command::of(KK::CloseReview), gone), R::Dropped);
+    EXPECT_FALSE(router.review_open());
+}
+
+} // namespace
