@@ -4,6 +4,7 @@
 #include "app/record.hpp"
 #include "app/record_store.hpp"
 #include "app/terminal/controls.hpp"
+#include "app/terminal/scene_reading.hpp"
 #include "app/terminal/screen_model.hpp"
 #include "platform/frame_pacer.hpp"
 #include "platform/journal.hpp"
@@ -474,7 +475,9 @@ struct TerminalHost::State {
 
     State(platform::Engine& e, TerminalOptions o)
         : engine(e), options(std::move(o)), clock(options.clock != nullptr ? *options.clock : steady),
-          feed(engine.journal(), captions) {}
+          feed(engine.journal(), captions), models(engine, options.watch), router(engine) {
+        models.set_review(router.review_state());
+    }
 
     platform::Engine& engine;
     TerminalOptions options;
@@ -482,9 +485,9 @@ struct TerminalHost::State {
     LoopClock& clock;
     Captions captions;
     CaptionFeed feed;
-    app::Stage stage;
+    app::FrameModelBuilder models;
+    app::InputRouter router;
     KeyboardPlayer player;
-    ReviewScreen review;
     std::vector<std::string> record;
     std::uint64_t record_loads = ~std::uint64_t{0};
     Clock::time_point started{};
@@ -500,36 +503,27 @@ struct TerminalHost::State {
 
     bool playing() const { return screen && !quit && g_stop_signal == 0 && failure.empty(); }
 
-    /// The review is offered while the end panel is up with a round to go over.
-    bool review_offered() const {
-        return options.watch != nullptr && options.watch->last_round() != nullptr &&
-               stage.end_panel_up();
+    /// A command for the router, against the model of the frame on show.
+    void give(const app::Command& command) {
+        if (router.give(command, models.model()) == app::InputRouter::Result::Quit) {
+            quit = true;
+        }
     }
 
     bool held() const { return too_small_for_the_game(getmaxx(stdscr), getmaxy(stdscr)); }
 
     /// The keys waiting, against the controls on show before the tick; whether the game is held.
     bool take_keys() {
-        stage.update(engine);
-        const std::vector<Control> controls = visible_controls(engine, stage);
+        const std::vector<Control> controls = visible_controls(models.model());
         bool hold = held();
-        const bool offered = review_offered();
         while (const std::optional<Key> key = read_key()) {
             if (key->kind == Key::Kind::Resize) {
                 hold = held();
+                everything = true;
             }
-            if (!hold && !player.asking_to_quit() && review.handle(*key, offered)) {
-                continue;
-            }
-            const Command command = player.handle(*key, controls, hold);
-            switch (command.kind) {
-            case Command::Kind::Press:
-            case Command::Kind::Tap: perform(engine, command); break;
-            case Command::Kind::Quit: quit = true; break;
-            case Command::Kind::Redraw:
-                everything = everything || key->kind == Key::Kind::Resize;
-                break;
-            case Command::Kind::None: break;
+            const KeyAction action = player.handle(*key, controls, hold);
+            if (action.command) {
+                give(*action.command);
             }
         }
         return hold;
@@ -537,28 +531,25 @@ struct TerminalHost::State {
 
     /// The screen as the frame left the world.
     void paint() {
-        stage.update(engine);
-        const std::vector<Control> on_show = visible_controls(engine, stage);
+        const app::FrameModel& model = models.model();
+        const std::vector<Control> on_show = visible_controls(model);
         player.observe(on_show);
-        const bool offered = review_offered();
-        review.observe(offered);
-        if (engine.scene_loads() != record_loads) {
+        if (model.scene_loads != record_loads) {
             // The record changes only at a round's end, never on the menu: read it once per
             // scene.
-            record_loads = engine.scene_loads();
+            record_loads = model.scene_loads;
             record = app::menu_lines(options.record != nullptr ? options.record->record()
                                                                : app::empty_record());
         }
         ScreenState state{getmaxx(stdscr), getmaxy(stdscr), session->color(),
                           player.focus(on_show), player.asking_to_quit()};
-        if (options.watch != nullptr) {
-            const auto& hint = options.watch->hinted_bubble();
-            state.hint = hint ? &*hint : nullptr;
-            state.review = review.open() ? options.watch->last_round() : nullptr;
-            state.review_offered = offered && !review.open();
+        if (model.moments.review_open && options.watch != nullptr) {
+            state.review = options.watch->last_round();
         }
         state.record = &record;
-        screen->paint(render(engine, stage, captions, state), everything);
+        state.music = tune_heard(engine);
+        state.scene = scene_on_show(engine);
+        screen->paint(render(model, captions, state), everything);
         everything = false;
     }
 
@@ -608,10 +599,8 @@ bool TerminalHost::start() {
 }
 
 void TerminalHost::event(const app::Command& command) {
-    // The keyboard's own commands are made from its keys in frame(); until the input router
-    // takes the others, the host answers only a quit.
-    if (command.kind == app::Command::Kind::Quit) {
-        state_->quit = true;
+    if (state_->playing()) {
+        state_->give(command);
     }
 }
 
@@ -653,22 +642,28 @@ int TerminalHost::stop() {
     return 0;
 }
 
-const app::FrameModel& TerminalHost::model() const {
-    throw std::logic_error("the terminal keeps no frame model yet");
-}
+const app::FrameModel& TerminalHost::model() const { return state_->models.model(); }
 
 int run(platform::Engine& engine, const TerminalOptions& options) {
     TerminalHost host(engine, options);
     int played = 0;
+    std::exception_ptr source_failed;
     if (host.start()) {
         if (options.driver) {
             played = options.driver([&host] { return host.frame(); });
         } else {
-            while (host.frame()) {
+            try {
+                while ((options.source == nullptr || options.source->poll(host)) && host.frame()) {
+                }
+            } catch (...) {
+                source_failed = std::current_exception(); // said once the terminal is back
             }
         }
     }
     const int status = host.stop();
+    if (source_failed) {
+        std::rethrow_exception(source_failed);
+    }
     return status != 0 ? status : played;
 }
 

@@ -43,9 +43,13 @@ struct TerminalOptions {
     const app::RoundWatch* watch = nullptr;
     /// The record the main menu shows; without one every quiz reads as not played yet.
     const app::RecordStore* record = nullptr;
-    /// A player that drives the session instead of the keyboard (autoplay): it calls `frame`
-    /// once per frame (keys, tick, screen, pacing; false once the player quits) and returns the
-    /// exit status.
+    /// Something that plays for the player (autoplay): asked before each frame, it gives its
+    /// commands to the host's router beside the keyboard's. What it throws comes out of run()
+    /// once the terminal is given back. Not owned.
+    app::InputSource* source = nullptr;
+    /// The older form of a player (kept while the start-up still hands one over): it calls
+    /// `frame` once per frame (keys, tick, screen, pacing; false once the player quits) and
+    /// returns the exit status.
     std::function<int(const std::function<bool()>& frame)> driver = nullptr;
     /// The terminal to play in, a device path; "" for standard input and output, or /dev/tty
     /// when either is redirected.
@@ -76,10 +80,12 @@ public:
     /// The locale, the signal handlers, the curses session and the first screen; false when
     /// there is no terminal to play in (stop() then says why and gives 2).
     bool start() override;
+    /// A command for the host's input router (an input source's), decided against the model of
+    /// the frame on show as the keyboard's are.
     void event(const app::Command& command) override;
-    /// The keys waiting, the engine's tick (held while the terminal is too small), the bell,
-    /// the screen and the wait for the next frame; false once the player has quit, a stop
-    /// signal came or the game failed.
+    /// The keys waiting (as commands for the router), the engine's tick (held while the terminal
+    /// is too small), the bell, the screen and the wait for the next frame; false once the
+    /// player has quit, a stop signal came or the game failed.
     bool frame() override;
     /// The terminal given back, the preferences saved, the figures written; a run ended by a
     /// stop signal then dies of it. The exit status: 2 when the terminal could not be used or

@@ -373,8 +373,13 @@ TEST_F(TerminalHostTest, TheReviewOpensWithVAtTheRoundsEndAndEscClosesIt) {
     play.quiz = app::QuizChoice::Math;
     play.answers = app::AnswerChoice::Right;
     play.rewards_every = 0;
-    play.frame = [&host] { ASSERT_TRUE(host.frame()); };
-    app::autoplay(game.engine, play);
+    // The autoplayer plays the round as an input source: its presses and taps go through the
+    // host's router, as the keyboard's do.
+    app::AutoplaySource source(game.engine, play);
+    while (source.poll(host)) {
+        ASSERT_TRUE(host.frame());
+    }
+    ASSERT_EQ(source.rounds().size(), 1u);
     ASSERT_NE(watch.last_round(), nullptr);
     ASSERT_TRUE(frames_until(host, [&] { return game.shown("WinPanel"); }, 600));
     ASSERT_TRUE(host.frame());
@@ -388,6 +393,51 @@ TEST_F(TerminalHostTest, TheReviewOpensWithVAtTheRoundsEndAndEscClosesIt) {
     ASSERT_TRUE(host.frame());
     pty.wait_for("v review"); // the end panel is back
     EXPECT_EQ(host.stop(), 0);
+}
+
+/// Plays `polls` frames doing nothing, then fails as a stuck player would.
+class FailingSource final : public app::InputSource {
+public:
+    explicit FailingSource(int polls) : left_(polls) {}
+    bool poll(app::Host&) override {
+        if (left_-- == 0) {
+            throw std::runtime_error("the player got stuck");
+        }
+        return true;
+    }
+
+private:
+    int left_;
+};
+
+TEST_F(TerminalHostTest, RunPlaysAnInputSourceToItsEndAndGivesTheTerminalBack) {
+    {
+        Pty pty(100, 30);
+        StepClock clock;
+        Game game;
+        app::AutoplayOptions play;
+        play.quiz = app::QuizChoice::Capitals;
+        play.rewards_every = 0;
+        app::AutoplaySource source(game.engine, play);
+        terminal::TerminalOptions options = options_for(pty, clock);
+        options.source = &source;
+        EXPECT_EQ(terminal::run(game.engine, options), 0);
+        EXPECT_EQ(source.rounds().size(), 1u) << "the run ends when the source has played";
+        EXPECT_TRUE(pty.canonical_with_echo());
+    }
+    {
+        SCOPED_TRACE("a source that fails");
+        Pty pty(100, 30);
+        StepClock clock;
+        Game game;
+        FailingSource source(5);
+        terminal::TerminalOptions options = options_for(pty, clock);
+        options.source = &source;
+        EXPECT_THROW(terminal::run(game.engine, options), std::runtime_error);
+        EXPECT_TRUE(pty.canonical_with_echo()) << "the terminal is back before the error is said";
+        EXPECT_GE(game.memory_prefs->saves(), 1);
+        EXPECT_EQ(game.engine.frame(), 6u) << "start's frame and five more";
+    }
 }
 
 // --- signals, in a child that shares the test's terminal --------------------------------------
