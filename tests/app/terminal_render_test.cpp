@@ -283,6 +283,30 @@ TEST(TerminalScreen, TellsOfTheConfettiWhicheverBurstIsThrowing) {
     EXPECT_EQ(class_line(), "the class cheers");
 }
 
+TEST(TerminalScreen, BubblesShowAndAnswerToTheKeysTheModelGivesThem) {
+    Played p;
+    p.choose_math();
+    p.reveal(1);
+    p.run_for(0.5);
+    // The same frame with the keys numbered from the right, as a model may number them.
+    app::FrameModel renumbered = p.model();
+    for (app::ModelBubble& b : renumbered.bubbles) {
+        b.key = 6 - b.place;
+    }
+    terminal::ScreenState s{100, 30, true, std::nullopt, false};
+    const Grid g = terminal::render(renumbered, p.captions, s);
+    std::vector<terminal::Control> controls = terminal::visible_controls(renumbered);
+    for (const app::ModelBubble* b : renumbered.bubbles_on_show()) {
+        SCOPED_TRACE(b->answer);
+        EXPECT_TRUE(shows(g, "[" + std::to_string(b->key) + "] " + b->answer)) << g.text();
+        const auto control = std::find_if(controls.begin(), controls.end(), [&](const auto& c) {
+            return c.id == b->object->id();
+        });
+        ASSERT_NE(control, controls.end());
+        EXPECT_EQ(control->key, 6 - b->place);
+    }
+}
+
 TEST(TerminalScreen, TheBadgeTellsRightFromWrongWithAndWithoutColour) {
     struct Row {
         const char* name;
