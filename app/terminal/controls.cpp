@@ -150,7 +150,14 @@ KeyAction KeyboardPlayer::handle(Key key, const std::vector<Control>& controls, 
             return command(app::Command::Kind::OpenReview);
         }
         if (key.ch >= '1' && key.ch <= '9') {
-            return {app::Command::answer_key(static_cast<int>(key.ch - '0'))};
+            // A number answers with the bubble of that key while one is on show; elsewhere
+            // (the rewards screen's characters) it is a button's hotkey like any other.
+            const int number = static_cast<int>(key.ch - '0');
+            for (const Control& c : controls) {
+                if (c.kind == Control::Kind::Bubble && c.key == number) {
+                    return {app::Command::answer_key(number)};
+                }
+            }
         }
         if (const Control* c = by_hotkey(controls, key.ch)) {
             return use(*c);

@@ -19,6 +19,8 @@ using terminal_test::Played;
 using terminal_test::shows;
 using K = terminal::Key::Kind;
 
+const std::vector<bool> kAllRight(7, true);
+
 using CK = app::Command::Kind;
 
 std::vector<std::string> names(const std::vector<Control>& controls) {
@@ -113,6 +115,14 @@ TEST(TerminalKeys, HotkeysPressTheTopmostButtonOnShow) {
              q.run_for(0.2);
          },
          Key::of(U'p'), {"ResumeButton"}},
+        {"a number on the rewards screen is its character's hotkey",
+         [](Played& q) {
+             q.choose_math();
+             q.play(kAllRight);
+             q.press("WinRewards");
+             q.run_until([&] { return q.shown("Character 2 Button"); }, "the characters");
+         },
+         Key::of(U'2'), {"Character 2 Button"}},
         {"restart after a lost round",
          [](Played& q) {
              q.choose_math();
@@ -145,8 +155,7 @@ TEST(TerminalKeys, DigitsTapTheBubblesOfTheQuestion) {
         // Delivered in the input phase of the frame after the key, like a pointer's tap.
         EXPECT_EQ(subjects(p, platform::EffectKind::Tapped, mark),
                   std::vector<std::string>{"Bubble 1." + std::to_string(digit)});
-        p.key(Key::of(U'1'));
-        EXPECT_EQ(p.last_result, app::InputRouter::Result::Dropped) << "the bubbles are gone";
+        EXPECT_EQ(asked(p.key(Key::of(U'1'))), "nothing") << "the bubbles are gone";
     }
 }
 
