@@ -215,7 +215,12 @@ FrameScript Player::play_round(int round, RoundSummary& out) {
     co_await wait_until(
         [&] { return fully_shown(names::kWinPanel) || fully_shown(names::kGameOverPanel); },
         "the round's end");
-    out = RoundSummary{round, quiz_name(quiz), right, wrong, fully_shown(names::kWinPanel)};
+    // Won or lost as the game decided it, in the frame it ended the round.
+    const std::optional<RoundEnd>& end = host_->model().moments.round_end;
+    if (!end) {
+        throw AutoplayStuck("autoplay: an end panel came up with no end of the round");
+    }
+    out = RoundSummary{round, quiz_name(quiz), right, wrong, end->won};
 }
 
 FrameScript Player::visit_rewards() {

@@ -1,5 +1,8 @@
 #include "app/front_ends.hpp"
 
+#include "app/game_start.hpp"
+#include "app/model/host.hpp"
+
 #include "app/curl_web_client.hpp"
 #include "app/render_audio.hpp"
 #include "app/log_file.hpp"
@@ -45,22 +48,6 @@ private:
     InputRouter router_;
     const std::function<bool()>& frame_;
 };
-
-/// Sound levels: the command line's, else the settings file's, else full.
-window::AudioLevels sound_levels(const Options& options, const SettingsResult& settings) {
-    const auto& given = options.sound_given;
-    const SoundSettings& kept = settings.sound;
-    window::AudioLevels levels;
-    levels.mute = given.mute.value_or(kept.mute.value_or(false));
-    levels.music = given.music.value_or(kept.music_volume.value_or(1.0f));
-    levels.effects = given.effects.value_or(kept.effects_volume.value_or(1.0f));
-    return levels;
-}
-
-std::uint64_t fresh_seed() {
-    std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-}
 
 /// One error line on standard error, its control bytes escaped as log lines are: a file name
 /// from the command line is echoed, never obeyed by the terminal.
@@ -154,195 +141,202 @@ std::filesystem::path default_prefs_path() {
     return std::filesystem::path("quillon-preferences");
 }
 
-SettingsResult set_up(platform::Engine& engine, const Options& options) {
-    // The physics world first: bodies and colliders join it when their scene starts.
-    engine.set_physics(std::make_unique<platform::BulletWorld>());
-    engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed
-                                                                            : fresh_seed()));
-    if (!options.log_file.empty() && options.log_file != kLogToStderr) {
-        engine.set_log_sink(std::make_unique<platform::FileLogSink>(options.log_file));
+namespace {
+
+/// A run on this machine: files in the player's folders (or scratch stores for the computer's
+/// own rounds), the settings file, and the review client as a module.
+class NativeServices final : public GameServices {
+public:
+    explicit NativeServices(const Options& options) : options_(options) {}
+
+    SettingsResult settings() override { return load_settings(options_.config_file); }
+
+    std::unique_ptr<platform::PrefsStore> prefs(const platform::LogLineFn& log) override {
+        if (uses_scratch_stores(options_)) {
+            // The computer's own rounds (autoplay, a headless round, a count of frames) are no
+            // person's: without --prefs they keep what they set in a scratch store, so the
+            // player's saved character stays as the player left it.
+            return std::make_unique<platform::MemoryPrefsStore>();
+        }
+        prefs_ = std::make_unique<platform::FilePrefsStore>(prefs_path(options_), log).release();
+        return std::unique_ptr<platform::PrefsStore>(prefs_);
     }
-    if (uses_scratch_stores(options)) {
-        // The computer's own rounds (autoplay, a headless round, a count of frames) are no
-        // person's: without --prefs they keep what they set in a scratch store, so the player's
-        // saved character stays as the player left it.
-        engine.set_prefs(std::make_unique<platform::MemoryPrefsStore>());
-    } else {
-        engine.set_prefs(std::make_unique<platform::FilePrefsStore>(
-            prefs_path(options), [&engine](std::string_view line) { engine.log(line); }));
+
+    std::unique_ptr<RecordStore> record(const platform::LogLineFn& log) override {
+        if (prefs_ == nullptr) {
+            return std::make_unique<MemoryRecordStore>();
+        }
+        auto record = std::make_unique<FileRecordStore>(
+            record_path_for(prefs_path(options_), !options_.prefs_file.empty()), log);
+        migrate_record(*prefs_, *record, log);
+        return record;
     }
-    if (options.trace) {
-        // A line at a time, so a run that dies still leaves its trace up to the end.
-        std::setvbuf(stdout, nullptr, _IOLBF, 0);
-        engine.journal().subscribe([](const platform::Effect& e) {
-            const std::string line = platform::format_effect(e);
-            std::fwrite(line.data(), 1, line.size(), stdout);
-            std::fputc('\n', stdout);
-        });
-    }
-    const SettingsResult settings = load_settings(options.config_file); // throws for --config
-    for (const std::string& problem : settings.problems) {
-        engine.log(problem);
-    }
-    // The compiled-in review host is a placeholder in a reserved domain: asking it would only
-    // send a lookup off the machine that can never succeed, so such a run stays offline.
-    if (!placeholder_host(settings.settings.review_host)) {
+
+    std::unique_ptr<platform::WebClient> web_client(const scenes::GameSettings& settings,
+                                                    const platform::LogLineFn& log) override {
+        // The compiled-in review host is a placeholder in a reserved domain: asking it would
+        // only send a lookup off the machine that can never succeed, so such a run stays offline.
+        if (placeholder_host(settings.review_host)) {
+            return nullptr;
+        }
         CurlWebSettings web;
         if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file != nullptr) {
             web.ca_file = ca_file;
         }
         // The web client is a module: without it the game stays offline and says so once.
         try {
-            engine.set_web_client(curl_web_client_from_module(web));
+            return curl_web_client_from_module(web);
         } catch (const ModuleError& e) {
-            engine.log(std::string(e.what()) + "; reviews stay offline");
+            log(std::string(e.what()) + "; reviews stay offline");
+            return nullptr;
         }
     }
-    scenes::register_all(engine, settings.settings);
-    return settings;
-}
 
-std::unique_ptr<RecordStore> open_record(platform::Engine& engine, const Options& options) {
-    if (uses_scratch_stores(options)) {
-        return std::make_unique<MemoryRecordStore>();
-    }
-    const auto log = [&engine](std::string_view line) { engine.log(line); };
-    auto record = std::make_unique<FileRecordStore>(
-        record_path_for(prefs_path(options), !options.prefs_file.empty()), log);
-    migrate_record(engine.prefs(), *record, log);
-    return record;
-}
+private:
+    const Options& options_;
+    platform::PrefsStore* prefs_ = nullptr; ///< the preferences file's store, owned by the engine
+};
 
-int run(const Options& options) {
-    if (options.stats) {
-        return print_stats(prefs_path(options),
-                           record_path_for(prefs_path(options), !options.prefs_file.empty()),
-                           options.stats_json);
+/// The front end a run has: the one named, else the window where a display answers, else the
+/// terminal where there is one, unless the command line asks for headless work.
+Frontend choose_frontend(const Options& options) {
+    if (options.frontend != Frontend::Auto) {
+        return options.frontend;
     }
-    // Unnamed, the front end is the window where a display answers, else the terminal where
-    // there is one, unless the command line asks for headless work.
     const bool headless = headless_work(options) != nullptr;
-    const Frontend frontend =
-        options.frontend != Frontend::Auto ? options.frontend
-        : !headless && window::window_is_the_default() ? Frontend::Window
-        : !headless && terminal::terminal_is_the_default() ? Frontend::Terminal
-                                                           : Frontend::Headless;
-    if (const std::string problem = start_problem(options, frontend); !problem.empty()) {
-        say(problem);
-        return 2;
+    return !headless && window::window_is_the_default()       ? Frontend::Window
+           : !headless && terminal::terminal_is_the_default() ? Frontend::Terminal
+                                                              : Frontend::Headless;
+}
+
+/// Where log lines go: --log's file; playing in a terminal or a window, the player's log file
+/// unless --log says otherwise; headless runs keep standard error, which tools and tests read.
+/// Returns whether they go to standard error.
+bool direct_the_log(platform::Engine& engine, const Options& options) {
+    if (options.log_file == kLogToStderr) {
+        return true;
     }
-    platform::Engine engine;
-    // Playing in a terminal or a window, log lines go to the player's log file unless --log
-    // says otherwise; headless runs keep standard error, which tools and tests read.
-    bool log_to_stderr = options.log_file == kLogToStderr;
-    if (options.log_file.empty() && frontend != Frontend::Headless) {
-        try {
-            engine.set_log_sink(std::make_unique<RotatingLogSink>(default_log_path()));
-        } catch (const std::exception& e) {
-            say(std::string(e.what()) + "; log lines go to standard error");
-            log_to_stderr = true;
-        }
+    if (!options.log_file.empty()) {
+        engine.set_log_sink(std::make_unique<platform::FileLogSink>(options.log_file)); // may throw
+        return false;
     }
-    const std::uint64_t seed = options.seed ? *options.seed : fresh_seed();
-    Options seeded = options;
-    seeded.seed = seed;
-    seeded.frontend = frontend; // the stores follow the front end the run really has
-    SettingsResult settings;
-    std::unique_ptr<RecordStore> record;
+    if (options.frontend == Frontend::Headless) {
+        return true;
+    }
     try {
-        settings = set_up(engine, seeded);
-        record = open_record(engine, seeded);
+        engine.set_log_sink(std::make_unique<RotatingLogSink>(default_log_path()));
     } catch (const std::exception& e) {
-        say(e.what());
-        return 2;
+        say(std::string(e.what()) + "; log lines go to standard error");
+        return true;
     }
-    engine.load_scene(options.start_scene);
+    return false;
+}
+
+AutoplayOptions autoplay_options(const Options& options, std::uint64_t seed) {
     AutoplayOptions play;
     play.rounds = options.autoplay.value_or(1);
     play.quiz = options.quiz;
     play.answers = options.answers;
     play.rewards_every = options.rewards_every;
     play.seed = seed;
-    // On screen, the autoplayer plays through the front end's frames; the round lines come out
-    // on standard output when the screen is given back.
-    std::vector<std::string> round_lines;
-    const auto driver = [&](const std::function<bool()>& frame) {
-        AutoplayOptions on_screen = play;
-        on_screen.paced = true;
-        DrivenHost host(engine, frame);
-        AutoplaySource source(engine, on_screen, [&](const RoundSummary& s) {
-            round_lines.push_back(format_summary(s));
+    return play;
+}
+
+/// On screen, the autoplayer plays through the front end's frames; its round lines come out
+/// when the screen is given back.
+class OnScreenAutoplay {
+public:
+    OnScreenAutoplay(platform::Engine& engine, AutoplayOptions play) : engine_(engine), play_(std::move(play)) {
+        play_.paced = true;
+    }
+    int drive(const std::function<bool()>& frame) {
+        DrivenHost host(engine_, frame);
+        AutoplaySource source(engine_, play_, [this](const RoundSummary& s) {
+            lines_.push_back(format_summary(s));
         });
         try {
             run_host(host, &source);
         } catch (const AutoplayStuck& e) {
-            round_lines.push_back(std::string("quillon: ") + e.what());
+            lines_.push_back(std::string("quillon: ") + e.what());
             return 1;
         }
         return 0;
-    };
-    const auto print_round_lines = [&round_lines] {
-        for (const std::string& line : round_lines) {
+    }
+    void print() const {
+        for (const std::string& line : lines_) {
             std::FILE* to = line.rfind("quillon: ", 0) == 0 ? stderr : stdout;
             std::fprintf(to, "%s\n", line.c_str());
         }
         std::fflush(stdout);
-    };
-    // Every front end keeps the record: a round played to its end goes into the record store.
-    RoundWatch watch(engine, {.hints = !options.no_hints && settings.hints.value_or(true)});
-    keep_records(watch, *record);
-    if (frontend == Frontend::Window) {
-        window::WindowOptions window_options = options.window;
-        window_options.frames = options.frames;
-        window_options.sounds = scenes::every_clip();
-        window_options.audio = sound_levels(options, settings);
-        window_options.watch = &watch;
-        window_options.record = record.get();
-        if (options.autoplay) {
-            window_options.driver = driver;
-        }
-        const int status = run_window_module(engine, window_options);
-        print_round_lines();
-        return status;
     }
-    if (frontend == Frontend::Terminal) {
-        terminal::TerminalOptions terminal_options =
-            terminal::options_from_environment(options.no_color, !log_to_stderr);
-        terminal_options.watch = &watch;
-        terminal_options.record = record.get();
-        if (options.autoplay) {
-            terminal_options.driver = driver;
-        }
-        const int status = run_terminal_module(engine, terminal_options);
-        print_round_lines();
-        return status;
+
+private:
+    platform::Engine& engine_;
+    AutoplayOptions play_;
+    std::vector<std::string> lines_;
+};
+
+int play_in_window(platform::Engine& engine, const Options& options, Game& game) {
+    window::WindowOptions window_options = options.window;
+    window_options.frames = options.frames;
+    window_options.sounds = scenes::every_clip();
+    window_options.audio = game.sound;
+    window_options.watch = game.watch.get();
+    window_options.record = game.record.get();
+    OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
+    if (options.autoplay) {
+        window_options.driver = [&](const std::function<bool()>& frame) { return autoplayer.drive(frame); };
     }
+    const int status = run_window_module(engine, window_options);
+    autoplayer.print();
+    return status;
+}
+
+int play_in_terminal(platform::Engine& engine, const Options& options, Game& game, bool log_to_stderr) {
+    terminal::TerminalOptions terminal_options =
+        terminal::options_from_environment(options.no_color, !log_to_stderr);
+    terminal_options.watch = game.watch.get();
+    terminal_options.record = game.record.get();
+    OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
+    if (options.autoplay) {
+        terminal_options.driver = [&](const std::function<bool()>& frame) { return autoplayer.drive(frame); };
+    }
+    const int status = run_terminal_module(engine, terminal_options);
+    autoplayer.print();
+    return status;
+}
+
+/// Headless work: a count of frames, or the autoplayer's rounds with their lines on standard
+/// output (and each round's review with --review); the sound heard with --render-audio.
+int play_headless(platform::Engine& engine, const Options& options, Game& game) {
     std::unique_ptr<OfflineAudio> heard;
     if (!options.render_audio.empty()) {
         try {
-            heard = std::make_unique<OfflineAudio>(engine, options.render_audio,
-                                                   sound_levels(options, settings));
+            heard = std::make_unique<OfflineAudio>(engine, options.render_audio, game.sound);
         } catch (const std::exception& e) {
             say(e.what());
             return 2;
         }
     }
     int status = 0;
+    HeadlessHost host(engine, game.watch.get());
     if (options.frames) {
+        host.start();
         for (long long i = 0; i < *options.frames; ++i) {
-            engine.tick(platform::kFrame);
+            host.frame();
         }
     } else {
-        try {
-            autoplay(engine, play, [&](const RoundSummary& s) {
-                std::printf("%s\n", format_summary(s).c_str());
-                if (options.review && watch.last_round() != nullptr) {
-                    for (const ReviewRow& row : watch.last_round()->rows) {
-                        std::printf("%s\n", format_review_row(row).c_str());
-                    }
+        AutoplaySource source(engine, autoplay_options(options, game.seed), [&](const RoundSummary& s) {
+            std::printf("%s\n", format_summary(s).c_str());
+            if (options.review && game.watch->last_round() != nullptr) {
+                for (const ReviewRow& row : game.watch->last_round()->rows) {
+                    std::printf("%s\n", format_review_row(row).c_str());
                 }
-                std::fflush(stdout);
-            });
+            }
+            std::fflush(stdout);
+        });
+        try {
+            run_host(host, &source);
         } catch (const AutoplayStuck& e) {
             say(e.what());
             status = 1;
@@ -360,6 +354,38 @@ int run(const Options& options) {
         }
     }
     return status;
+}
+
+} // namespace
+
+int run(const Options& options) {
+    if (options.stats) {
+        return print_stats(prefs_path(options),
+                           record_path_for(prefs_path(options), !options.prefs_file.empty()),
+                           options.stats_json);
+    }
+    Options chosen = options;
+    chosen.frontend = choose_frontend(options); // the stores follow the front end the run has
+    if (const std::string problem = start_problem(options, chosen.frontend); !problem.empty()) {
+        say(problem);
+        return 2;
+    }
+    platform::Engine engine;
+    NativeServices services(chosen);
+    Game game;
+    bool log_to_stderr = true;
+    try {
+        log_to_stderr = direct_the_log(engine, chosen);
+        game = start_game(engine, chosen, services);
+    } catch (const std::exception& e) {
+        say(e.what());
+        return 2;
+    }
+    switch (chosen.frontend) {
+    case Frontend::Window: return play_in_window(engine, chosen, game);
+    case Frontend::Terminal: return play_in_terminal(engine, chosen, game, log_to_stderr);
+    default: return play_headless(engine, chosen, game);
+    }
 }
 
 } // namespace app

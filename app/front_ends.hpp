@@ -21,16 +21,6 @@ std::filesystem::path default_prefs_path();
 /// the run has (not Auto).
 bool uses_scratch_stores(const Options& options);
 
-/// Configures `engine` from the options: seed, log sink, preferences, trace printer, scenes.
-/// Throws std::runtime_error with a one-line message when a file cannot be used.
-/// Returns the settings it registered the scenes with.
-SettingsResult set_up(platform::Engine& engine, const Options& options);
-
-/// The record store of a run set up by set_up: the record file that goes with its preferences,
-/// with a record still in the preferences moved into it first; a scratch store for runs that
-/// use scratch stores.
-std::unique_ptr<RecordStore> open_record(platform::Engine& engine, const Options& options);
-
 /// Runs the program as the options say; returns the exit status.
 int run(const Options& options);
 

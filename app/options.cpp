@@ -183,6 +183,226 @@ std::string not_expected(const std::vector<std::string>& words) {
     return line;
 }
 
+/// The names of the front ends, the quizzes and the ways of answering, as the flags take them.
+const Choice<Frontend>& frontend_choice() {
+    static const std::map<std::string, Frontend> frontends{{"headless", Frontend::Headless},
+                                                           {"terminal", Frontend::Terminal},
+                                                           {"window", Frontend::Window}};
+    static const Choice<Frontend> choice{frontends};
+    return choice;
+}
+
+const Choice<QuizChoice>& quiz_choice() {
+    static const std::map<std::string, QuizChoice> quizzes{{"math", QuizChoice::Math},
+                                                           {"capitals", QuizChoice::Capitals},
+                                                           {"countries", QuizChoice::Countries},
+                                                           {"cycle", QuizChoice::Cycle}};
+    static const Choice<QuizChoice> choice{quizzes};
+    return choice;
+}
+
+const Choice<AnswerChoice>& answer_choice() {
+    static const std::map<std::string, AnswerChoice> answers{{"right", AnswerChoice::Right},
+                                                             {"wrong", AnswerChoice::Wrong},
+                                                             {"random", AnswerChoice::Random}};
+    static const Choice<AnswerChoice> choice{answers};
+    return choice;
+}
+
+/// What the flags hold until the whole line has passed its checks: the texts of the flags
+/// that convert afterwards, and the options whose presence counts.
+struct HeldFlags {
+    std::string frontend, seed, frames, rounds, quiz, answers, geometry;
+    bool windowed = false;
+    CLI::Option* frontend_opt = nullptr;
+    CLI::Option* seed_opt = nullptr;
+    CLI::Option* frames_opt = nullptr;
+    CLI::Option* autoplay_opt = nullptr;
+    CLI::Option* quiz_opt = nullptr;
+    CLI::Option* answers_opt = nullptr;
+    CLI::Option* geometry_opt = nullptr;
+    CLI::Option* mute_opt = nullptr;
+    CLI::Option* music_opt = nullptr;
+    CLI::Option* effects_opt = nullptr;
+};
+
+/// How a run goes: its front end, its seed, frames with nobody playing, the journal, colour.
+void add_run_flags(CLI::App& cli, Options& o, HeldFlags& held) {
+    held.frontend_opt = add_choice(cli, "--frontend", held.frontend, frontend_choice(),
+                                   "play headless, in the terminal or in a window");
+    held.seed_opt =
+        cli.add_option("--seed", held.seed, "seed of the shared random source, 0 to 2^64-1")
+            ->type_name("N")
+            ->check(whole_in(0, UINT64_MAX));
+    held.frames_opt =
+        cli.add_option("--frames", held.frames,
+                       "run N frames of 1/60 s from scene 0, then exit (N at most " +
+                           std::to_string(kMaxFrames) + ")")
+            ->type_name("N")
+            ->check(whole_in(0, kMaxFrames));
+    cli.add_flag("--trace", o.trace, "print the journal of effects to standard output");
+    cli.add_flag("--no-color", o.no_color, "a monochrome terminal screen (as NO_COLOR gives)");
+}
+
+/// The files a run writes its log to, keeps its preferences and settings in, renders sound to.
+void add_file_flags(CLI::App& cli, Options& o) {
+    cli.add_option("--log", o.log_file,
+                   "write log lines to FILE, - for standard error (default: standard error "
+                   "headless, else quillon.log in the user's state folder)")
+        ->type_name("FILE")
+        ->check(a_name());
+    cli.add_option("--prefs", o.prefs_file, "preferences file (default: the user's data folder)")
+        ->type_name("FILE")
+        ->check(a_name());
+    cli.add_option("--config", o.config_file,
+                   "settings file (default: settings.toml in the user's config folder)")
+        ->type_name("FILE")
+        ->check(a_name());
+    cli.add_option("--render-audio", o.render_audio,
+                   "headless: mix the whole run's sound, as the window would, into the WAV file "
+                   "FILE")
+        ->type_name("FILE")
+        ->check(a_name());
+}
+
+/// What is played: the autoplayed rounds, their quiz and answers, the scene a run starts in,
+/// and how often autoplay visits the rewards screen.
+void add_play_flags(CLI::App& cli, Options& o, HeldFlags& held) {
+    held.autoplay_opt =
+        cli.add_option("--autoplay", held.rounds,
+                       "play N rounds headless, then exit (N from 1 to " +
+                           std::to_string(kMaxAutoplay) + ")")
+            ->type_name("N")
+            ->check(whole_in(1, kMaxAutoplay));
+    held.quiz_opt = add_choice(cli, "--quiz", held.quiz, quiz_choice(),
+                               "quiz of the autoplayed rounds (cycle: each in turn)");
+    cli.add_option("--scene", o.start_scene,
+                   "start in scene N: 0 classroom (default), 1 rewards, 2 jump scare")
+        ->type_name("N")
+        ->check(whole_in(0, 2));
+    cli.add_option("--rewards-every", o.rewards_every,
+                   "autoplay: after every N-th round visit the rewards screen and its jump scare "
+                   "instead of restarting (default 2; 0 never)")
+        ->type_name("N")
+        ->check(whole_in(0, kMaxAutoplay));
+    held.answers_opt = add_choice(cli, "--answers", held.answers, answer_choice(),
+                                  "answers of the autoplayed rounds");
+}
+
+/// What the player learns from a round: hints, the review, the record.
+void add_learning_flags(CLI::App& cli, Options& o, const HeldFlags& held) {
+    cli.add_flag("--review", o.review, "autoplay: after each round line, one line per question")
+        ->needs(held.autoplay_opt);
+    cli.add_flag("--no-hints", o.no_hints, "a miss does not mark the right answer");
+    auto* stats_opt = cli.add_flag("--stats", o.stats, "print the record kept per quiz, then exit")
+                          ->excludes(held.autoplay_opt)
+                          ->excludes(held.frames_opt);
+    cli.add_flag("--json", o.stats_json, "with --stats: print the record as JSON")->needs(stats_opt);
+}
+
+/// The window front end's flags; --window or --fullscreen chooses it when --frontend does not.
+void add_window_flags(CLI::App& cli, Options& o, HeldFlags& held) {
+    auto* window_opt = cli.add_flag("--window", held.windowed, "play in a window");
+    cli.add_flag("--fullscreen", o.window.fullscreen, "play in a window, full screen")
+        ->excludes(window_opt);
+    held.geometry_opt =
+        cli.add_option("--geometry", held.geometry, "window size WxH in pixels (default 1280x720)")
+            ->check(CLI::Validator(
+                [](std::string& g) {
+                    return window::parse_geometry(g)
+                               ? ""
+                               : quoted_value(g) + " is not WxH of 64 to 16384 pixels";
+                },
+                ""))
+            ->type_name("WxH");
+    held.mute_opt = cli.add_flag("--mute", o.window.audio.mute, "window: no sound");
+    held.music_opt =
+        cli.add_option("--music-volume", o.window.audio.music, "window: music volume, 0 to 1")
+            ->type_name("V")
+            ->check(volume());
+    held.effects_opt =
+        cli.add_option("--effects-volume", o.window.audio.effects, "window: effects volume, 0 to 1")
+            ->type_name("V")
+            ->check(volume());
+    cli.add_option("--screenshot-dir", o.window.screenshot_dir, "window: folder for screenshots")
+        ->type_name("DIR")
+        ->check(a_name());
+    cli.add_option("--input-script", o.window.input_script, "window: play the input script FILE")
+        ->type_name("FILE")
+        ->check(CLI::Validator(CLI::ExistingFile).description(""));
+    cli.add_flag("--fast", o.window.fast, "window: fixed 1/60 s frames as fast as they draw");
+}
+
+/// The run refused, with the line that says why. A bad value is echoed with its control bytes
+/// escaped, as log lines are: an error line never drives the terminal it is shown on.
+ParseResult refusal(const std::string& why) {
+    ParseResult result;
+    result.exit_status = 2;
+    result.output = "quillon: " + platform::escape_controls(why) + "\n";
+    result.output_is_error = true;
+    return result;
+}
+
+/// What a parse that stopped short answers: the help or the version, or the refusal.
+ParseResult stopped_parse(CLI::App& cli, const CLI::ParseError& e) {
+    ParseResult result;
+    result.exit_status = e.get_exit_code();
+    if (result.exit_status == 0) { // --help or --version
+        // Every argument was read before either was answered: one not known is an error
+        // wherever it stands.
+        if (cli.remaining_size() > 0) {
+            return refusal(not_expected(cli.remaining()));
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        cli.exit(e, out, err);
+        result.output = out.str();
+        return result;
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        return refusal(not_expected(cli.remaining()));
+    }
+    return refusal(e.what());
+}
+
+/// The held flags into `o`, once every value has passed its check (so each converts), and the
+/// front end the window's own flags choose.
+void take_held_flags(const CLI::App& cli, const HeldFlags& held, Options& o) {
+    if (*held.frontend_opt) {
+        o.frontend = frontend_choice().value(held.frontend);
+    }
+    if (*held.quiz_opt) {
+        o.quiz = quiz_choice().value(held.quiz);
+    }
+    if (*held.answers_opt) {
+        o.answers = answer_choice().value(held.answers);
+    }
+    if (*held.seed_opt) {
+        o.seed = whole_number(held.seed);
+    }
+    if (*held.frames_opt) {
+        o.frames = static_cast<long long>(*whole_number(held.frames));
+    }
+    if (*held.autoplay_opt) {
+        o.autoplay = static_cast<int>(*whole_number(held.rounds));
+    }
+    o.sound_given = {
+        *held.mute_opt ? std::optional<bool>(o.window.audio.mute) : std::nullopt,
+        *held.music_opt ? std::optional<float>(o.window.audio.music) : std::nullopt,
+        *held.effects_opt ? std::optional<float>(o.window.audio.effects) : std::nullopt};
+    if (*held.geometry_opt) {
+        std::tie(o.window.width, o.window.height) = *window::parse_geometry(held.geometry);
+    }
+    if ((held.windowed || o.window.fullscreen) && o.frontend == Frontend::Auto) {
+        o.frontend = Frontend::Window;
+    }
+    for (const char* flag : kWindowFlags) {
+        if (cli.count(flag) > 0) {
+            o.window_flags.emplace_back(flag);
+        }
+    }
+}
+
 } // namespace
 
 std::string unused_window_flag(const Options& options, Frontend frontend) {
@@ -201,179 +421,27 @@ std::string unused_window_flag(const Options& options, Frontend frontend) {
 ParseResult parse_options(const std::vector<std::string>& args) {
     CLI::App cli{"Gremble Quillon Scary School: a comic-horror classroom quiz", "quillon"};
     cli.set_version_flag("--version", std::string("quillon ") + kVersion);
-
     Options o;
-    const std::map<std::string, Frontend> frontends{{"headless", Frontend::Headless},
-                                                    {"terminal", Frontend::Terminal},
-                                                    {"window", Frontend::Window}};
-    const Choice<Frontend> frontend_choice{frontends};
-    std::string frontend_text;
-    auto* frontend_opt = add_choice(cli, "--frontend", frontend_text, frontend_choice,
-                                    "play headless, in the terminal or in a window");
-    std::string seed_text;
-    auto* seed_opt = cli.add_option("--seed", seed_text, "seed of the shared random source, 0 to 2^64-1")
-                         ->type_name("N")
-                         ->check(whole_in(0, UINT64_MAX));
-    std::string frames_text;
-    auto* frames_opt =
-        cli.add_option("--frames", frames_text,
-                       "run N frames of 1/60 s from scene 0, then exit (N at most " +
-                           std::to_string(kMaxFrames) + ")")
-            ->type_name("N")
-            ->check(whole_in(0, kMaxFrames));
-    cli.add_flag("--trace", o.trace, "print the journal of effects to standard output");
-    cli.add_flag("--no-color", o.no_color, "a monochrome terminal screen (as NO_COLOR gives)");
-    cli.add_option("--log", o.log_file,
-                   "write log lines to FILE, - for standard error (default: standard error "
-                   "headless, else quillon.log in the user's state folder)")
-        ->type_name("FILE")
-        ->check(a_name());
-    cli.add_option("--prefs", o.prefs_file, "preferences file (default: the user's data folder)")
-        ->type_name("FILE")
-        ->check(a_name());
-    cli.add_option("--config", o.config_file,
-                   "settings file (default: settings.toml in the user's config folder)")
-        ->type_name("FILE")
-        ->check(a_name());
-    cli.add_option("--render-audio", o.render_audio,
-                   "headless: mix the whole run's sound, as the window would, into the WAV file "
-                   "FILE")
-        ->type_name("FILE")
-        ->check(a_name());
-    std::string rounds_text;
-    auto* autoplay_opt =
-        cli.add_option("--autoplay", rounds_text,
-                       "play N rounds headless, then exit (N from 1 to " +
-                           std::to_string(kMaxAutoplay) + ")")
-            ->type_name("N")
-            ->check(whole_in(1, kMaxAutoplay));
-    const std::map<std::string, QuizChoice> quizzes{{"math", QuizChoice::Math},
-                                                    {"capitals", QuizChoice::Capitals},
-                                                    {"countries", QuizChoice::Countries},
-                                                    {"cycle", QuizChoice::Cycle}};
-    const Choice<QuizChoice> quiz_choice{quizzes};
-    std::string quiz_text;
-    auto* quiz_opt = add_choice(cli, "--quiz", quiz_text, quiz_choice,
-                                "quiz of the autoplayed rounds (cycle: each in turn)");
-    const std::map<std::string, AnswerChoice> answers{{"right", AnswerChoice::Right},
-                                                      {"wrong", AnswerChoice::Wrong},
-                                                      {"random", AnswerChoice::Random}};
-    cli.add_option("--scene", o.start_scene,
-                   "start in scene N: 0 classroom (default), 1 rewards, 2 jump scare")
-        ->type_name("N")
-        ->check(whole_in(0, 2));
-    cli.add_option("--rewards-every", o.rewards_every,
-                   "autoplay: after every N-th round visit the rewards screen and its jump scare "
-                   "instead of restarting (default 2; 0 never)")
-        ->type_name("N")
-        ->check(whole_in(0, kMaxAutoplay));
-    const Choice<AnswerChoice> answer_choice{answers};
-    std::string answers_text;
-    auto* answers_opt = add_choice(cli, "--answers", answers_text, answer_choice,
-                                   "answers of the autoplayed rounds");
-    // What the player learns from a round: hints, the review, the record.
-    cli.add_flag("--review", o.review, "autoplay: after each round line, one line per question")
-        ->needs(autoplay_opt);
-    cli.add_flag("--no-hints", o.no_hints, "a miss does not mark the right answer");
-    auto* stats_opt = cli.add_flag("--stats", o.stats, "print the record kept per quiz, then exit")
-                          ->excludes(autoplay_opt)
-                          ->excludes(frames_opt);
-    cli.add_flag("--json", o.stats_json, "with --stats: print the record as JSON")->needs(stats_opt);
-    // The window front end; --window or --fullscreen chooses it when --frontend does not.
-    bool windowed = false;
-    auto* window_opt = cli.add_flag("--window", windowed, "play in a window");
-    cli.add_flag("--fullscreen", o.window.fullscreen, "play in a window, full screen")->excludes(window_opt);
-    std::string geometry;
-    auto* geometry_opt =
-        cli.add_option("--geometry", geometry, "window size WxH in pixels (default 1280x720)")
-            ->check(CLI::Validator(
-                [](std::string& g) { return window::parse_geometry(g) ? "" : quoted_value(g) + " is not WxH of 64 to 16384 pixels"; }, ""))
-            ->type_name("WxH");
-    auto* mute_opt = cli.add_flag("--mute", o.window.audio.mute, "window: no sound");
-    auto* music_opt =
-        cli.add_option("--music-volume", o.window.audio.music, "window: music volume, 0 to 1")
-        ->type_name("V")
-        ->check(volume());
-    auto* effects_opt =
-        cli.add_option("--effects-volume", o.window.audio.effects, "window: effects volume, 0 to 1")
-        ->type_name("V")
-        ->check(volume());
-    cli.add_option("--screenshot-dir", o.window.screenshot_dir, "window: folder for screenshots")
-        ->type_name("DIR")
-        ->check(a_name());
-    cli.add_option("--input-script", o.window.input_script, "window: play the input script FILE")
-        ->type_name("FILE")
-        ->check(CLI::Validator(CLI::ExistingFile).description(""));
-    cli.add_flag("--fast", o.window.fast, "window: fixed 1/60 s frames as fast as they draw");
+    HeldFlags held;
+    // In the order of --help.
+    add_run_flags(cli, o, held);
+    add_file_flags(cli, o);
+    add_play_flags(cli, o, held);
+    add_learning_flags(cli, o, held);
+    add_window_flags(cli, o, held);
 
     // CLI11 takes the arguments, without the program name, in reverse order.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
-    ParseResult result;
-    // A bad value is echoed with its control bytes escaped, as log lines are: an error line
-    // never drives the terminal it is shown on.
-    const auto refuse = [&result](const std::string& why) {
-        result.exit_status = 2;
-        result.output = "quillon: " + platform::escape_controls(why) + "\n";
-        result.output_is_error = true;
-        return result;
-    };
     try {
         cli.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        result.exit_status = e.get_exit_code();
-        if (result.exit_status == 0) { // --help or --version
-            // Every argument was read before either was answered: one not known is an error
-            // wherever it stands.
-            if (cli.remaining_size() > 0) {
-                return refuse(not_expected(cli.remaining()));
-            }
-            std::ostringstream out;
-            std::ostringstream err;
-            cli.exit(e, out, err);
-            result.output = out.str();
-            return result;
-        }
-        if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-            return refuse(not_expected(cli.remaining()));
-        }
-        return refuse(e.what());
+        return stopped_parse(cli, e);
     }
-    // Every value below passed its check, so it converts.
-    if (*frontend_opt) {
-        o.frontend = frontend_choice.value(frontend_text);
-    }
-    if (*quiz_opt) {
-        o.quiz = quiz_choice.value(quiz_text);
-    }
-    if (*answers_opt) {
-        o.answers = answer_choice.value(answers_text);
-    }
-    if (*seed_opt) {
-        o.seed = whole_number(seed_text);
-    }
-    if (*frames_opt) {
-        o.frames = static_cast<long long>(*whole_number(frames_text));
-    }
-    if (*autoplay_opt) {
-        o.autoplay = static_cast<int>(*whole_number(rounds_text));
-    }
-    o.sound_given = {*mute_opt ? std::optional<bool>(o.window.audio.mute) : std::nullopt,
-                     *music_opt ? std::optional<float>(o.window.audio.music) : std::nullopt,
-                     *effects_opt ? std::optional<float>(o.window.audio.effects) : std::nullopt};
-    if (*geometry_opt) {
-        std::tie(o.window.width, o.window.height) = *window::parse_geometry(geometry);
-    }
-    if ((windowed || o.window.fullscreen) && o.frontend == Frontend::Auto) {
-        o.frontend = Frontend::Window;
-    }
-    for (const char* flag : kWindowFlags) {
-        if (cli.count(flag) > 0) {
-            o.window_flags.emplace_back(flag);
-        }
-    }
+    take_held_flags(cli, held, o);
     if (const std::string problem = combination_problem(cli, o); !problem.empty()) {
-        return refuse(problem);
+        return refusal(problem);
     }
+    ParseResult result;
     result.options = o;
     return result;
 }

@@ -1,6 +1,5 @@
 #include "app/round_review.hpp"
 
-#include "app/record.hpp"
 #include "classroom/gmanager.hpp"
 #include "platform/journal.hpp"
 #include "platform/ui.hpp"
@@ -15,33 +14,12 @@ namespace {
 
 using platform::EffectKind;
 using platform::GameObject;
+using platform::ObjectId;
 
 /// The tag the game judges a right answer by.
 constexpr std::string_view kRightTag = scenes::tags::kRightAnswer;
 /// The skip panel's trigger that the skip sets, and only the skip.
 constexpr std::string_view kSkipTrigger = scenes::triggers::kReset;
-
-/// The first Gmanager in the scene, depth first: the classroom's controller, or null elsewhere.
-game::Gmanager* find_gmanager(const GameObject& object) {
-    if (auto* g = object.get_component<game::Gmanager>()) {
-        return g;
-    }
-    for (const GameObject* child : object.children()) {
-        if (auto* g = find_gmanager(*child)) {
-            return g;
-        }
-    }
-    return nullptr;
-}
-
-/// What a bubble shows: the 3D text on its first child, or "" when it has none.
-std::string shown_answer(const GameObject& bubble) {
-    if (bubble.child_count() == 0) {
-        return {};
-    }
-    const auto* text = bubble.child(0).get_component<platform::Text3D>();
-    return text != nullptr ? text->text() : std::string{};
-}
 
 } // namespace
 
@@ -50,7 +28,7 @@ int RoundReview::score() const {
                                           [](const ReviewRow& r) { return r.correct; }));
 }
 
-bool RoundReview::won() const { return score() >= game::kWinningScore; }
+bool RoundReview::won() const { return game::wins_round(score()); }
 
 RoundWatch::RoundWatch(platform::Engine& engine, RoundWatchOptions options)
     : engine_(engine), options_(options) {
@@ -70,14 +48,14 @@ void RoundWatch::heard(const platform::Effect& effect) {
         scene_loaded();
         break;
     case EffectKind::ObjectActivated:
-        bubbles_revealed(effect.subject, effect.time);
+        bubbles_revealed(effect.object, effect.time);
         break;
     case EffectKind::Tapped:
-        bubble_tapped(effect.subject, effect.time);
+        bubble_tapped(effect.object, effect.time);
         break;
     case EffectKind::TriggerSet:
-        if (hint_ && effect.detail == kSkipTrigger && skip_panel_.exists() &&
-            skip_panel_.get()->name() == effect.subject) {
+        if (hint_ && board_.skip_panel.assigned() && effect.object == board_.skip_panel.id() &&
+            effect.detail == kSkipTrigger) {
             hint_.reset();
         }
         break;
@@ -87,80 +65,33 @@ void RoundWatch::heard(const platform::Effect& effect) {
 }
 
 void RoundWatch::scene_loaded() {
-    gmanager_ = {};
-    groups_ = {};
-    bubbles_ = {};
-    skip_panel_ = {};
     revealed_at_ = {};
     rows_.clear();
     hint_.reset();
-    game::Gmanager* g = nullptr;
-    for (const GameObject* root : engine_.roots()) {
-        if ((g = find_gmanager(*root)) != nullptr) {
-            break;
-        }
-    }
-    if (g == nullptr) {
-        return;
-    }
-    // The classroom's own lists, as the scene assigned them; a short one leaves its questions
-    // unwatched rather than guessed.
-    const std::array<const platform::RefList<GameObject> game::Gmanager::*, kQuestions> lists = {
-        &game::Gmanager::Bubbles1, &game::Gmanager::Bubbles2, &game::Gmanager::Bubbles3,
-        &game::Gmanager::Bubbles4, &game::Gmanager::Bubbles5, &game::Gmanager::Bubbles6,
-        &game::Gmanager::Bubbles7};
-    gmanager_ = *g;
-    const auto& groups = g->Bubbles.handles();
-    for (std::size_t q = 0; q < kQuestions && q < groups.size(); ++q) {
-        groups_[q] = groups[q];
-        const auto& bubbles = (g->*lists[q]).handles();
-        std::copy_n(bubbles.begin(), std::min(bubbles.size(), kBubbles), bubbles_[q].begin());
-    }
-    skip_panel_ = g->SkipPanel.handle();
+    board_ = ClassroomBoard::read(engine_);
 }
 
-void RoundWatch::bubbles_revealed(std::string_view group, double time) {
-    for (std::size_t q = 0; q < kQuestions; ++q) {
-        const GameObject* o = groups_[q].get();
-        if (o != nullptr && o->active_self() && o->name() == group) {
-            revealed_at_[q] = time;
-            return;
-        }
+void RoundWatch::bubbles_revealed(ObjectId group, double time) {
+    if (const auto q = board_.find_group(group)) {
+        revealed_at_[*q] = time;
     }
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> RoundWatch::find_bubble(std::string_view name) const {
-    // Only a bubble of a question on show can be tapped, and names are unique within a group.
-    for (std::size_t q = 0; q < kQuestions; ++q) {
-        const GameObject* group = groups_[q].get();
-        if (group == nullptr || !group->active_in_hierarchy()) {
-            continue;
-        }
-        for (std::size_t k = 0; k < kBubbles; ++k) {
-            const GameObject* b = bubbles_[q][k].get();
-            if (b != nullptr && b->name() == name) {
-                return std::pair{q, k};
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-void RoundWatch::bubble_tapped(std::string_view name, double time) {
-    const game::Gmanager* g = gmanager_.get();
-    const auto found = find_bubble(name);
+void RoundWatch::bubble_tapped(ObjectId bubble, double time) {
+    const game::Gmanager* g = board_.gmanager.get();
+    const auto found = board_.find_bubble(bubble);
     if (g == nullptr || !found) {
         return;
     }
     const auto [q, k] = *found;
-    const GameObject& tapped = *bubbles_[q][k].get();
+    const GameObject& tapped = *board_.bubbles[q][k].get();
 
     // The question's row of bubbles as it stands at the tap, and the one tagged right.
     Hint hint;
     hint.question = static_cast<int>(q + 1);
     hint.tapped = static_cast<int>(k + 1);
     for (std::size_t r = 0; r < kBubbles; ++r) {
-        if (GameObject* b = bubbles_[q][r].get()) {
+        if (GameObject* b = board_.bubbles[q][r].get()) {
             hint.row[r] = shown_answer(*b);
             if (b->tag() == kRightTag && !hint.object.assigned()) {
                 hint.bubble = static_cast<int>(r + 1);
@@ -194,7 +125,7 @@ void RoundWatch::bubble_tapped(std::string_view name, double time) {
 
 void RoundWatch::round_ended() {
     RoundReview review;
-    review.quiz = quiz_of(rows_.front().question);
+    review.quiz = board_.quiz();
     review.rows = rows_;
     std::sort(review.rows.begin(), review.rows.end(),
               [](const ReviewRow& a, const ReviewRow& b) { return a.number < b.number; });

@@ -14,9 +14,14 @@
 //   skip panel reset   the skip: the hint comes down
 //   seventh answer     the round is over: `on_round_end` is told, the round is kept as the last
 //
+// The moments are matched to the classroom's objects by id, never by name: another object that
+// happens to share a bubble's or a panel's name is not that bubble or panel. The round's quiz is
+// the one the classroom's controller drew it from.
+//
 // A bubble is judged the way the game judges it, by its tag at the tap, so the hint is always the
 // bubble tagged right (scenes::tags::kRightAnswer), wherever the fill put it.
 
+#include "app/model/classroom_board.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
 #include "quiz/quiz_base.hpp"
@@ -50,7 +55,7 @@ struct ReviewRow {
 
 /// A whole round, as its review screen and the record see it.
 struct RoundReview {
-    std::string quiz;            ///< "math", "capitals" or "countries"; "" when not one of ours
+    std::string quiz;            ///< the quiz chosen: "math", "capitals" or "countries"
     std::vector<ReviewRow> rows; ///< seven, in question order
 
     /// Right answers.
@@ -106,21 +111,15 @@ private:
 
     void heard(const platform::Effect& effect);
     void scene_loaded();
-    void bubbles_revealed(std::string_view group, double time);
-    void bubble_tapped(std::string_view bubble, double time);
-    /// Question and place (both from 0) of the bubble of that name on show, if any.
-    std::optional<std::pair<std::size_t, std::size_t>> find_bubble(std::string_view name) const;
+    void bubbles_revealed(platform::ObjectId group, double time);
+    void bubble_tapped(platform::ObjectId bubble, double time);
     void round_ended();
 
     platform::Engine& engine_;
     RoundWatchOptions options_;
     platform::Journal::ListenerId listener_ = 0;
 
-    // Resolved once per scene load; all empty outside the classroom.
-    platform::Handle<game::Gmanager> gmanager_;
-    std::array<platform::Handle<platform::GameObject>, kQuestions> groups_{};
-    std::array<std::array<platform::Handle<platform::GameObject>, kBubbles>, kQuestions> bubbles_{};
-    platform::Handle<platform::GameObject> skip_panel_;
+    ClassroomBoard board_; // read once per scene load; empty outside the classroom
 
     std::array<std::optional<double>, kQuestions> revealed_at_{};
     std::vector<ReviewRow> rows_;

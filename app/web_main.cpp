@@ -10,12 +10,12 @@
 
 #include "app/autoplay.hpp"
 #include "app/browser/browser_services.hpp"
+#include "app/game_start.hpp"
 #include "app/options.hpp"
 #include "app/record.hpp"
 #include "app/record_store.hpp"
 #include "app/round_review.hpp"
 #include "app/window/window_frontend.hpp"
-#include "platform/bullet_world.hpp"
 #include "platform/engine.hpp"
 #include "scenes/scenes.hpp"
 
@@ -23,7 +23,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,8 +30,7 @@ namespace {
 
 struct Page {
     platform::Engine engine; // first in, last out: everything below holds on to it
-    std::unique_ptr<app::RecordStore> record;
-    std::unique_ptr<app::RoundWatch> watch;
+    app::Game game;
     window::WindowOptions window;
     std::unique_ptr<window::FrameLoop> loop;
     std::vector<std::string> journal;
@@ -56,10 +54,6 @@ EM_JS(void, page_first_picture, (), {
     }
 });
 
-std::uint64_t fresh_seed() {
-    std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-}
 
 /// The options the page's address gives, or the defaults with the reason shown.
 app::Options page_options(const std::string& query) {
@@ -76,39 +70,40 @@ app::Options page_options(const std::string& query) {
     return *app::parse_options({}).options;
 }
 
-window::AudioLevels sound_levels(const app::Options& options) {
-    window::AudioLevels levels;
-    levels.mute = options.sound_given.mute.value_or(false);
-    levels.music = options.sound_given.music.value_or(1.0f);
-    levels.effects = options.sound_given.effects.value_or(1.0f);
-    return levels;
-}
+/// A run in a page: the preferences and the record in IndexedDB, the review status by fetch,
+/// no settings file.
+class PageServices final : public app::GameServices {
+public:
+    explicit PageServices(platform::Engine& engine) : engine_(engine) {}
+    app::SettingsResult settings() override { return {}; }
+    std::unique_ptr<platform::PrefsStore> prefs(const platform::LogLineFn& log) override {
+        return app::browser::make_prefs_store(log);
+    }
+    std::unique_ptr<app::RecordStore> record(const platform::LogLineFn& log) override {
+        // The record in its own entry; one an earlier version kept in the preferences moves there.
+        auto record = app::browser::make_record_store(log);
+        app::migrate_record(engine_.prefs(), *record, log);
+        return record;
+    }
+    std::unique_ptr<platform::WebClient> web_client(const scenes::GameSettings&,
+                                                    const platform::LogLineFn&) override {
+        return app::browser::make_web_client();
+    }
+
+private:
+    platform::Engine& engine_;
+};
 
 void set_up(Page& page, const app::Options& options, int width, int height) {
     platform::Engine& engine = page.engine;
-    engine.set_physics(std::make_unique<platform::BulletWorld>());
-    engine.set_random(std::make_unique<platform::SeededRandom>(options.seed ? *options.seed : fresh_seed()));
-    const bool trace = options.trace;
-    engine.journal().subscribe([&page, trace](const platform::Effect& e) {
+    // Before anything else: what the store says as it loads (a corrupt file moved aside,
+    // IndexedDB unreadable) is in the page's journal too.
+    engine.journal().subscribe([&page](const platform::Effect& e) {
         page.journal.push_back(platform::format_effect(e));
-        if (trace) {
-            std::printf("%s\n", page.journal.back().c_str());
-        }
     });
-    // After the journal's listener: what the store says as it loads (a corrupt file moved
-    // aside, IndexedDB unreadable) is in the journal too.
-    const platform::LogLineFn log = [&engine](std::string_view line) { engine.log(line); };
-    engine.set_prefs(app::browser::make_prefs_store(log));
-    // The record in its own entry; one an earlier version kept in the preferences moves there.
-    page.record = app::browser::make_record_store(log);
-    app::migrate_record(engine.prefs(), *page.record, log);
-    engine.set_web_client(app::browser::make_web_client());
-    scenes::register_all(engine, {});
-    engine.load_scene(options.start_scene);
-
-    page.watch = std::make_unique<app::RoundWatch>(engine, app::RoundWatchOptions{.hints = !options.no_hints});
-    app::keep_records(*page.watch, *page.record);
-    page.watch->on_round_end([&page](const app::RoundReview& round) {
+    PageServices services(engine);
+    page.game = app::start_game(engine, options, services);
+    page.game.watch->on_round_end([&page](const app::RoundReview& round) {
         const int score = round.score();
         const app::RoundSummary summary{++page.rounds, round.quiz, score,
                                         static_cast<int>(round.rows.size()) - score, round.won()};
@@ -119,9 +114,9 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
     page.window.width = width;
     page.window.height = height;
     page.window.sounds = scenes::every_clip();
-    page.window.audio = sound_levels(options);
-    page.window.watch = page.watch.get();
-    page.window.record = page.record.get();
+    page.window.audio = page.game.sound;
+    page.window.watch = page.game.watch.get();
+    page.window.record = page.game.record.get();
 }
 
 void after_frame(Page& page) {

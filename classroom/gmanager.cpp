@@ -190,6 +190,7 @@ void Gmanager::choose_quiz(QuizBase& chosen) {
     // Runs only to its first wait: the draw below is done before question 1 shows.
     start(ShowMath_Q1());
     temp_questions = chosen.GiveMe_7_Random_Questions();
+    chosen_quiz_ = chosen;
     temp_answers1 = chosen.Q1_Answers;
     temp_answers2 = chosen.Q2_Answers;
     temp_answers3 = chosen.Q3_Answers;
@@ -402,7 +403,7 @@ void Gmanager::play_final_reaction(GameObject& c, std::string_view reaction) {
 }
 
 void Gmanager::GameOver() {
-    if (score < kWinningScore) {
+    if (!wins_round(score)) {
         GameOverPanel->set_trigger("go");
         for (std::size_t k = 0; k < Characters.size(); ++k) {
             carry_on(*this, [&] { play_final_reaction(Characters[k], "final_fail"); });

@@ -45,6 +45,8 @@ inline constexpr float kLargeScreenFieldOfView = 78.0f; // degrees, vertical
 inline constexpr float kLargeScreenInches = 6.5f;       // screen diagonal
 /// Right answers needed to win a round of seven.
 inline constexpr int kWinningScore = 5;
+/// Whether a round of this many right answers is won.
+inline constexpr bool wins_round(std::int32_t score) { return score >= kWinningScore; }
 /// Wrong answers after which the restart button shows.
 inline constexpr int kMistakesBeforeRestart = 2;
 inline constexpr const char* kRateLinkPrefix = "market://details?id=";
@@ -199,6 +201,9 @@ public:
 
     /// The drawn round, for front ends and tests (null before a quiz is chosen).
     const TextList& drawn_questions() const { return temp_questions; }
+    /// The quiz the round was drawn from, for front ends and tests (null before a quiz is
+    /// chosen, and once that quiz's object is gone).
+    const QuizBase* chosen_quiz() const { return chosen_quiz_.get(); }
 
 protected:
     void on_created() override;
@@ -228,6 +233,7 @@ private:
         temp_answers6, temp_answers7;
     std::string q1, q2, q3, q4, q5, q6, q7;
     std::int32_t i = 0; // presses of the start button since classroom start
+    platform::Handle<QuizBase> chosen_quiz_; // the quiz of the last choice
 };
 
 } // namespace game

@@ -132,7 +132,7 @@ int Animator::parameter(const std::vector<std::string>& names, std::string_view 
 }
 
 void Animator::set_trigger(std::string_view trigger) {
-    engine().record(EffectKind::TriggerSet, game_object().name(), trigger);
+    engine().record(EffectKind::TriggerSet, game_object(), trigger);
     const int i = controller_ ? parameter(controller_->triggers, trigger) : -1;
     if (i < 0) {
         throw ConfigError("the animator of \"" + game_object().name() + "\" has no trigger \"" +
@@ -146,7 +146,7 @@ void Animator::set_trigger(std::string_view trigger) {
 }
 
 void Animator::clear_trigger(std::string_view trigger) {
-    engine().record(EffectKind::TriggerCleared, game_object().name(), trigger);
+    engine().record(EffectKind::TriggerCleared, game_object(), trigger);
     const int i = controller_ ? parameter(controller_->triggers, trigger) : -1;
     if (i < 0) {
         throw ConfigError("the animator of \"" + game_object().name() + "\" has no trigger \"" +
@@ -159,10 +159,7 @@ void Animator::clear_trigger(std::string_view trigger) {
 }
 
 void Animator::set_flag(std::string_view flag, bool value) {
-    if (engine().journal().active()) {
-        engine().record(EffectKind::FlagSet, game_object().name(),
-                        std::string(flag) + (value ? "=true" : "=false"));
-    }
+    engine().record(EffectKind::FlagSet, game_object(), flag, value);
     const int i = controller_ ? parameter(controller_->flags, flag) : -1;
     if (i < 0) {
         throw ConfigError("the animator of \"" + game_object().name() + "\" has no flag \"" +

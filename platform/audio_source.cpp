@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace platform {
 
@@ -73,7 +72,7 @@ void AudioSource::play() {
     }
     playing_ = true;
     started_at_ = engine().time();
-    engine().record(EffectKind::SoundPlayed, game_object().name(), clip_->name);
+    engine().record(EffectKind::SoundPlayed, game_object(), clip_->name);
     if (AudioOutput* out = engine().audio_output()) {
         out->started(*this);
     }
@@ -85,7 +84,7 @@ void AudioSource::stop() {
         return;
     }
     playing_ = false;
-    engine().record(EffectKind::SoundStopped, game_object().name(), clip_->name);
+    engine().record(EffectKind::SoundStopped, game_object(), clip_->name);
     if (AudioOutput* out = engine().audio_output()) {
         out->stopped(*this);
     }
@@ -101,14 +100,12 @@ bool AudioSource::is_playing() const {
 void AudioSource::set_clip(std::shared_ptr<const AudioClip> clip) {
     stop();
     clip_ = std::move(clip);
-    engine().record(EffectKind::ClipSet, game_object().name(), clip_ ? clip_->name : "");
+    engine().record(EffectKind::ClipSet, game_object(), clip_ ? clip_->name : "");
 }
 
 void AudioSource::set_volume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
-    char text[16];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(volume_));
-    engine().record(EffectKind::VolumeSet, game_object().name(), text);
+    engine().record(EffectKind::VolumeSet, game_object(), {}, volume_);
     if (AudioOutput* out = engine().audio_output()) {
         out->volume_changed(*this);
     }

@@ -3,7 +3,6 @@
 #include "platform/engine.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace platform {
@@ -19,14 +18,12 @@ Camera::Camera(CameraDef def)
 
 void Camera::set_field_of_view(float degrees) {
     fov_ = degrees;
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(degrees));
-    engine().record(EffectKind::FieldOfViewSet, game_object().name(), text);
+    engine().record(EffectKind::FieldOfViewSet, game_object(), {}, degrees);
 }
 
 void Camera::on_enabled_flag_changed() {
     engine().record(enabled() ? EffectKind::CameraEnabled : EffectKind::CameraDisabled,
-                    game_object().name());
+                    game_object());
 }
 
 std::optional<ScreenPoint> Camera::project(Vec3 world, float w, float h) const {

@@ -90,52 +90,60 @@ Engine::~Engine() {
     }
 }
 
-void Engine::record(EffectKind kind, std::string_view subject, std::string_view detail) {
-    if (building_ && kind != EffectKind::LogLine) {
-        return; // a scene setting itself up is not an effect of the game; what it logs still is
+void Engine::record(EffectKind kind, const GameObject& object, std::string_view text,
+                    EffectValue value) {
+    if (building_) {
+        return; // a scene setting itself up is not an effect of the game
     }
-    journal_.record(time_, kind, subject, detail);
+    journal_.record(time_, kind, object.id(), object.name(), text, value);
+}
+
+void Engine::record_service(EffectKind kind, std::string_view service, std::string_view text,
+                            EffectValue value) {
+    if (building_ && kind != EffectKind::LogLine) {
+        return; // what a scene setting itself up logs is still journaled; nothing else it does
+    }
+    journal_.record_service(time_, kind, service, text, value);
 }
 
 void Engine::log(std::string_view line) {
-    record(EffectKind::LogLine, "log", line);
+    record_service(EffectKind::LogLine, "log", line);
     log_sink_->write(line);
 }
 
 void Engine::haptic(HapticKind kind) {
-    record(EffectKind::Haptic, "haptics", to_string(kind));
+    record_service(EffectKind::Haptic, "haptics", {}, kind);
     haptics_->pulse(kind);
 }
 
 void Engine::init_ads(std::string_view game_id, bool test_mode) {
-    record(EffectKind::AdInitialized, "ads", test_mode ? "test" : "live");
+    record_service(EffectKind::AdInitialized, "ads", {}, test_mode);
     ads_->initialize(game_id, test_mode);
 }
 
 void Engine::show_interstitial() {
-    record(EffectKind::AdRequested, "ads", "interstitial");
+    record_service(EffectKind::AdRequested, "ads", "interstitial");
     ads_->show_interstitial();
 }
 
 void Engine::share(std::string_view subject, std::string_view text) {
-    std::string detail(subject);
-    detail += " | ";
-    detail += text;
-    record(EffectKind::Shared, "share", detail);
+    if (journal_.active()) {
+        std::string detail(subject);
+        detail += " | ";
+        detail += text;
+        record_service(EffectKind::Shared, "share", detail);
+    }
     share_->share(subject, text);
 }
 
 void Engine::open_link(std::string_view url) {
-    record(EffectKind::LinkOpened, "links", url);
+    record_service(EffectKind::LinkOpened, "links", url);
     links_->open(url);
 }
 
 bool Engine::save_prefs() {
     const SaveOutcome outcome = prefs_->save_outcome();
-    const char* detail = outcome == SaveOutcome::Saved     ? "ok"
-                         : outcome == SaveOutcome::Pending ? "pending"
-                                                           : "failed";
-    record(EffectKind::PrefsSaved, "prefs", detail);
+    record_service(EffectKind::PrefsSaved, "prefs", {}, outcome);
     return outcome == SaveOutcome::Saved;
 }
 
@@ -150,7 +158,7 @@ void Engine::set_physics(std::unique_ptr<PhysicsWorld> physics) { physics_ = std
 void Engine::set_web_client(std::unique_ptr<WebClient> web) { web_ = std::move(web); }
 
 WebRequestHandle Engine::web_get(const std::string& url) {
-    record(EffectKind::WebRequested, "web", url);
+    record_service(EffectKind::WebRequested, "web", url);
     return WebRequestHandle(web_->get(url));
 }
 
@@ -290,7 +298,7 @@ void Engine::keep_across_loads(GameObject& root) {
     }
     if (!root.kept_) {
         root.kept_ = true;
-        record(EffectKind::KeptAcrossLoads, root.name());
+        record(EffectKind::KeptAcrossLoads, root);
     }
 }
 
@@ -415,7 +423,7 @@ void Engine::destroy_now(GameObject& object) {
             end_sequences_of(*c);
         }
     }
-    record(EffectKind::ObjectDestroyed, object.name());
+    record(EffectKind::ObjectDestroyed, object);
     if (object.parent_ != nullptr) {
         std::erase(object.parent_->children_, &object);
     } else {
@@ -728,7 +736,7 @@ void Engine::input_phase() {
         if (o == nullptr || !o->active_in_hierarchy()) {
             continue;
         }
-        record(EffectKind::Tapped, o->name());
+        record(EffectKind::Tapped, *o);
         for (std::size_t k = 0; k < o->components_.size(); ++k) {
             Component* c = o->components_[k].get();
             if (c->live()) {
@@ -878,7 +886,7 @@ void Engine::load_scene(int build_index) {
         throw ConfigError("scene " + std::to_string(build_index) +
                           " is not in the build; register it first");
     }
-    record(EffectKind::SceneLoadRequested, "scenes", std::to_string(build_index));
+    record_service(EffectKind::SceneLoadRequested, "scenes", {}, build_index);
     pending_scene_ = build_index;
 }
 
@@ -918,7 +926,7 @@ void Engine::apply_scene_load() {
         }
     }
     starting_scene_ = false;
-    record(EffectKind::SceneLoaded, "scenes", std::to_string(index));
+    record_service(EffectKind::SceneLoaded, "scenes", {}, index);
 }
 
 } // namespace platform

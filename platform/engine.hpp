@@ -134,8 +134,14 @@ public:
     // --- services ---------------------------------------------------------------------------
 
     Journal& journal() { return journal_; }
-    /// Appends one effect to the journal at the current engine time (free when nobody listens).
-    void record(EffectKind kind, std::string_view subject, std::string_view detail = {});
+    /// Appends one effect on `object` to the journal at the current engine time, with the
+    /// object's id and its name as it is now (free when nobody listens). `text` and `value`
+    /// are the detail, as Journal::record takes them.
+    void record(EffectKind kind, const GameObject& object, std::string_view text = {},
+                EffectValue value = {});
+    /// The same for an effect on a service ("log", "haptics", "scenes"…), which has no object.
+    void record_service(EffectKind kind, std::string_view service, std::string_view text = {},
+                        EffectValue value = {});
 
     RandomSource& random() { return *random_; }
     PrefsStore& prefs() { return *prefs_; }

@@ -14,7 +14,7 @@ void GameObject::set_tag(std::string_view tag) {
         throw ConfigError("tag \"" + std::string(tag) + "\" is not in the tag list; define it");
     }
     tag_ = tag;
-    engine_->record(EffectKind::TagSet, name_, tag);
+    engine_->record(EffectKind::TagSet, *this, tag);
 }
 
 void GameObject::set_active(bool active) {
@@ -22,7 +22,7 @@ void GameObject::set_active(bool active) {
         return;
     }
     active_self_ = active;
-    engine_->record(active ? EffectKind::ObjectActivated : EffectKind::ObjectDeactivated, name_);
+    engine_->record(active ? EffectKind::ObjectActivated : EffectKind::ObjectDeactivated, *this);
     engine_->object_activation_changed(*this);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/journal.hpp"
 
 #include <cstdio>
+#include <type_traits>
 
 namespace platform {
 
@@ -76,6 +77,40 @@ void append_quoted(std::string& out, std::string_view s) {
     out += '"';
 }
 
+/// The detail as the trace prints it: `text`, or `value` written out for its kind.
+std::string detail_text(EffectKind kind, std::string_view text, const EffectValue& value) {
+    return std::visit(
+        [&](const auto& v) -> std::string {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>) {
+                return std::string(text);
+            } else if constexpr (std::is_same_v<V, int>) {
+                return std::to_string(v);
+            } else if constexpr (std::is_same_v<V, float>) {
+                // A volume to the hundredth, a field of view to a tenth of a degree.
+                char buf[16];
+                std::snprintf(buf, sizeof buf, kind == EffectKind::FieldOfViewSet ? "%.1f" : "%.2f",
+                              static_cast<double>(v));
+                return buf;
+            } else if constexpr (std::is_same_v<V, bool>) {
+                if (kind == EffectKind::AdInitialized) {
+                    return v ? "test" : "live";
+                }
+                return std::string(text) + (v ? "=true" : "=false");
+            } else if constexpr (std::is_same_v<V, Color>) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%u,%u,%u,%u", v.r, v.g, v.b, v.a);
+                return buf;
+            } else if constexpr (std::is_same_v<V, HapticKind>) {
+                return std::string(to_string(v));
+            } else {
+                static_assert(std::is_same_v<V, SaveOutcome>);
+                return v == SaveOutcome::Saved ? "ok" : v == SaveOutcome::Pending ? "pending" : "failed";
+            }
+        },
+        value);
+}
+
 } // namespace
 
 std::string quoted(std::string_view text) {
@@ -125,17 +160,22 @@ void Journal::unsubscribe(ListenerId id) {
     }
 }
 
-void Journal::record(double time, EffectKind kind, std::string_view subject,
-                     std::string_view detail) {
+void Journal::record(double time, EffectKind kind, ObjectId object, std::string_view name,
+                     std::string_view text, EffectValue value) {
     if (!wanted_.has(kind)) {
         return;
     }
-    const Effect effect{time, kind, std::string(subject), std::string(detail)};
+    const Effect effect{time, kind, std::string(name), detail_text(kind, text, value), object, value};
     for (const Entry& entry : listeners_) {
         if (entry.kinds.has(kind)) {
             entry.listener(effect);
         }
     }
+}
+
+void Journal::record_service(double time, EffectKind kind, std::string_view service,
+                             std::string_view text, EffectValue value) {
+    record(time, kind, ObjectId{}, service, text, value);
 }
 
 JournalRecorder::JournalRecorder(Journal& journal)

@@ -4,12 +4,25 @@
 // the engine time. It keeps nothing itself: listeners subscribe (tests record it, --trace prints
 // it, front ends turn it into captions). With no listener an effect costs one branch, so a long
 // session neither grows nor allocates for it.
+//
+// An effect says which object it was on by the object's id, which listeners compare with the
+// ids of the handles they hold: names repeat ("Body" is every pupil's body), ids never do. It
+// also keeps the name the object had at that moment, because a line is often written after the
+// object is gone (a scene load destroys the whole classroom between two lines of --trace).
+// Numbers, flags and enums travel as values beside the text the trace prints, and that text is
+// made only when someone listens.
+
+#include "platform/handle.hpp"
+#include "platform/math.hpp"
+#include "platform/prefs_store.hpp"
+#include "platform/services.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace platform {
@@ -80,11 +93,26 @@ private:
 /// Stable lower-case name of a kind, as printed by --trace ("trigger-set", "log").
 std::string_view to_string(EffectKind kind);
 
+/// The detail of an effect as a value, for the kinds whose detail is not a name or a text:
+///
+///   int          SceneLoadRequested, SceneLoaded: the scene's build index
+///   float        VolumeSet: the volume, 0…1; FieldOfViewSet: degrees
+///   bool         FlagSet: the flag's new value; AdInitialized: test mode
+///   Color        ColorSet
+///   HapticKind   Haptic
+///   SaveOutcome  PrefsSaved
+///
+/// Every other kind carries none (std::monostate): its detail text is the trigger, clip, tag,
+/// text, sprite, label, link or log line itself.
+using EffectValue = std::variant<std::monostate, int, float, bool, Color, HapticKind, SaveOutcome>;
+
 struct Effect {
     double time = 0;     ///< engine time in seconds
     EffectKind kind{};
-    std::string subject; ///< name of the object (or service) the effect is on
-    std::string detail;  ///< trigger name, text, clip name, scene index, log line…
+    std::string subject; ///< the object's name at the moment of the effect, or the service's
+    std::string detail;  ///< the detail as --trace prints it: trigger name, text, clip name…
+    ObjectId object{};   ///< the object the effect is on; null for a service's effect
+    EffectValue value{}; ///< the detail as a value, for the kinds listed at EffectValue
 };
 
 /// One line of --trace: `time kind "subject" "detail"` with C escapes in the strings.
@@ -111,7 +139,13 @@ public:
     /// True when someone listens; callers skip building the effect otherwise.
     bool active() const { return !listeners_.empty(); }
 
-    void record(double time, EffectKind kind, std::string_view subject, std::string_view detail);
+    /// An effect on an object, named `name` at this moment. `text` is the detail's text; for
+    /// the kinds listed at EffectValue the text is made from `value` (a flag's: `text=value`).
+    void record(double time, EffectKind kind, ObjectId object, std::string_view name,
+                std::string_view text = {}, EffectValue value = {});
+    /// An effect on a service ("log", "prefs", "web", "scenes"…): no object.
+    void record_service(double time, EffectKind kind, std::string_view service,
+                        std::string_view text = {}, EffectValue value = {});
 
 private:
     struct Entry {

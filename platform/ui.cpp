@@ -3,30 +3,27 @@
 #include "platform/animator.hpp"
 #include "platform/engine.hpp"
 
-#include <cstdio>
 
 namespace platform {
 
 void UIText::set_text(std::string text) {
     text_ = std::move(text);
-    engine().record(EffectKind::TextSet, game_object().name(), text_);
+    engine().record(EffectKind::TextSet, game_object(), text_);
 }
 
 void Text3D::set_text(std::string text) {
     text_ = std::move(text);
-    engine().record(EffectKind::TextSet, game_object().name(), text_);
+    engine().record(EffectKind::TextSet, game_object(), text_);
 }
 
 void UIImage::set_sprite(std::shared_ptr<const Sprite> sprite) {
     sprite_ = std::move(sprite);
-    engine().record(EffectKind::SpriteSet, game_object().name(), sprite_ ? sprite_->name : "");
+    engine().record(EffectKind::SpriteSet, game_object(), sprite_ ? sprite_->name : "");
 }
 
 void UIImage::set_color(Color color) {
     color_ = color;
-    char text[32];
-    std::snprintf(text, sizeof text, "%u,%u,%u,%u", color.r, color.g, color.b, color.a);
-    engine().record(EffectKind::ColorSet, game_object().name(), text);
+    engine().record(EffectKind::ColorSet, game_object(), {}, color);
 }
 
 bool Button::takes_press() const {
@@ -46,7 +43,7 @@ bool Button::takes_press() const {
 
 void Button::press_now() {
     pressed_in_frame_ = engine().frame();
-    engine().record(EffectKind::ButtonPressed, game_object().name(), label_);
+    engine().record(EffectKind::ButtonPressed, game_object(), label_);
     // Bindings are copied: an operation may rebuild this button's object.
     const std::vector<ButtonBinding> bindings = bindings_;
     for (const ButtonBinding& b : bindings) {
@@ -60,7 +57,7 @@ void Button::press_now() {
 
 void ParticleEffect::play() {
     started_at_ = engine().time();
-    engine().record(EffectKind::ParticlesPlayed, game_object().name());
+    engine().record(EffectKind::ParticlesPlayed, game_object());
 }
 
 bool ParticleEffect::is_playing() const {

@@ -133,18 +133,16 @@ struct Built {
 // [SECTION] canvas: menus, panels, labels, buttons
 // ---------------------------------------------------------------------------------------------
 
-void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
-    GameObject& canvas = make(e, {.name = names::kCanvas});
-    b.canvas = &canvas;
-    Gmanager& g = canvas.add_component<Gmanager>();
-    b.gmanager = &g;
-    g.rate_app_id = settings.rate_app_id;
+/// The panel controllers that several panels share.
+struct PanelControllers {
+    ControllerPtr show_hide = panel_controller("show-hide", false, {{"show", 1}, {"hide", 0}});
+    ControllerPtr go_reset = panel_controller("go-reset", false, {{"go", 1}, {"reset", 0}});
+    ControllerPtr go_only = panel_controller("go", false, {{"go", 1}});
+};
 
-    const ControllerPtr show_hide = panel_controller("show-hide", false, {{"show", 1}, {"hide", 0}});
-    const ControllerPtr go_reset = panel_controller("go-reset", false, {{"go", 1}, {"reset", 0}});
-    const ControllerPtr go_only = panel_controller("go", false, {{"go", 1}});
-
-    // Main menu, shown at start.
+/// The main menu, shown at start.
+void add_main_menu(platform::Engine& e, const GameSettings& settings, GameObject& canvas,
+                   Gmanager& g) {
     GameObject& main_menu = make(e, {.name = "MainMenuPanel", .parent = &canvas});
     main_menu.add_component<platform::UIText>("GREMBLE QUILLON SCARY SCHOOL",
                                               UiRect{100, 120, 800, 120});
@@ -153,10 +151,13 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     add_button(e, main_menu, "RateButton", "Rate us", {350, 580, 300, 70}, 'r', canvas, "RateUs");
     g.MainMenuPanel = main_menu;
     add_classroom_side_services(e, canvas, main_menu, settings);
+}
 
-    // Quiz choice, hidden until the start button.
+/// The quiz choice, hidden until the start button.
+void add_lesson_menu(platform::Engine& e, GameObject& canvas, Gmanager& g,
+                     const PanelControllers& panels) {
     GameObject& second = make(e, {.name = "SecondMenuPanel", .parent = &canvas, .active = false});
-    add_panel_animator(second, show_hide, false);
+    add_panel_animator(second, panels.show_hide, false);
     second.add_component<platform::UIText>("Choose your lesson", UiRect{200, 150, 600, 90});
     add_button(e, second, names::kMathButton, "Math", {350, 330, 300, 90}, 'm', canvas, "Math");
     add_button(e, second, names::kCapitalsButton, "Capitals", {350, 450, 300, 90}, 'c', canvas,
@@ -166,8 +167,11 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     add_button(e, second, names::kBackButton, "Back", {350, 720, 300, 70}, 'b', canvas,
                "BacktoMainMenu");
     g.SecondMenuPanel = second;
+}
 
-    // The in-round display: running score, restart, pause.
+/// The in-round display: running score, restart, pause; and the caption under the cinematics.
+void add_round_display(platform::Engine& e, GameObject& canvas, Gmanager& g,
+                       const PanelControllers& panels) {
     GameObject& quiz_panel = make(e, {.name = "MathQuizPanel", .parent = &canvas});
     add_panel_animator(quiz_panel, panel_controller("show", false, {{"show", 1}}), false);
     GameObject& scoret = make(e, {.name = "_UI_scoret", .parent = &quiz_panel});
@@ -187,27 +191,29 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     g.uiMenuBtn = menu_btn;
 
     GameObject& cinematic_panel = make(e, {.name = "MathCinematicPanel", .parent = &canvas});
-    add_panel_animator(cinematic_panel, show_hide, false);
+    add_panel_animator(cinematic_panel, panels.show_hide, false);
     cinematic_panel.add_component<platform::UIText>("~ Quillon is watching you ~",
                                                     UiRect{0, 900, platform::kCanvasSize, 80});
     g.MathCinematicPanel = cinematic_panel;
+}
 
-    // Seven question panels: 0 frame, 1 question text, 2 number, 3 the Go control, 4 the
-    // little clock that starts ticking with the cinematic.
+/// The little clock on each question panel, which starts ticking with the cinematic.
+ControllerPtr clock_controller() {
+    auto ticking = new_clip("clock-ticking", 1.0, true);
+    platform::TransformTrack t;
+    t.parts = platform::kRotation;
+    t.keys = {{0.0, {}, {}}, {1.0, {}, platform::euler_degrees(0, 0, -359)}};
+    ticking->transforms.push_back(std::move(t));
+    return controller("clock", {{"", states::kIdle, nullptr, ""},
+                                {"go", "Ticking", AnimClipPtr(ticking), ""}});
+}
+
+/// The seven question panels: 0 frame, 1 question text, 2 number, 3 the Go control, 4 the
+/// clock.
+void add_question_panels(platform::Engine& e, GameObject& canvas, Gmanager& g) {
     const ControllerPtr question_panel = panel_controller(
         "question-panel", false, {{"show", 1}, {"minimize", kQuestionPanelShrunk}});
-    const ControllerPtr clock = controller(
-        "clock", {{"", states::kIdle, nullptr, ""},
-                  {"go", "Ticking",
-                   [] {
-                       auto c = new_clip("clock-ticking", 1.0, true);
-                       platform::TransformTrack t;
-                       t.parts = platform::kRotation;
-                       t.keys = {{0.0, {}, {}}, {1.0, {}, platform::euler_degrees(0, 0, -359)}};
-                       c->transforms.push_back(std::move(t));
-                       return AnimClipPtr(c);
-                   }(),
-                   ""}});
+    const ControllerPtr clock = clock_controller();
     static constexpr const char* kStartOps[kQuestions] = {
         "Switch_to_Camera2", "Question2_GO", "Question3_GO", "Question4_GO",
         "Question5_GO",      "Question6_GO", "Question7_GO"};
@@ -234,16 +240,21 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     }
     g.Math_Questions_Panels = panels;
     g.Math_Questions_Texts = texts;
+}
 
-    // After an answer: the skip control.
+/// After an answer: the skip control.
+void add_skip_panel(platform::Engine& e, GameObject& canvas, Gmanager& g,
+                    const PanelControllers& panels) {
     GameObject& skip = make(e, {.name = "SkipPanel", .parent = &canvas});
-    add_panel_animator(skip, go_reset, false);
+    add_panel_animator(skip, panels.go_reset, false);
     add_button(e, skip, names::kSkipButton, "Next question", {650, 820, 320, 90}, 'n', canvas,
                "SkipCinematic");
     g.SkipPanel = skip;
+}
 
-    // The pause panel dims the whole screen: it holds the player's input while the round's
-    // sequences, animations and sounds go on behind it.
+/// The pause panel dims the whole screen: it holds the player's input while the round's
+/// sequences, animations and sounds go on behind it.
+void add_pause_panel(platform::Engine& e, GameObject& canvas, Gmanager& g) {
     GameObject& pause = make(e, {.name = "PausePanel", .parent = &canvas, .active = false});
     pause.add_component<platform::UIImage>(nullptr, platform::Color{0, 0, 0, 170},
                                            UiRect{0, 0, platform::kCanvasSize, platform::kCanvasSize});
@@ -251,8 +262,10 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     add_button(e, pause, names::kResumeButton, "Resume", {350, 450, 300, 90}, 'p', canvas,
                "_resume");
     g.PausePanel = pause;
+}
 
-    // The verdict badge: its colour says right or wrong, its first child shows tick or cross.
+/// The verdict badge: its colour says right or wrong, its first child shows tick or cross.
+GameObject& add_verdict_badge(platform::Engine& e, GameObject& canvas) {
     GameObject& badge = make(e, {.name = "Question_Result", .parent = &canvas, .active = false});
     // It sits at the left under the score, clear of the question panel in both its states, the
     // bubbles and every button.
@@ -262,18 +275,21 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     mark.add_component<platform::UIImage>(
         nullptr, platform::Color{},
         UiRect{kBadgeRect.x + 10, kBadgeRect.y + 10, kBadgeRect.width - 20, kBadgeRect.height - 20});
-    b.badge = &badge;
+    return badge;
+}
 
-    // The two ends of a round.
+/// The two ends of a round: the game over and the win, each with restart and rewards.
+void add_round_ends(platform::Engine& e, GameObject& canvas, Gmanager& g,
+                    const PanelControllers& panels) {
     GameObject& over = make(e, {.name = names::kGameOverPanel, .parent = &canvas});
-    g.GameOverPanel = add_panel_animator(over, go_only, false);
+    g.GameOverPanel = add_panel_animator(over, panels.go_only, false);
     over.add_component<platform::UIText>("GAME OVER", UiRect{250, 200, 500, 120});
     add_button(e, over, names::kGameOverRestart, "Restart", {200, 600, 280, 90}, 'R', canvas,
                "Restart");
     add_button(e, over, names::kGameOverRewards, "Rewards", {520, 600, 280, 90}, 'w', canvas,
                "GoRewards");
     GameObject& win = make(e, {.name = names::kWinPanel, .parent = &canvas});
-    g.WinPanel = add_panel_animator(win, go_only, false);
+    g.WinPanel = add_panel_animator(win, panels.go_only, false);
     win.add_component<platform::UIText>("WELL DONE!", UiRect{250, 200, 500, 120});
     GameObject& final_score = make(e, {.name = "_UI_scorefinal", .parent = &win});
     final_score.add_component<platform::UIText>("Score: 0/7", UiRect{300, 380, 400, 80});
@@ -282,6 +298,25 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
                "GoRewards");
     g._UI_scorefinal = final_score;
     g.Results = {Handle<GameObject>(over), Handle<GameObject>(win)};
+}
+
+/// The "Canvas": the classroom controller with every menu, panel, label and button it drives.
+void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
+    GameObject& canvas = make(e, {.name = names::kCanvas});
+    b.canvas = &canvas;
+    Gmanager& g = canvas.add_component<Gmanager>();
+    b.gmanager = &g;
+    g.rate_app_id = settings.rate_app_id;
+
+    const PanelControllers panels;
+    add_main_menu(e, settings, canvas, g);
+    add_lesson_menu(e, canvas, g, panels);
+    add_round_display(e, canvas, g, panels);
+    add_question_panels(e, canvas, g);
+    add_skip_panel(e, canvas, g, panels);
+    add_pause_panel(e, canvas, g);
+    b.badge = &add_verdict_badge(e, canvas);
+    add_round_ends(e, canvas, g, panels);
 
     // The menu camera's approach lives beside the controller.
     GameObject& target = make(e, {.name = "SchoolCameraTarget", .position = {6, 3, 14}});
@@ -424,39 +459,56 @@ ControllerPtr sub_controller(const std::string& who) {
         {}, {"idle"});
 }
 
-void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
-    Gmanager& g = *b.gmanager;
-    GameObject& audio = make(e, {.name = "Character Sounds"});
-    AudioSource& slap_sound = add_sound(e, audio, "RulerSlap", s.ruler_slap);
-    AudioSource& sweep = add_sound(e, audio, "Sweep", s.sweep);
-    AudioSource& throw_sound = add_sound(e, audio, "Throw", s.ball_throw);
-    AudioSource& laugh1 = add_sound(e, audio, "Laugh1", s.laugh[0]);
-    AudioSource& laugh2 = add_sound(e, audio, "Laugh2", s.laugh[1]);
-    g.Laugh1 = laugh1;
-    g.Laugh2 = laugh2;
+/// The sounds of the reactions, which every character's relay plays.
+struct ReactionSounds {
+    AudioSource& slap;
+    AudioSource& sweep;
+    AudioSource& ball_throw;
+    AudioSource& laugh1;
+    AudioSource& laugh2;
+};
 
-    // The classmates who laugh together.
+ReactionSounds add_reaction_sounds(platform::Engine& e, const ClassroomSounds& s, Gmanager& g) {
+    GameObject& audio = make(e, {.name = "Character Sounds"});
+    const ReactionSounds sounds{add_sound(e, audio, "RulerSlap", s.ruler_slap),
+                                add_sound(e, audio, "Sweep", s.sweep),
+                                add_sound(e, audio, "Throw", s.ball_throw),
+                                add_sound(e, audio, "Laugh1", s.laugh[0]),
+                                add_sound(e, audio, "Laugh2", s.laugh[1])};
+    g.Laugh1 = sounds.laugh1;
+    g.Laugh2 = sounds.laugh2;
+    return sounds;
+}
+
+/// A character's relay, with the reaction sounds it plays and its second controller.
+game::character& add_relay(GameObject& who, Animator& subcharacter, const ReactionSounds& sounds) {
+    auto& relay = who.add_component<game::character>();
+    relay.subcharacter = subcharacter;
+    relay.RulerSlap = sounds.slap;
+    relay.Sweep = sounds.sweep;
+    relay.Throw = sounds.ball_throw;
+    relay.Laugh = sounds.laugh1;
+    relay.Laugh2 = sounds.laugh2;
+    return relay;
+}
+
+/// The classmates who laugh together.
+Animator& add_classmates(platform::Engine& e) {
     GameObject& class_laugh = make(e, {.name = names::kClassmates, .position = {7, 0, 2}});
     auto laugh_clip = [](const char* name) {
         auto c = new_clip(name, 1.5);
         add_pose(*c, {7, 0, 2}, 0.15f, 15);
         return AnimClipPtr(c);
     };
-    b.classmates = &class_laugh.add_component<Animator>(
+    return class_laugh.add_component<Animator>(
         controller("classmates",
                    {{triggers::kBackToIdle, states::kIdle, nullptr, ""},
                     {triggers::kLaugh, states::kLaugh, laugh_clip("laugh"), "Idle"},
                     {triggers::kLaugh2, states::kLaugh2, laugh_clip("laugh2"), "Idle"}}));
+}
 
-    // The teacher and the ruler in her hand.
-    const Vec3 at_board{1.5f, 0, 2};
-    const Quat facing_class = look(0, -90);
-    GameObject& teacher =
-        make(e, {.name = names::kTeacher, .position = at_board, .rotation = facing_class});
-    b.teacher = &teacher;
-    GameObject& body = make(e, {.name = names::kTeacherBody, .parent = &teacher});
-    b.teacher_sub = &body.add_component<Animator>(sub_controller("quillon"));
-
+/// The ruler in the teacher's hand, hidden until a slap, with its hit effect and its sounds.
+void add_ruler(platform::Engine& e, const ClassroomSounds& s, GameObject& teacher) {
     GameObject& ruler = make(e, {.name = names::kRuler,
                                  .parent = &teacher,
                                  .position = {0.4f, 1.2f, 0},
@@ -480,9 +532,11 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     ruler_relay.Fail = add_sound(e, ruler_audio, "Fail", s.fail);
     ruler_relay.Comment1 = add_sound(e, ruler_audio, "Comment1", s.comment[0]);
     ruler_relay.Comment2 = add_sound(e, ruler_audio, "Comment2", s.comment[1]);
+}
 
-    // The teacher's own clips call her relay on the frames that matter; the ruler is switched
-    // on for the slap and off again at its end.
+/// The teacher's controller. Her clips call her relay on the frames that matter; the ruler is
+/// switched on for the slap and off again at its end.
+ControllerPtr teacher_controller(Vec3 at_board, Quat facing_class) {
     auto pose = [&](const char* name, double length, float lift, float lean) {
         auto c = new_clip(std::string("quillon-") + name, length);
         add_pose(*c, at_board, lift, lean, facing_class);
@@ -504,25 +558,34 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
     broom->events = {{0.5, "anim_Sweep", {}}, {0.6, "anim_HitHead", {}}};
     auto throwing = pose("throw", 1.2, 0.2f, -25);
     throwing->events = {{0.15, "anim_Throw", {}}};
-    teacher.add_component<Animator>(controller("quillon",
-                                               {{triggers::kBackToIdle, states::kIdle, idle, ""},
-                                                {triggers::kWave, states::kWave, wave},
-                                                {triggers::kDab, states::kDab, dab, ""},
-                                                {triggers::kRulerSlap, states::kRulerSlap, slap},
-                                                {triggers::kBroom, states::kBroom, broom},
-                                                {triggers::kThrow, states::kThrow, throwing}}));
-    auto& relay = teacher.add_component<game::character>();
-    relay.subcharacter = *b.teacher_sub;
-    relay.Laugher = *b.classmates;
-    relay.RulerSlap = slap_sound;
-    relay.Sweep = sweep;
-    relay.Throw = throw_sound;
-    relay.Laugh = laugh1;
-    relay.Laugh2 = laugh2;
-    g.Quillon = teacher.require_component<Animator>();
+    return controller("quillon", {{triggers::kBackToIdle, states::kIdle, idle, ""},
+                                  {triggers::kWave, states::kWave, wave},
+                                  {triggers::kDab, states::kDab, dab, ""},
+                                  {triggers::kRulerSlap, states::kRulerSlap, slap},
+                                  {triggers::kBroom, states::kBroom, broom},
+                                  {triggers::kThrow, states::kThrow, throwing}});
+}
 
-    // Four pupils at their desks; they go back to idle on every skip and take a bow at the end.
-    std::vector<Handle<GameObject>> characters{teacher};
+/// The teacher at the board, with the ruler in her hand.
+GameObject& add_teacher(platform::Engine& e, const ClassroomSounds& s,
+                        const ReactionSounds& sounds, Built& b) {
+    const Vec3 at_board{1.5f, 0, 2};
+    const Quat facing_class = look(0, -90);
+    GameObject& teacher =
+        make(e, {.name = names::kTeacher, .position = at_board, .rotation = facing_class});
+    b.teacher = &teacher;
+    GameObject& body = make(e, {.name = names::kTeacherBody, .parent = &teacher});
+    b.teacher_sub = &body.add_component<Animator>(sub_controller("quillon"));
+    add_ruler(e, s, teacher);
+    teacher.add_component<Animator>(teacher_controller(at_board, facing_class));
+    add_relay(teacher, *b.teacher_sub, sounds).Laugher = *b.classmates;
+    b.gmanager->Quillon = teacher.require_component<Animator>();
+    return teacher;
+}
+
+/// Four pupils at their desks; they go back to idle on every skip and take a bow at the end.
+std::vector<Handle<GameObject>> add_pupils(platform::Engine& e, const ReactionSounds& sounds) {
+    std::vector<Handle<GameObject>> pupils;
     for (int p = 0; p < 4; ++p) {
         const Vec3 seat{5.0f + 2.0f * static_cast<float>(p % 2), 0.0f,
                         0.5f + 3.0f * static_cast<float>(p / 2)};
@@ -535,18 +598,25 @@ void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
         add_pose(*sit, seat, 0.02f, 3, look(0, 90));
         pupil.add_component<Animator>(
             controller("pupil", {{triggers::kBackToIdle, states::kIdle, AnimClipPtr(sit), ""}}));
-        auto& r = pupil.add_component<game::character>();
-        r.subcharacter = pupil_sub;
-        r.RulerSlap = slap_sound;
-        r.Sweep = sweep;
-        r.Throw = throw_sound;
-        r.Laugh = laugh1;
-        r.Laugh2 = laugh2;
-        characters.emplace_back(pupil);
+        add_relay(pupil, pupil_sub, sounds);
+        pupils.emplace_back(pupil);
+    }
+    return pupils;
+}
+
+/// The teacher, the pupils, the laughing class and the blackboard.
+void build_characters(platform::Engine& e, const ClassroomSounds& s, Built& b) {
+    Gmanager& g = *b.gmanager;
+    const ReactionSounds sounds = add_reaction_sounds(e, s, g);
+    b.classmates = &add_classmates(e);
+    GameObject& teacher = add_teacher(e, s, sounds, b);
+
+    std::vector<Handle<GameObject>> characters{teacher};
+    for (const Handle<GameObject>& pupil : add_pupils(e, sounds)) {
+        characters.push_back(pupil);
     }
     g.Characters = characters;
 
-    // Blackboard.
     GameObject& board = make(e, {.name = names::kBoardText, .position = {0.05f, 2.2f, 2},
                                  .rotation = look(0, 90)});
     board.add_component<platform::Text3D>("Welcome to class!");

@@ -19,38 +19,13 @@ using platform::Handle;
 
 constexpr float kFullyShown = 0.99f; // a panel's scale once it has grown in
 
-const game::Gmanager* classroom_manager(const platform::Engine& engine) {
-    for (GameObject* root : engine.roots()) {
-        if (const auto* g = root->get_component<game::Gmanager>()) {
-            return g;
-        }
-        for (GameObject* child : root->children()) {
-            if (const auto* g = child->get_component<game::Gmanager>()) {
-                return g;
-            }
-        }
-    }
-    return nullptr;
-}
 
 bool visible(const Handle<GameObject>& h) {
     const GameObject* o = h.get();
     return o != nullptr && platform::ui_visible(*o);
 }
 
-GameObject* child_named(const GameObject& parent, std::string_view name) {
-    for (GameObject* child : parent.children()) {
-        if (child->name() == name) {
-            return child;
-        }
-    }
-    return nullptr;
-}
 
-std::string answer_of(const GameObject* answer) {
-    const auto* text = answer != nullptr ? answer->get_component<platform::Text3D>() : nullptr;
-    return text != nullptr ? text->text() : std::string();
-}
 
 /// The square about a bubble on the canvas, as the view camera shows the picture: its
 /// collider's centre and reach projected at the picture's shape.
@@ -161,34 +136,37 @@ FrameModelBuilder::~FrameModelBuilder() { engine_.journal().unsubscribe(listener
 
 void FrameModelBuilder::heard(const platform::Effect& e) {
     using K = platform::EffectKind;
+    if (e.kind == K::SceneLoaded) {
+        reaction_ = 0;
+        round_end_.reset();
+        scare_since_.reset();
+        return;
+    }
+    if (e.kind == K::AdRequested) {
+        interstitial_since_ = e.time;
+        return;
+    }
+    if (engine_.scene_loads() != resolved_at_) {
+        resolve();
+    }
     switch (e.kind) {
     case K::Tapped:
-        for (std::size_t q = 0; q < bubble_objects_.size(); ++q) {
-            for (const auto& b : bubble_objects_[q]) {
-                if (const GameObject* o = b.get(); o != nullptr && o->name() == e.subject) {
-                    reaction_ = static_cast<int>(q + 1);
-                }
-            }
+        if (const auto found = board_.find_bubble(e.object)) {
+            reaction_ = static_cast<int>(found->first + 1);
         }
         break;
     case K::TriggerSet:
         // The game ends a round by sending in one of its two end panels.
-        if (e.detail == scenes::triggers::kGo &&
-            (e.subject == names::kWinPanel || e.subject == names::kGameOverPanel)) {
-            round_end_ = RoundEnd{e.subject == names::kWinPanel,
+        if (e.detail == scenes::triggers::kGo && e.object.generation != 0 &&
+            (e.object == board_.win_panel.id() || e.object == board_.game_over_panel.id())) {
+            round_end_ = RoundEnd{e.object == board_.win_panel.id(),
                                   static_cast<int>(game::Gmanager::score), e.time};
         }
         break;
     case K::ObjectActivated:
-        if (e.subject == names::kJumpscarePanel) {
+        if (board_.scare_panel.assigned() && e.object == board_.scare_panel.id()) {
             scare_since_ = e.time;
         }
-        break;
-    case K::AdRequested: interstitial_since_ = e.time; break;
-    case K::SceneLoaded:
-        reaction_ = 0;
-        round_end_.reset();
-        scare_since_.reset();
         break;
     default: break;
     }
@@ -196,39 +174,7 @@ void FrameModelBuilder::heard(const platform::Effect& e) {
 
 void FrameModelBuilder::resolve() const {
     resolved_at_ = engine_.scene_loads();
-    groups_.clear();
-    bubble_objects_.clear();
-    question_panels_.clear();
-    menu_panel_ = lesson_panel_ = pause_panel_ = win_panel_ = game_over_panel_ = {};
-    const game::Gmanager* g = classroom_manager(engine_);
-    if (g == nullptr) {
-        return;
-    }
-    // The game's own lists, as the scene assigned them: the bubbles are the ones it judges.
-    const auto handle = [](const auto& ref) {
-        return ref.assigned() ? Handle<GameObject>(ref->game_object()) : Handle<GameObject>();
-    };
-    const auto object = [](const auto& ref) {
-        return ref.assigned() ? Handle<GameObject>(&*ref) : Handle<GameObject>();
-    };
-    menu_panel_ = object(g->MainMenuPanel);
-    lesson_panel_ = object(g->SecondMenuPanel);
-    pause_panel_ = object(g->PausePanel);
-    win_panel_ = handle(g->WinPanel);
-    game_over_panel_ = handle(g->GameOverPanel);
-    const std::array lists{&g->Bubbles1, &g->Bubbles2, &g->Bubbles3, &g->Bubbles4,
-                           &g->Bubbles5, &g->Bubbles6, &g->Bubbles7};
-    for (std::size_t q = 0; q < lists.size(); ++q) {
-        groups_.push_back(q < g->Bubbles.size() ? Handle<GameObject>(&g->Bubbles[q]) : Handle<GameObject>());
-        question_panels_.push_back(q < g->Math_Questions_Panels.size()
-                                       ? Handle<GameObject>(&g->Math_Questions_Panels[q])
-                                       : Handle<GameObject>());
-        std::vector<Handle<GameObject>> row;
-        for (std::size_t k = 0; k < lists[q]->size(); ++k) {
-            row.emplace_back(&(*lists[q])[k]);
-        }
-        bubble_objects_.push_back(std::move(row));
-    }
+    board_ = ClassroomBoard::read(engine_);
 }
 
 const FrameModel& FrameModelBuilder::model() const {
@@ -260,20 +206,20 @@ void FrameModelBuilder::build() const {
     Moments& mo = m.moments;
     mo = {};
     mo.classroom = stage_.classroom();
-    mo.menu = visible(menu_panel_);
-    mo.lesson = visible(lesson_panel_);
-    mo.paused = visible(pause_panel_);
+    mo.menu = visible(board_.menu_panel);
+    mo.lesson = visible(board_.lesson_panel);
+    mo.paused = visible(board_.pause_panel);
     m.bubbles.clear();
-    for (std::size_t q = 0; q < bubble_objects_.size(); ++q) {
+    for (std::size_t q = 0; board_.gmanager.exists() && q < ClassroomBoard::kQuestions; ++q) {
         const int question = static_cast<int>(q + 1);
-        const bool group_up = visible(groups_[q]);
-        if (const GameObject* panel = question_panels_[q].get();
+        const bool group_up = visible(board_.groups[q]);
+        if (const GameObject* panel = board_.question_panels[q].get();
             panel != nullptr && platform::ui_visible(*panel)) {
             mo.question = question;
             mo.question_shrunk = platform::world_scale(*panel) < kFullyShown;
         }
-        for (std::size_t k = 0; k < bubble_objects_[q].size(); ++k) {
-            const GameObject* o = bubble_objects_[q][k].get();
+        for (std::size_t k = 0; k < ClassroomBoard::kBubbles; ++k) {
+            const GameObject* o = board_.bubbles[q][k].get();
             if (o == nullptr) {
                 continue;
             }
@@ -282,8 +228,8 @@ void FrameModelBuilder::build() const {
             b.place = static_cast<int>(k + 1);
             b.key = b.place;
             b.object = o;
-            b.answer_object = child_named(*o, names::kAnswer);
-            b.answer = answer_of(b.answer_object);
+            b.answer_object = o->child_count() > 0 ? &o->child(0) : nullptr;
+            b.answer = shown_answer(*o);
             b.right = o->tag() == scenes::tags::kRightAnswer;
             b.on_show = group_up && platform::ui_visible(*o);
             if (b.on_show && m.camera != nullptr) {
@@ -305,13 +251,13 @@ void FrameModelBuilder::build() const {
         mo.hint = hint ? &*hint : nullptr;
     }
     mo.round_end = round_end_;
-    mo.end_panel = visible(win_panel_) || visible(game_over_panel_);
+    mo.end_panel = visible(board_.win_panel) || visible(board_.game_over_panel);
     mo.review_offered = mo.end_panel && watch_ != nullptr && watch_->last_round() != nullptr;
     mo.review_open = review_open_ != nullptr && *review_open_ && mo.review_offered;
     mo.rewards = engine_.current_scene() == scenes::scene_index::kRewards;
     mo.jump_scare_since = scare_since_;
     mo.interstitial_since = interstitial_since_;
-    m.quiz = quiz_;
+    m.quiz = board_.quiz();
 }
 
 } // namespace app

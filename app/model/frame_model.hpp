@@ -18,6 +18,7 @@
 // The model only reads: the engine and its journal are never changed, so a round plays and
 // journals the same with or without it. Pointers in it hold until the next tick.
 
+#include "app/model/classroom_board.hpp"
 #include "app/round_review.hpp"
 #include "app/stage.hpp"
 #include "platform/engine.hpp"
@@ -54,6 +55,16 @@ struct ModelBubble {
     std::optional<platform::UiRect> target;
 };
 
+/// How every front end shows a jump scare, on the engine's clock from `jump_scare_since`: the
+/// face lunges from small to beyond the screen, a white flash fades, the picture shakes.
+namespace scare {
+inline constexpr double kLunge = 0.15; ///< seconds from small to beyond the whole screen
+inline constexpr float kSmall = 0.08f; ///< the face's scale when the lunge starts
+inline constexpr float kBeyond = 1.35f; ///< and when it ends
+inline constexpr double kFlash = 0.25; ///< seconds the white flash fades over
+inline constexpr double kShake = 0.6;  ///< seconds the picture shakes
+} // namespace scare
+
 /// How a round ended, as the game decided it in the frame it did.
 struct RoundEnd {
     bool won = false;
@@ -86,7 +97,9 @@ public:
     std::vector<ModelBubble> bubbles; ///< question then place order; empty outside the classroom
     const platform::Camera* camera = nullptr;
     Moments moments;
-    std::string quiz; ///< the round's quiz: "math", "capitals", "countries"; "" before one starts
+    /// The round's quiz, from the quiz the classroom drew it from: "math", "capitals",
+    /// "countries"; "" before one is chosen.
+    std::string quiz;
     double time = 0;  ///< engine time of the frame
     std::uint64_t frame = 0;
     std::uint64_t scene_loads = 0;
@@ -147,20 +160,15 @@ private:
     mutable bool built_ = false;
     mutable std::uint64_t built_frame_ = 0;
 
-    // Resolved once per scene load from the classroom's own lists; empty elsewhere.
+    // Read once per scene load (when a journal effect first needs it, or the model is built).
     mutable std::uint64_t resolved_at_ = ~std::uint64_t{0};
-    mutable std::vector<platform::Handle<platform::GameObject>> groups_; ///< per question
-    mutable std::vector<std::vector<platform::Handle<platform::GameObject>>> bubble_objects_;
-    mutable std::vector<platform::Handle<platform::GameObject>> question_panels_;
-    mutable platform::Handle<platform::GameObject> menu_panel_, lesson_panel_, pause_panel_,
-        win_panel_, game_over_panel_;
+    mutable ClassroomBoard board_;
 
     // Moments heard in the journal, kept until the scene that had them is left.
     mutable int reaction_ = 0;
     std::optional<RoundEnd> round_end_;
     std::optional<double> scare_since_;
     std::optional<double> interstitial_since_;
-    std::string quiz_;
 };
 
 } // namespace app

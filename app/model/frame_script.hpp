@@ -4,6 +4,10 @@
 // frame back at every `co_await next_frame()`. A host asks it once before each frame (step());
 // a script can call another as a step (`co_await play_round()`), and what it throws comes out
 // of step().
+//
+// step() runs the steps as a trampoline (resume the innermost, then its caller when it ends)
+// rather than by one coroutine resuming another, so no tail calls are needed: the same code
+// runs in the browser's WebAssembly.
 
 #include <coroutine>
 #include <exception>
@@ -13,25 +17,23 @@ namespace app {
 
 class FrameScript {
 public:
+    /// What the steps of one script share: the step to resume, and whether it waits on a frame.
+    struct Run {
+        std::coroutine_handle<> leaf;
+        bool frame_wanted = false;
+    };
+
     struct promise_type {
-        std::coroutine_handle<> continuation; ///< the script that awaits this one, if any
-        std::coroutine_handle<>* leaf = &own_leaf; ///< where the innermost suspended step is kept
-        std::coroutine_handle<> own_leaf;
+        std::coroutine_handle<> caller; ///< the step that awaits this one, if any
+        Run own;
+        Run* run = &own;
         std::exception_ptr error;
 
         FrameScript get_return_object() {
             return FrameScript(std::coroutine_handle<promise_type>::from_promise(*this));
         }
         std::suspend_always initial_suspend() noexcept { return {}; }
-        struct Final {
-            bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
-                const std::coroutine_handle<> next = h.promise().continuation;
-                return next ? next : std::noop_coroutine();
-            }
-            void await_resume() noexcept {}
-        };
-        Final final_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
     };
@@ -56,23 +58,34 @@ public:
         if (!h_ || h_.done()) {
             return false;
         }
-        std::coroutine_handle<>& leaf = *h_.promise().leaf;
-        (leaf ? leaf : std::coroutine_handle<>(h_)).resume();
-        if (h_.done()) {
-            if (h_.promise().error) {
-                std::rethrow_exception(std::exchange(h_.promise().error, nullptr));
+        Run& run = h_.promise().own;
+        if (!run.leaf) {
+            run.leaf = h_;
+        }
+        run.frame_wanted = false;
+        while (!run.frame_wanted) {
+            std::coroutine_handle<> at = run.leaf; // not const: resume() is not, in every library
+            at.resume(); // to its next frame, into a step it calls, or to its end
+            if (at.done() && !run.frame_wanted && run.leaf == at) {
+                if (at == h_) {
+                    if (h_.promise().error) {
+                        std::rethrow_exception(std::exchange(h_.promise().error, nullptr));
+                    }
+                    return false;
+                }
+                // A step has ended: its caller goes on (and rethrows what the step threw).
+                run.leaf = std::coroutine_handle<promise_type>::from_address(at.address()).promise().caller;
             }
-            return false;
         }
         return true;
     }
 
     // Awaited by another script: it runs as one step of that one.
     bool await_ready() const noexcept { return false; }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> parent) noexcept {
-        h_.promise().continuation = parent;
-        h_.promise().leaf = parent.promise().leaf;
-        return h_;
+    void await_suspend(std::coroutine_handle<promise_type> caller) noexcept {
+        h_.promise().caller = caller;
+        h_.promise().run = caller.promise().run;
+        h_.promise().run->leaf = h_;
     }
     void await_resume() {
         if (h_.promise().error) {
@@ -89,7 +102,8 @@ private:
 struct next_frame {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<FrameScript::promise_type> h) const noexcept {
-        *h.promise().leaf = h;
+        h.promise().run->leaf = h;
+        h.promise().run->frame_wanted = true;
     }
     void await_resume() const noexcept {}
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <variant>
 
 namespace terminal {
 
@@ -80,6 +81,15 @@ std::string words_of(std::string_view name) {
 
 bool is_music(std::string_view caption) { return caption.rfind("♫", 0) == 0; }
 
+std::string haptic_caption(platform::HapticKind kind) {
+    switch (kind) {
+    case platform::HapticKind::Selection: return "~ tap";
+    case platform::HapticKind::LightImpact: return "~ light buzz";
+    case platform::HapticKind::MediumImpact: return "~ strong buzz";
+    }
+    return "~ buzz";
+}
+
 } // namespace
 
 std::string Captions::sound_caption(const std::string& clip, const std::string& source) {
@@ -103,54 +113,55 @@ void Captions::hear(const platform::Effect& e) {
     case EffectKind::SoundPlayed: {
         std::string text = sound_caption(e.detail, e.subject);
         const CaptionKind kind = is_music(text) ? CaptionKind::Music : CaptionKind::Sound;
-        add({std::move(text), kind, e.time, "sound:" + e.subject});
+        add({std::move(text), kind, e.time, {EffectKind::SoundPlayed, e.object}});
         ++new_sounds_;
         break;
     }
     case EffectKind::SoundStopped:
-        remove("sound:" + e.subject);
+        remove({EffectKind::SoundPlayed, e.object});
         break;
-    case EffectKind::Haptic: {
-        std::string text = e.detail == "selection"      ? "~ tap"
-                           : e.detail == "light impact"  ? "~ light buzz"
-                           : e.detail == "medium impact" ? "~ strong buzz"
-                                                         : "~ " + e.detail;
-        add({std::move(text), CaptionKind::Haptic, e.time, "haptic"});
+    case EffectKind::Haptic:
+        if (const auto* pulse = std::get_if<platform::HapticKind>(&e.value)) {
+            add({haptic_caption(*pulse), CaptionKind::Haptic, e.time, {e.kind}});
+        }
         break;
-    }
     case EffectKind::AdInitialized:
-        ads_in_test_mode_ = e.detail == "test";
+        if (const auto* test_mode = std::get_if<bool>(&e.value)) {
+            ads_in_test_mode_ = *test_mode;
+        }
         break;
     case EffectKind::AdRequested:
         add({ads_in_test_mode_ ? "[test advertisement]" : "[advertisement]", CaptionKind::Advert,
-             e.time, "ad"});
+             e.time, {e.kind}});
         break;
     case EffectKind::LinkOpened:
-        add({"↗ " + e.detail, CaptionKind::Other, e.time, "link"});
+        add({"↗ " + e.detail, CaptionKind::Other, e.time, {e.kind}});
         break;
     case EffectKind::Shared:
-        add({"⇪ shared", CaptionKind::Other, e.time, "share"});
+        add({"⇪ shared", CaptionKind::Other, e.time, {e.kind}});
         break;
-    case EffectKind::PrefsSaved:
-        if (e.detail != "ok") {
-            add({"! the preferences could not be saved", CaptionKind::Other, e.time, "prefs"});
+    case EffectKind::PrefsSaved: {
+        const auto* outcome = std::get_if<platform::SaveOutcome>(&e.value);
+        if (outcome != nullptr && *outcome != platform::SaveOutcome::Saved) {
+            add({"! the preferences could not be saved", CaptionKind::Other, e.time, {e.kind}});
         }
         break;
+    }
     default:
         break;
     }
 }
 
 void Captions::add(Caption caption) {
-    remove(caption.key);
+    remove(caption.about);
     captions_.push_back(std::move(caption));
     if (captions_.size() > kMaxCaptions) {
         captions_.erase(captions_.begin());
     }
 }
 
-void Captions::remove(const std::string& key) {
-    std::erase_if(captions_, [&](const Caption& c) { return c.key == key; });
+void Captions::remove(CaptionAbout about) {
+    std::erase_if(captions_, [&](const Caption& c) { return c.about == about; });
 }
 
 std::vector<ShownCaption> Captions::shown(double now) const {
@@ -176,7 +187,8 @@ int Captions::take_new_sounds() {
 
 CaptionFeed::CaptionFeed(platform::Journal& journal, Captions& captions)
     : journal_(journal),
-      id_(journal.subscribe([&captions](const platform::Effect& e) { captions.hear(e); })) {}
+      id_(journal.subscribe([&captions](const platform::Effect& e) { captions.hear(e); },
+                            Captions::kHeard)) {}
 
 CaptionFeed::~CaptionFeed() { journal_.unsubscribe(id_); }
 

@@ -3,7 +3,8 @@
 // short captions ("♪ laughter", "~ light buzz", "[test advertisement]") that fade out over a few
 // seconds of engine time. Captions listen to the journal, so they show exactly what the game did,
 // in the order it did it, and they fade on the engine's clock, so a test steps them like the
-// rest of the world. A sound stopped early takes its caption with it.
+// rest of the world. A sound stopped early takes its caption with it: a sound's caption belongs
+// to its source object, by id, so two sources of one name keep a caption each.
 
 #include "platform/journal.hpp"
 
@@ -24,11 +25,20 @@ inline constexpr std::size_t kMaxCaptions = 8;
 enum class CaptionKind : std::uint8_t { Sound, Music, Haptic, Advert, Other };
 enum class Fade : std::uint8_t { Fresh, Fading, Faint };
 
+/// What a caption is about: the kind of effect that made it and, for a sound, its source. A new
+/// caption about the same thing replaces the old one.
+struct CaptionAbout {
+    platform::EffectKind effect{};
+    platform::ObjectId source{}; ///< a sound's source; null for the services (haptics, ads…)
+
+    friend bool operator==(const CaptionAbout&, const CaptionAbout&) = default;
+};
+
 struct Caption {
     std::string text;
     CaptionKind kind = CaptionKind::Other;
     double since = 0; ///< engine time it appeared
-    std::string key;  ///< what it is about ("sound:Laugh1"); a new caption of a key replaces it
+    CaptionAbout about;
 };
 
 struct ShownCaption {
@@ -39,6 +49,13 @@ struct ShownCaption {
 
 class Captions {
 public:
+    /// The kinds of effect that can make or take away a caption.
+    static constexpr platform::EffectKinds kHeard{
+        platform::EffectKind::SoundPlayed,   platform::EffectKind::SoundStopped,
+        platform::EffectKind::Haptic,        platform::EffectKind::AdInitialized,
+        platform::EffectKind::AdRequested,   platform::EffectKind::LinkOpened,
+        platform::EffectKind::Shared,        platform::EffectKind::PrefsSaved};
+
     /// Takes one effect of the journal: a caption for it, or nothing.
     void hear(const platform::Effect& effect);
     /// Captions still on show at engine time `now`, newest first.
@@ -51,14 +68,14 @@ public:
 
 private:
     void add(Caption caption);
-    void remove(const std::string& key);
+    void remove(CaptionAbout about);
 
     std::vector<Caption> captions_; // oldest first
     bool ads_in_test_mode_ = true;  // the game asks for test advertisements unless told otherwise
     int new_sounds_ = 0;
 };
 
-/// Subscribes `captions` to `journal` for the life of this object.
+/// Subscribes `captions` to `journal` for the life of this object, for the kinds it hears only.
 class CaptionFeed {
 public:
     CaptionFeed(platform::Journal& journal, Captions& captions);

@@ -3,6 +3,7 @@
 // bubble at the centre of the target the model gives it (a tap on the picture that the engine
 // picks through its camera), and checks the model against the journal after every frame.
 
+#include "app/autoplay.hpp"
 #include "app/model/frame_model.hpp"
 #include "app/model/host.hpp"
 #include "app/model/input_router.hpp"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +186,36 @@ TEST_P(FrameModelRound, APlayerWithOnlyTheModelAndTheRouterPlaysARoundTheJournal
     expected.push_back(seen.back());
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(answered, 7);
+    EXPECT_EQ(host.model().quiz, "math") << "the quiz the classroom drew the round from";
+}
+
+TEST(FrameModelScare, TheJumpScareShowsFromTheFrameItsPanelComesUpAndEndsWithItsScene) {
+    Game game;
+    platform::JournalRecorder journal(game.engine.journal());
+    app::HeadlessHost host(game.engine);
+    app::AutoplaySource player(game.engine, {.rounds = 1, .seed = 3, .rewards_every = 1});
+    ASSERT_TRUE(host.start());
+    std::optional<double> panel_up;
+    std::size_t heard = 0;
+    bool scared = false;
+    bool back = false;
+    while (player.poll(host) && host.frame()) {
+        for (; heard < journal.effects().size(); ++heard) {
+            const platform::Effect& e = journal.effects()[heard];
+            if (e.kind == EffectKind::ObjectActivated && e.subject == names::kJumpscarePanel) {
+                panel_up = e.time;
+            }
+            if (e.kind == EffectKind::SceneLoaded) {
+                panel_up.reset();
+            }
+        }
+        const app::Moments& m = host.model().moments;
+        ASSERT_EQ(m.jump_scare_since, panel_up) << "at " << host.model().time;
+        scared = scared || m.jump_scare_since.has_value();
+        back = back || (scared && m.rewards && !m.jump_scare_since);
+    }
+    EXPECT_TRUE(scared);
+    EXPECT_TRUE(back) << "the rewards screen after the scare shows no scare";
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, FrameModelRound, ::testing::Values(16.0f / 9.0f, 9.0f / 16.0f, 21.0f / 9.0f));

@@ -6,6 +6,7 @@
 #include "app/record.hpp"
 #include "app/record_store.hpp"
 #include "app/round_review.hpp"
+#include "scenes/scene_names.hpp"
 #include "tests/scenes/classroom_fixture.hpp"
 
 #if QUILLON_HAS_BULLET_WORLD
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -150,6 +152,77 @@ TEST(Hint, AMissOnTheLastQuestionStaysMarkedOnTheEndPanelUntilTheClassroomIsLeft
     EXPECT_FALSE(watch.hinted_bubble());
 }
 
+// The watch knows the round's objects by id: another object that only shares the name of a
+// bubble on show, of the question's group or of the skip panel is none of them, whatever it does.
+TEST(Hint, AnObjectThatSharesTheNameOfOneOfTheRoundsIsNotIt) {
+    struct Case {
+        const char* name;
+        /// Makes a namesake and has it do what the real object does; the watch must not hear it.
+        std::function<void(Classroom&)> namesake_acts;
+        std::function<void(Classroom&, const RoundWatch&)> check;
+    };
+    const auto namesake = [](Classroom& c, const std::string& name) -> GameObject& {
+        GameObject& o = c.engine.create_object(name);
+        EXPECT_NE(o.id(), c.object(name).id());
+        return o;
+    };
+    const Case cases[] = {
+        {"a tap on a namesake of a bubble on show answers nothing",
+         [&](Classroom& c) {
+             c.reveal(1);
+             c.tap(namesake(c, c.bubble(1, false).name()));
+         },
+         [](Classroom& c, const RoundWatch& watch) {
+             EXPECT_TRUE(watch.rows().empty());
+             EXPECT_FALSE(watch.hinted_bubble());
+             c.tap(c.bubble(1, true));
+             ASSERT_EQ(watch.rows().size(), 1u);
+             EXPECT_TRUE(watch.rows()[0].correct);
+         }},
+        {"a namesake of the question's group shown later does not restart its clock",
+         [&](Classroom& c) {
+             c.reveal(1);
+             c.run_for(1.0);
+             GameObject& group = namesake(c, scenes::names::bubbles(1));
+             group.set_active(false);
+             group.set_active(true);
+         },
+         [](Classroom& c, const RoundWatch& watch) {
+             GameObject& right = c.bubble(1, true);
+             c.tap(right);
+             ASSERT_EQ(watch.rows().size(), 1u);
+             EXPECT_EQ(watch.rows()[0].seconds,
+                       c.time_of("tapped " + right.name()) - c.time_of("activated Bubbles 1"));
+         }},
+        {"a reset of a namesake of the skip panel leaves the mark up",
+         [&](Classroom& c) {
+             c.answer(1, false);
+             auto controller = std::make_shared<platform::AnimatorController>();
+             controller->states = {{"idle", nullptr, ""}};
+             controller->triggers = {std::string(scenes::triggers::kReset)};
+             namesake(c, "SkipPanel")
+                 .add_component<platform::Animator>(controller)
+                 .set_trigger(scenes::triggers::kReset);
+         },
+         [](Classroom& c, const RoundWatch& watch) {
+             ASSERT_TRUE(watch.hinted_bubble());
+             EXPECT_EQ(watch.hinted_bubble()->question, 1);
+             c.run_for(1.5);
+             c.skip();
+             EXPECT_FALSE(watch.hinted_bubble()) << "the skip panel's own reset takes it down";
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Classroom c({.seed = 6});
+        RoundWatch watch(c.engine);
+        c.load();
+        c.choose();
+        k.namesake_acts(c);
+        k.check(c, watch);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The review
 // ---------------------------------------------------------------------------------------------
@@ -239,6 +312,36 @@ TEST(Review, TheRowsOfSeededRoundsAreWhatTheJournalSays) {
         }
         ASSERT_NE(watch.last_round(), nullptr);
         EXPECT_EQ(watch.last_round()->rows, expected.back());
+    }
+}
+
+// The round's quiz is the one the player chose, as the classroom's controller drew it, and it
+// is a quiz the record keeps.
+TEST(Review, TheRoundsQuizIsTheOneTheClassroomDrewItFrom) {
+    struct Case {
+        const char* button;
+        const char* quiz;
+        const game::QuizBase* (*component)(const game::Gmanager&);
+    };
+    const Case cases[] = {
+        {"MathButton", "math", [](const game::Gmanager& g) -> const game::QuizBase* { return &*g._MathQuiz; }},
+        {"CapitalsButton", "capitals", [](const game::Gmanager& g) -> const game::QuizBase* { return &*g._GeoQuiz; }},
+        {"CountriesButton", "countries",
+         [](const game::Gmanager& g) -> const game::QuizBase* { return &*g._CountriesQuiz; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.button);
+        Classroom c({.seed = 8});
+        RoundWatch watch(c.engine);
+        app::MemoryRecordStore record;
+        app::keep_records(watch, record);
+        c.load();
+        EXPECT_EQ(c.g().chosen_quiz(), nullptr) << "no quiz before the choice";
+        c.play_round({true, false, true, true, false, true, true}, k.button);
+        EXPECT_EQ(c.g().chosen_quiz(), k.component(c.g()));
+        ASSERT_NE(watch.last_round(), nullptr);
+        EXPECT_EQ(watch.last_round()->quiz, k.quiz);
+        EXPECT_EQ(record.record().at(k.quiz).played, 1);
     }
 }
 

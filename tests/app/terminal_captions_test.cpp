@@ -10,9 +10,34 @@ namespace {
 
 using platform::Effect;
 using platform::EffectKind;
+using platform::HapticKind;
+using platform::ObjectId;
 using terminal::CaptionKind;
 using terminal::Captions;
 using terminal::Fade;
+
+/// An effect as the journal hands it to a listener, the detail written out from its value.
+Effect made(double time, EffectKind kind, std::string_view subject, std::string_view text,
+            platform::EffectValue value = {}, ObjectId object = {}) {
+    platform::Journal journal;
+    platform::JournalRecorder heard(journal);
+    journal.record(time, kind, object, subject, text, value);
+    return heard.effects().at(0);
+}
+
+/// `clip` played (or stopped) by the source object `source`, named `name`.
+Effect sound(double time, EffectKind kind, std::string_view name, std::uint32_t source,
+             std::string_view clip) {
+    return made(time, kind, name, clip, {}, ObjectId{source, 1});
+}
+Effect played(std::string_view name, std::uint32_t source, std::string_view clip) {
+    return sound(0, EffectKind::SoundPlayed, name, source, clip);
+}
+Effect haptic(double time, HapticKind kind) { return made(time, EffectKind::Haptic, "haptics", {}, kind); }
+Effect service(EffectKind kind, std::string_view service, std::string_view text,
+               platform::EffectValue value = {}) {
+    return made(0, kind, service, text, value);
+}
 
 std::vector<std::string> texts(const Captions& c, double now) {
     std::vector<std::string> out;
@@ -30,35 +55,45 @@ TEST(TerminalCaptions, SayWhatTheTerminalCannotPlay) {
         CaptionKind kind = CaptionKind::Sound;
     };
     const std::vector<Row> rows{
-        {"the class laughing", {{0, EffectKind::SoundPlayed, "Laugh1", "laugh-1"}}, {"♪ laughter"}},
-        {"praise by its number", {{0, EffectKind::SoundPlayed, "QuillonPraise2", "praise-2"}},
-         {"♪ “Very good!”"}},
-        {"music", {{0, EffectKind::SoundPlayed, "QuizMusic", "quiz-music"}}, {"♫ quiz music"},
+        {"the class laughing", {played("Laugh1", 1, "laugh-1")}, {"♪ laughter"}},
+        {"praise by its number", {played("QuillonPraise2", 1, "praise-2")}, {"♪ “Very good!”"}},
+        {"music", {played("QuizMusic", 1, "quiz-music")}, {"♫ quiz music"}, CaptionKind::Music},
+        {"another screen's scream", {played("JumpscareSound", 1, "ida-scream")}, {"♪ SCREAM!"}},
+        {"another screen's tune", {played("BgMusic", 1, "mopwick-tune")}, {"♫ mopwick tune"},
          CaptionKind::Music},
-        {"another screen's scream", {{0, EffectKind::SoundPlayed, "JumpscareSound", "ida-scream"}},
-         {"♪ SCREAM!"}},
-        {"another screen's tune", {{0, EffectKind::SoundPlayed, "BgMusic", "mopwick-tune"}},
-         {"♫ mopwick tune"}, CaptionKind::Music},
-        {"a clip of no name is named by its source", {{0, EffectKind::SoundPlayed, "DoorCreak", ""}},
-         {"♪ door creak"}},
-        {"haptics", {{0, EffectKind::Haptic, "haptics", "light impact"},
-                     {0, EffectKind::Haptic, "haptics", "medium impact"}},
+        {"a clip of no name is named by its source", {played("DoorCreak", 1, "")}, {"♪ door creak"}},
+        {"haptics", {haptic(0, HapticKind::LightImpact), haptic(0, HapticKind::MediumImpact)},
          {"~ strong buzz"}, CaptionKind::Haptic},
-        {"an interstitial in test mode", {{0, EffectKind::AdInitialized, "ads", "test"},
-                                          {0, EffectKind::AdRequested, "ads", "interstitial"}},
+        {"an interstitial in test mode",
+         {service(EffectKind::AdInitialized, "ads", {}, true),
+          service(EffectKind::AdRequested, "ads", "interstitial")},
          {"[test advertisement]"}, CaptionKind::Advert},
-        {"a live interstitial", {{0, EffectKind::AdInitialized, "ads", "live"},
-                                 {0, EffectKind::AdRequested, "ads", "interstitial"}},
+        {"a live interstitial",
+         {service(EffectKind::AdInitialized, "ads", {}, false),
+          service(EffectKind::AdRequested, "ads", "interstitial")},
          {"[advertisement]"}, CaptionKind::Advert},
-        {"the rate link", {{0, EffectKind::LinkOpened, "links", "market://details?id=x"}},
+        {"the rate link", {service(EffectKind::LinkOpened, "links", "market://details?id=x")},
          {"↗ market://details?id=x"}, CaptionKind::Other},
+        {"a save that did not reach the disk",
+         {service(EffectKind::PrefsSaved, "prefs", {}, platform::SaveOutcome::Saved),
+          service(EffectKind::PrefsSaved, "prefs", {}, platform::SaveOutcome::Failed)},
+         {"! the preferences could not be saved"}, CaptionKind::Other},
         {"a sound stopped takes its caption",
-         {{0, EffectKind::SoundPlayed, "Laugh1", "laugh-1"},
-          {0, EffectKind::SoundPlayed, "Laugh2", "laugh-2"},
-          {0, EffectKind::SoundStopped, "Laugh1", "laugh-1"}},
+         {played("Laugh1", 1, "laugh-1"), played("Laugh2", 2, "laugh-2"),
+          sound(0, EffectKind::SoundStopped, "Laugh1", 1, "laugh-1")},
          {"♪ laughter"}},
-        {"what is seen is not captioned", {{0, EffectKind::TextSet, "_UI_score", "1/7"},
-                                           {0, EffectKind::CameraEnabled, "ThrowCamera", ""}},
+        // Names repeat: every pupil's voice is "Voice". Each source keeps its own caption, and a
+        // stop takes only the caption of the source that stopped.
+        {"two sources of one name",
+         {played("Voice", 1, "laugh-1"), played("Voice", 2, "praise-1")},
+         {"♪ “Well done!”", "♪ laughter"}},
+        {"a stop takes only its own source's caption",
+         {played("Voice", 1, "laugh-1"), played("Voice", 2, "praise-1"),
+          sound(0, EffectKind::SoundStopped, "Voice", 1, "laugh-1")},
+         {"♪ “Well done!”"}},
+        {"what is seen is not captioned",
+         {made(0, EffectKind::TextSet, "_UI_score", "1/7", {}, ObjectId{1, 1}),
+          made(0, EffectKind::CameraEnabled, "ThrowCamera", {}, {}, ObjectId{2, 1})},
          {}},
     };
     for (const Row& row : rows) {
@@ -68,16 +103,17 @@ TEST(TerminalCaptions, SayWhatTheTerminalCannotPlay) {
             c.hear(e);
         }
         EXPECT_EQ(texts(c, 0.1), row.shown);
-        if (!row.shown.empty()) {
-            EXPECT_EQ(c.shown(0.1).front().kind, row.kind);
+        const auto shown = c.shown(0.1);
+        if (!row.shown.empty() && !shown.empty()) {
+            EXPECT_EQ(shown.front().kind, row.kind);
         }
     }
 }
 
 TEST(TerminalCaptions, FadeOnTheEngineClock) {
     Captions c;
-    c.hear({10.0, EffectKind::SoundPlayed, "Laugh1", "laugh-1"});
-    c.hear({10.5, EffectKind::Haptic, "haptics", "selection"});
+    c.hear(sound(10.0, EffectKind::SoundPlayed, "Laugh1", 1, "laugh-1"));
+    c.hear(haptic(10.5, HapticKind::Selection));
     struct Row {
         double now;
         std::vector<std::pair<std::string, Fade>> shown;
@@ -96,8 +132,8 @@ TEST(TerminalCaptions, FadeOnTheEngineClock) {
         EXPECT_EQ(shown, row.shown);
     }
     // The same source again: one caption, fresh.
-    c.hear({14.0, EffectKind::SoundPlayed, "Laugh1", "laugh-1"});
-    c.hear({14.1, EffectKind::SoundPlayed, "Laugh1", "laugh-1"});
+    c.hear(sound(14.0, EffectKind::SoundPlayed, "Laugh1", 1, "laugh-1"));
+    c.hear(sound(14.1, EffectKind::SoundPlayed, "Laugh1", 1, "laugh-1"));
     EXPECT_EQ(texts(c, 14.2), std::vector<std::string>{"♪ laughter"});
     EXPECT_EQ(c.take_new_sounds(), 3) << "every sound may ring the bell";
     EXPECT_EQ(c.take_new_sounds(), 0);

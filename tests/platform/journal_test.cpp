@@ -1,11 +1,16 @@
 // The journal of effects: nothing is kept without a listener, every effect carries the engine
-// time of its frame, and the --trace line format escapes what would break a line while leaving
-// UTF-8 text alone.
+// time of its frame and the id of its object with the name it had then, details that are
+// numbers or enums arrive as values, and the --trace line format escapes what would break a
+// line while leaving UTF-8 text alone.
 
 #include "tests/platform/probe.hpp"
 
+#include "platform/animator.hpp"
+#include "platform/audio_source.hpp"
+#include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/journal.hpp"
+#include "platform/ui.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +26,9 @@ namespace {
 
 using platform::Effect;
 using platform::EffectKind;
+using platform::EffectValue;
+using platform::GameObject;
+using platform::ObjectId;
 using platform::Journal;
 using platform::JournalRecorder;
 using quillon_test::Hook;
@@ -32,11 +40,11 @@ using ::testing::IsEmpty;
 TEST(Journal, WithoutAListenerNothingIsKept) {
     Journal journal;
     EXPECT_FALSE(journal.active());
-    journal.record(1.0, EffectKind::TriggerSet, "Teacher", "angry");
+    journal.record_service(1.0, EffectKind::TriggerSet, "Teacher", "angry");
     JournalRecorder late(journal);
     EXPECT_TRUE(journal.active());
     EXPECT_THAT(late.effects(), IsEmpty()); // what was said before anyone listened is gone
-    journal.record(2.0, EffectKind::TriggerSet, "Teacher", "calm");
+    journal.record_service(2.0, EffectKind::TriggerSet, "Teacher", "calm");
     EXPECT_THAT(late.of(EffectKind::TriggerSet), ElementsAre("Teacher calm"));
 }
 
@@ -47,13 +55,13 @@ TEST(Journal, ListenersHearEveryLaterEffectInOrderUntilTheyLeave) {
         journal.subscribe([&heard](const Effect& e) { heard.push_back(e.detail); });
     {
         JournalRecorder recorder(journal);
-        journal.record(0.0, EffectKind::LogLine, "log", "one");
-        journal.record(0.0, EffectKind::LogLine, "log", "two");
+        journal.record_service(0.0, EffectKind::LogLine, "log", "one");
+        journal.record_service(0.0, EffectKind::LogLine, "log", "two");
         EXPECT_THAT(recorder.of(EffectKind::LogLine), ElementsAre("log one", "log two"));
     }
     journal.unsubscribe(id);
     EXPECT_FALSE(journal.active()); // the recorder left with its scope
-    journal.record(0.0, EffectKind::LogLine, "log", "three");
+    journal.record_service(0.0, EffectKind::LogLine, "log", "three");
     EXPECT_THAT(heard, ElementsAre("one", "two"));
 }
 
@@ -67,13 +75,13 @@ TEST(Journal, AListenerOfSomeKindsHearsOnlyThoseInOrder) {
                       {EffectKind::Tapped, EffectKind::TriggerSet});
     const Journal::ListenerId everything = journal.subscribe(
         [&broad](const Effect& e) { broad.push_back(e.subject + " " + e.detail); });
-    journal.record(0.0, EffectKind::TriggerSet, "Teacher", "angry");
-    journal.record(0.0, EffectKind::LogLine, "log", "between");
-    journal.record(0.0, EffectKind::Tapped, "Bubble3", "");
-    journal.record(0.0, EffectKind::TriggerCleared, "Teacher", "angry");
+    journal.record_service(0.0, EffectKind::TriggerSet, "Teacher", "angry");
+    journal.record_service(0.0, EffectKind::LogLine, "log", "between");
+    journal.record_service(0.0, EffectKind::Tapped, "Bubble3", "");
+    journal.record_service(0.0, EffectKind::TriggerCleared, "Teacher", "angry");
     journal.unsubscribe(everything);
-    journal.record(0.0, EffectKind::SoundPlayed, "Teacher", "laugh");
-    journal.record(0.0, EffectKind::TriggerSet, "Panel", "reset");
+    journal.record_service(0.0, EffectKind::SoundPlayed, "Teacher", "laugh");
+    journal.record_service(0.0, EffectKind::TriggerSet, "Panel", "reset");
 
     EXPECT_THAT(narrow, ElementsAre("Teacher angry", "Bubble3 ", "Panel reset"));
     EXPECT_THAT(broad, ElementsAre("Teacher angry", "log between", "Bubble3 ", "Teacher angry"));
@@ -95,6 +103,115 @@ TEST(Journal, EffectsCarryTheEngineTimeOfTheirFrame) {
     EXPECT_THAT(got,
                 ElementsAre(std::pair{EffectKind::LogLine, 0.5}, std::pair{EffectKind::Haptic, 0.8},
                             std::pair{EffectKind::Haptic, 0.8 + 1.0 / 3.0}));
+}
+
+// Names repeat ("Body" is every pupil's) and a scene load takes every object of the old scene:
+// each effect names its object by an id no other object has, and keeps the name the object had,
+// so its line written after the load reads as it would have read at once.
+TEST(Journal, EffectsNameTheirObjectByIdAndKeepItsNameOnceItIsGone) {
+    Scene s;
+    std::vector<GameObject*> bodies;
+    const auto build = [&bodies](platform::Engine& e) { bodies.push_back(&e.create_object("Body")); };
+    s.load(0, [&build](platform::Engine& e) {
+        build(e);
+        build(e);
+    });
+    s.engine.register_scene(1, "next", build);
+    s.engine.tick(0.25);
+    ASSERT_EQ(bodies.size(), 2u);
+    const std::vector<ObjectId> old{bodies[0]->id(), bodies[1]->id()};
+    s.journal.clear();
+    bodies[1]->set_active(false);
+    bodies[0]->set_active(false);
+    s.engine.load_scene(1);
+    s.engine.tick(0.25); // both go, and a new "Body" comes with the next scene
+    ASSERT_EQ(bodies.size(), 3u);
+    bodies[2]->set_active(false);
+    const ObjectId next = bodies[2]->id();
+    EXPECT_FALSE(s.engine.alive(old[0]));
+    EXPECT_FALSE(s.engine.alive(old[1]));
+
+    std::vector<std::string> lines;
+    std::vector<ObjectId> ids;
+    for (const Effect& e : s.journal.effects()) {
+        if (e.subject == "Body") {
+            lines.push_back(platform::format_effect(e));
+            ids.push_back(e.object);
+        }
+    }
+    EXPECT_THAT(lines, ElementsAre(R"(0.2500 deactivated "Body" "")", R"(0.2500 deactivated "Body" "")",
+                                   R"(0.5000 destroyed "Body" "")", R"(0.5000 destroyed "Body" "")",
+                                   R"(0.5000 deactivated "Body" "")"));
+    EXPECT_THAT(ids, ElementsAre(old[1], old[0], old[0], old[1], next));
+    EXPECT_NE(old[0], old[1]);
+    EXPECT_NE(next, old[0]) << "an object of a later scene is never one of an earlier";
+    EXPECT_NE(next, old[1]);
+    for (const Effect& e : s.journal.effects()) {
+        if (e.kind == EffectKind::SceneLoadRequested || e.kind == EffectKind::SceneLoaded) {
+            EXPECT_EQ(e.object, ObjectId{}) << "a service's effect is on no object";
+        }
+    }
+}
+
+// What the game does to a component reaches the journal with the component's object, the detail
+// as --trace prints it, and (for numbers, flags and enums) the detail as a value, so a listener
+// reads a scene index or a haptic kind without parsing a line.
+TEST(Journal, DetailsArriveAsTheTraceWritesThemAndAsValues) {
+    struct Case {
+        const char* name;
+        std::function<void(platform::Engine&, GameObject&)> act;
+        const char* line; ///< the trace line, from its kind on
+        EffectValue value;
+        bool on_object;
+    };
+    auto controller = std::make_shared<platform::AnimatorController>();
+    controller->states = {{"idle", nullptr, ""}};
+    controller->triggers = {"wave"};
+    controller->flags = {"smile"};
+    const Case cases[] = {
+        {"a trigger is a name", [](auto&, GameObject& o) { o.get_component<platform::Animator>()->set_trigger("wave"); },
+         R"(trigger-set "Teacher" "wave")", {}, true},
+        {"a flag is its name and its value",
+         [](auto&, GameObject& o) { o.get_component<platform::Animator>()->set_flag("smile", true); },
+         R"(flag-set "Teacher" "smile=true")", true, true},
+        {"a volume, clamped, to the hundredth",
+         [](auto&, GameObject& o) { o.get_component<platform::AudioSource>()->set_volume(1.5f); },
+         R"(volume-set "Teacher" "1.00")", 1.0f, true},
+        {"a field of view to a tenth of a degree",
+         [](auto&, GameObject& o) { o.get_component<platform::Camera>()->set_field_of_view(78.0f); },
+         R"(fov-set "Teacher" "78.0")", 78.0f, true},
+        {"a colour",
+         [](auto&, GameObject& o) { o.get_component<platform::UIImage>()->set_color({1, 2, 3, 40}); },
+         R"(color-set "Teacher" "1,2,3,40")", platform::Color{1, 2, 3, 40}, true},
+        {"a scene load is its build index", [](platform::Engine& e, auto&) { e.load_scene(7); },
+         R"(load-requested "scenes" "7")", 7, false},
+        {"a haptic pulse is its kind",
+         [](platform::Engine& e, auto&) { e.haptic(platform::HapticKind::MediumImpact); },
+         R"(haptic "haptics" "medium impact")", platform::HapticKind::MediumImpact, false},
+        {"test advertisements", [](platform::Engine& e, auto&) { e.init_ads("game", true); },
+         R"(ad-initialized "ads" "test")", true, false},
+        {"live advertisements", [](platform::Engine& e, auto&) { e.init_ads("game", false); },
+         R"(ad-initialized "ads" "live")", false, false},
+        {"a save is its outcome", [](platform::Engine& e, auto&) { e.save_prefs(); },
+         R"(prefs-saved "prefs" "ok")", platform::SaveOutcome::Saved, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.engine.register_scene(7, "seven", [](platform::Engine&) {});
+        GameObject& teacher = s.engine.create_object("Teacher");
+        teacher.add_component<platform::Animator>(controller);
+        teacher.add_component<platform::AudioSource>();
+        teacher.add_component<platform::Camera>();
+        teacher.add_component<platform::UIImage>();
+        s.journal.clear();
+        c.act(s.engine, teacher);
+        ASSERT_EQ(s.journal.effects().size(), 1u);
+        const Effect& e = s.journal.effects()[0];
+        EXPECT_EQ(platform::format_effect(e), std::string("0.0000 ") + c.line);
+        EXPECT_EQ(e.value, c.value);
+        EXPECT_EQ(e.object, c.on_object ? teacher.id() : ObjectId{});
+    }
 }
 
 struct FormatCase {
@@ -165,8 +282,8 @@ TEST(LogSinks, WriteControlBytesOtherThanTabEscapedAndTheJournalKeepsTheText) {
 TEST(Journal, TranscriptIsOneLinePerEffect) {
     Journal journal;
     JournalRecorder recorder(journal);
-    journal.record(0.0, EffectKind::TextSet, "Board", "two\nlines");
-    journal.record(0.5, EffectKind::SoundStopped, "Speaker", "scream");
+    journal.record_service(0.0, EffectKind::TextSet, "Board", "two\nlines");
+    journal.record_service(0.5, EffectKind::SoundStopped, "Speaker", "scream");
     EXPECT_EQ(recorder.transcript(), "0.0000 text-set \"Board\" \"two\\nlines\"\n"
                                      "0.5000 sound-stopped \"Speaker\" \"scream\"\n");
 }

@@ -1,0 +1,53 @@
+#pragma once
+// The classroom's own lists, as the scene assigned them to its controller, read once a scene
+// load: the one place the answer bubbles are found (and the panels the frame's moments are read
+// from). The game judges the bubbles of these lists, so whatever reads a round (the frame model,
+// the round watch) reads these, and never searches the scene by name.
+//
+// A short list leaves its questions out rather than guessed; outside the classroom the board is
+// empty, but for the jump scare's panel in the jump scare's own scene.
+
+#include "platform/engine.hpp"
+#include "platform/handle.hpp"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace game {
+class Gmanager;
+}
+
+namespace app {
+
+struct ClassroomBoard {
+    static constexpr std::size_t kQuestions = 7;
+    static constexpr std::size_t kBubbles = 5;
+    using Object = platform::Handle<platform::GameObject>;
+
+    platform::Handle<game::Gmanager> gmanager;
+    std::array<Object, kQuestions> groups{};          ///< each question's group of bubbles
+    std::array<Object, kQuestions> question_panels{}; ///< each question's panel
+    std::array<std::array<Object, kBubbles>, kQuestions> bubbles{};
+    Object menu_panel, lesson_panel, pause_panel, skip_panel, win_panel, game_over_panel;
+    Object scare_panel; ///< the jump scare's panel, in its own scene
+
+    /// The board of the scene on show.
+    static ClassroomBoard read(const platform::Engine& engine);
+
+    /// Question and place (both from 0) of the bubble with this id.
+    std::optional<std::pair<std::size_t, std::size_t>> find_bubble(platform::ObjectId id) const;
+    /// The question (from 0) whose group has this id.
+    std::optional<std::size_t> find_group(platform::ObjectId id) const;
+    /// The name the record keeps the round's quiz under ("math", "capitals", "countries"), from
+    /// the quiz the classroom drew its questions from; "" before one is chosen.
+    std::string_view quiz() const;
+};
+
+/// What a bubble shows: the 3D text of its answer (its first child), or "" when it has none.
+std::string shown_answer(const platform::GameObject& bubble);
+
+} // namespace app
