@@ -492,6 +492,83 @@ std::vector<std::vector<BubbleItem>> bubble_rows(const std::vector<BubbleItem>& 
     return rows;
 }
 
+void draw_school(Grid& g, const Styles& st, const Layout& l, int first, int room) {
+    int w = 0;
+    for (const char* line : kSchoolArt) {
+        w = std::max(w, text_columns(line));
+    }
+    for (std::size_t k = 0; k < kSchoolArt.size() && static_cast<int>(k) < room; ++k) {
+        g.write((l.cols - w) / 2, first + static_cast<int>(k), kSchoolArt[k],
+                st.colour(Colour::Blue, Colour::Default, kBold));
+    }
+}
+
+/// The bubbles on show with their keys; with none, after a miss, the hint's row: the game hides
+/// the bubbles at the tap, and the row comes back from the hint, the right answer marked, until
+/// the skip.
+std::vector<BubbleItem> bubble_items(const SceneReading& r, const ScreenState& s,
+                                     const app::Hint* hint) {
+    std::vector<BubbleItem> items;
+    for (const BubbleReading& b : r.bubbles) {
+        items.push_back({"[" + std::to_string(b.key) + "]", b.text, s.focus && *s.focus == b.id});
+    }
+    if (hint == nullptr || !items.empty()) {
+        return items;
+    }
+    for (std::size_t k = 0; k < hint->row.size(); ++k) {
+        const int number = static_cast<int>(k) + 1;
+        std::string text = hint->row[k];
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        const BubbleItem::Mark mark = number == hint->bubble   ? BubbleItem::Mark::Right
+                                      : number == hint->tapped ? BubbleItem::Mark::Tapped
+                                                               : BubbleItem::Mark::Other;
+        const char* sign = mark == BubbleItem::Mark::Right    ? "✓"
+                           : mark == BubbleItem::Mark::Tapped ? "✗"
+                                                              : "";
+        items.push_back({"[" + std::to_string(number) + sign + "]", text, false, mark});
+    }
+    return items;
+}
+
+void draw_bubble_row(Grid& g, const Styles& st, const Layout& l, int y,
+                     const std::vector<BubbleItem>& row) {
+    using Mark = BubbleItem::Mark;
+    int w = 0;
+    for (const BubbleItem& item : row) {
+        w += item.width() + (w == 0 ? 0 : 2);
+    }
+    int x = (l.cols - w) / 2;
+    for (const BubbleItem& item : row) {
+        const Style text_style = item.focused              ? st.focus
+                                 : item.mark == Mark::Right  ? st.right
+                                 : item.mark == Mark::Tapped ? st.wrong
+                                 : item.mark == Mark::Other  ? st.faded
+                                                             : st.bubble;
+        const Style key_style = item.focused ? st.focus
+                                : item.mark == Mark::None ? st.bubble_key
+                                                          : text_style;
+        g.write(x, y, item.focused ? "▶" : " ", st.button);
+        int cx = g.write(x + 1, y, item.key, key_style);
+        cx = g.write(cx, y, " ", text_style);
+        cx = g.write(cx, y, item.text, text_style);
+        g.write(cx, y, item.focused ? "◀" : " ", st.button);
+        x += item.width() + 2;
+    }
+}
+
+/// The throw camera's own picture: the panes and the ball where it sees them, in `pic`.
+void draw_throw_picture(Grid& g, const Styles& st, const SceneReading& r, Box pic) {
+    for (int py = pic.y; py < pic.y + pic.h; ++py) {
+        g.write(pic.x - 1, py, "┆", st.rule);
+    }
+    for (const Marker& m : r.markers) {
+        const int mx = pic.x + static_cast<int>(m.x * static_cast<float>(pic.w));
+        const int my = pic.y + static_cast<int>(m.y * static_cast<float>(pic.h));
+        const bool ball = m.glyph == "●";
+        g.write(mx, my, m.glyph, st.colour(ball ? Colour::Red : Colour::Cyan, Colour::Default, kBold));
+    }
+}
+
 void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& r,
                 const ScreenState& s, const app::Hint* hint) {
     const int top = l.stage_top;
@@ -502,40 +579,12 @@ void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& 
     g.write(0, top, rule, st.rule);
     const int first = top + 1;
     const int room = kStageRows - 1;
-
     if (r.kind == ViewKind::School) {
-        int w = 0;
-        for (const char* line : kSchoolArt) {
-            w = std::max(w, text_columns(line));
-        }
-        for (std::size_t k = 0; k < kSchoolArt.size() && static_cast<int>(k) < room; ++k) {
-            g.write((l.cols - w) / 2, first + static_cast<int>(k), kSchoolArt[k],
-                    st.colour(Colour::Blue, Colour::Default, kBold));
-        }
+        draw_school(g, st, l, first, room);
         return;
     }
-
     // The bubbles take the bottom rows, the lines what is left above them.
-    std::vector<BubbleItem> items;
-    for (const BubbleReading& b : r.bubbles) {
-        items.push_back({"[" + std::to_string(b.key) + "]", b.text, s.focus && *s.focus == b.id});
-    }
-    if (hint != nullptr && items.empty()) {
-        // The game hides the bubbles at the tap: the row comes back from the hint, the right
-        // answer marked, until the skip.
-        for (std::size_t k = 0; k < hint->row.size(); ++k) {
-            const int number = static_cast<int>(k) + 1;
-            std::string text = hint->row[k];
-            std::replace(text.begin(), text.end(), '\n', ' ');
-            const BubbleItem::Mark mark = number == hint->bubble   ? BubbleItem::Mark::Right
-                                          : number == hint->tapped ? BubbleItem::Mark::Tapped
-                                                                   : BubbleItem::Mark::Other;
-            const char* sign = mark == BubbleItem::Mark::Right    ? "✓"
-                               : mark == BubbleItem::Mark::Tapped ? "✗"
-                                                                  : "";
-            items.push_back({"[" + std::to_string(number) + sign + "]", text, false, mark});
-        }
-    }
+    const std::vector<BubbleItem> items = bubble_items(r, s, hint);
     std::vector<std::vector<BubbleItem>> rows;
     if (!items.empty()) {
         rows = bubble_rows(items, l.cols - 2);
@@ -550,45 +599,11 @@ void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& 
         g.write(2, y++, fit_text(line, text_width), st.stage);
     }
     for (std::size_t k = 0; k < rows.size(); ++k) {
-        int w = 0;
-        for (const BubbleItem& item : rows[k]) {
-            w += item.width() + (w == 0 ? 0 : 2);
-        }
-        int x = (l.cols - w) / 2;
-        const int row_y = bubble_top + static_cast<int>(k);
-        for (const BubbleItem& item : rows[k]) {
-            using Mark = BubbleItem::Mark;
-            const Style text_style = item.focused              ? st.focus
-                                     : item.mark == Mark::Right  ? st.right
-                                     : item.mark == Mark::Tapped ? st.wrong
-                                     : item.mark == Mark::Other  ? st.faded
-                                                                 : st.bubble;
-            const Style key_style = item.focused ? st.focus
-                                    : item.mark == Mark::None ? st.bubble_key
-                                                              : text_style;
-            g.write(x, row_y, item.focused ? "▶" : " ", st.button);
-            int cx = g.write(x + 1, row_y, item.key, key_style);
-            cx = g.write(cx, row_y, " ", text_style);
-            cx = g.write(cx, row_y, item.text, text_style);
-            g.write(cx, row_y, item.focused ? "◀" : " ", st.button);
-            x += item.width() + 2;
-        }
+        draw_bubble_row(g, st, l, bubble_top + static_cast<int>(k), rows[k]);
     }
-
     if (r.kind == ViewKind::Throw) {
-        // The camera's own picture of the throw: the panes and the ball where it sees them,
-        // above the hint's row of bubbles when the miss brought one back.
-        const Box pic{l.cols / 2, first, l.cols / 2 - 2, bubble_top - first};
-        for (int py = pic.y; py < pic.y + pic.h; ++py) {
-            g.write(pic.x - 1, py, "┆", st.rule);
-        }
-        for (const Marker& m : r.markers) {
-            const int mx = pic.x + static_cast<int>(m.x * static_cast<float>(pic.w));
-            const int my = pic.y + static_cast<int>(m.y * static_cast<float>(pic.h));
-            const bool ball = m.glyph == "●";
-            g.write(mx, my, m.glyph,
-                    st.colour(ball ? Colour::Red : Colour::Cyan, Colour::Default, kBold));
-        }
+        // Above the hint's row of bubbles when a miss brought one back.
+        draw_throw_picture(g, st, r, {l.cols / 2, first, l.cols / 2 - 2, bubble_top - first});
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The terminal front end: the game full screen on ncurses (the wide-character build, in UTF-8),
 // for a player with only a terminal. It is a host: start() takes the terminal, each frame()
-// reads the keys waiting (never waits for one), feeds them to the controls, runs one engine
-// frame, draws the screen model and sleeps to the next 1/60 s deadline, so a menu left alone
-// costs little; stop() gives the terminal back.
+// reads the keys waiting (never waits for one) and gives what they ask to the input router, runs
+// one engine frame, draws the frame's model and sleeps to the next 1/60 s deadline, so a menu
+// left alone costs little; stop() gives the terminal back. An input source (autoplay) plays
+// through the same router, asked before each frame.
 //
 // The terminal is given back however the program ends: quitting, Ctrl-C or SIGTERM end the loop
 // and restore it the ordinary way; a crash signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL)
