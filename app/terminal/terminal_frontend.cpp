@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <ctime>
 #include <fstream>
 #include <langinfo.h>
@@ -646,25 +647,20 @@ const app::FrameModel& TerminalHost::model() const { return state_->models.model
 
 int run(platform::Engine& engine, const TerminalOptions& options) {
     TerminalHost host(engine, options);
-    int played = 0;
     std::exception_ptr source_failed;
     if (host.start()) {
-        if (options.driver) {
-            played = options.driver([&host] { return host.frame(); });
-        } else {
-            try {
-                while ((options.source == nullptr || options.source->poll(host)) && host.frame()) {
-                }
-            } catch (...) {
-                source_failed = std::current_exception(); // said once the terminal is back
+        try {
+            while ((options.source == nullptr || options.source->poll(host)) && host.frame()) {
             }
+        } catch (...) {
+            source_failed = std::current_exception(); // said once the terminal is back
         }
     }
     const int status = host.stop();
     if (source_failed) {
         std::rethrow_exception(source_failed);
     }
-    return status != 0 ? status : played;
+    return status;
 }
 
 } // namespace terminal

@@ -18,7 +18,6 @@
 #include "platform/engine.hpp"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,10 +47,6 @@ struct TerminalOptions {
     /// commands to the host's router beside the keyboard's. What it throws comes out of run()
     /// once the terminal is given back. Not owned.
     app::InputSource* source = nullptr;
-    /// The older form of a player (kept while the start-up still hands one over): it calls
-    /// `frame` once per frame (keys, tick, screen, pacing; false once the player quits) and
-    /// returns the exit status.
-    std::function<int(const std::function<bool()>& frame)> driver = nullptr;
     /// The terminal to play in, a device path; "" for standard input and output, or /dev/tty
     /// when either is redirected.
     std::string device;
@@ -99,8 +94,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-/// Plays in the terminal until the player quits (or the options' driver has played); saves the
-/// preferences on the way out. `engine` is set up, with the first scene requested. Returns the
+/// Plays in the terminal until the player quits (or the options' input source has played);
+/// saves the preferences on the way out. `engine` is set up, with the first scene requested. Returns the
 /// exit status.
 int run(platform::Engine& engine, const TerminalOptions& options);
 
