@@ -184,9 +184,10 @@ public:
         if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file != nullptr) {
             web.ca_file = ca_file;
         }
-        // The web client is a module: without it the game stays offline and says so once.
+        // The web client comes from the review-status client's module: without it the game stays
+        // offline and says so once.
         try {
-            return curl_web_client_from_module(web);
+            return review_client_from_module(web);
         } catch (const ModuleError& e) {
             log(std::string(e.what()) + "; reviews stay offline");
             return nullptr;

@@ -5,6 +5,7 @@
 #include "app/game_entry.hpp"
 
 #include "app/front_ends.hpp"
+#include "app/modules.hpp"
 #include "app/options.hpp"
 
 #include <cstdio>
@@ -17,7 +18,10 @@ static_assert(std::string_view(app::kVersion) == QUILLON_VERSION,
 
 extern "C" const char* quillon_module_version() { return app::kVersion; }
 
-extern "C" int quillon_game_main(int argc, char** argv) {
+extern "C" int quillon_game_main(int argc, char** argv, const char* module_folder) {
+    if (module_folder != nullptr) {
+        app::use_module_folder(module_folder);
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     const app::ParseResult parsed = app::parse_options(args);
     if (!parsed.options) {

@@ -9,6 +9,8 @@ extern "C" {
 const char* quillon_module_version();
 
 /// The game's main(): parses the command line and runs; returns the exit status.
-int quillon_game_main(int argc, char** argv);
+/// `module_folder` is the folder the launcher found quillon.so in, without a trailing slash; the
+/// game loads its front ends and its review-status client from there.
+int quillon_game_main(int argc, char** argv, const char* module_folder);
 
 } // extern "C"

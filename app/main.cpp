@@ -6,9 +6,13 @@
 // This file uses the C library only (no C++ library, no exceptions, no static objects): the
 // link drops libstdc++ and the loader has next to nothing to do before main().
 //
-// quillon.so is looked for where the modules are (app/modules.hpp): the install's module folder
+// The launcher is the one place that looks for the module folder: the install's module folder
 // as seen from this binary's folder (games/../lib/quillon under the prefix), then beside the
-// binary, where a build tree keeps it.
+// binary, where a build tree keeps it. The folder quillon.so is found in is the module folder of
+// the run: the launcher checks that quillon.so is of its own version and hands that folder to
+// the game's entry point, and the game loads its modules from there and nowhere else
+// (app/modules.hpp). It is this way round because the launcher has to find quillon.so before
+// anything of the game can run; the game, given the folder, has nothing left to search.
 
 #include "app/game_entry.hpp"
 
@@ -16,15 +20,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUILLON_SANITIZED 1
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLON_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define QUILLON_SANITIZED 1
+#if __has_feature(address_sanitizer)
+#define QUILLON_ADDRESS_SANITIZER 1
 #endif
 #endif
 
@@ -102,48 +104,25 @@ int game_folders(Path (&folders)[2]) {
     return 2;
 }
 
-#ifndef QUILLON_SANITIZED
-/// Whether something may be preloaded into the process that is not valgrind's own: a library
-/// in LD_PRELOAD (a heap profiler, an interposer) or in /etc/ld.so.preload.
-bool other_preloads() {
-    if (::access("/etc/ld.so.preload", F_OK) == 0) {
-        return true;
-    }
-    const char* list = std::getenv("LD_PRELOAD");
-    for (const char* entry = list; entry != nullptr && *entry != '\0';) {
-        const std::size_t length = std::strcspn(entry, ": ");
-        const char* name = entry;
-        for (const char* c = entry; c < entry + length; ++c) {
-            name = *c == '/' ? c + 1 : name;
-        }
-        // valgrind's tools replace functions by address, whatever the order of lookups.
-        if (length > 0 && std::strncmp(name, "vgpreload_", 10) != 0) {
-            return true;
-        }
-        entry += length + (entry[length] != '\0' ? 1 : 0);
-    }
-    return false;
-}
-#endif
-
 /// How the game is loaded. RTLD_GLOBAL: the front-end modules it loads later link to it. Lazy
-/// binding, as a program's own libraries get: a run binds only the functions it calls. And,
-/// where nothing else is preloaded, RTLD_DEEPBIND: each of the thousands of symbols the game and
-/// its libraries look up at load (most of them the C++ library's and Bullet's into themselves)
-/// is looked for among the game's libraries before this launcher and the C library, which hold
-/// few of them: about an eighth of the game's start-up. A preloaded library must still see the
-/// game's calls, and a sanitizer's runtime refuses RTLD_DEEPBIND: those keep the usual order.
-int game_load_flags() {
-    int flags = RTLD_LAZY | RTLD_GLOBAL;
-#ifndef QUILLON_SANITIZED
-    if (!other_preloads()) {
-        flags |= RTLD_DEEPBIND;
-    }
-#endif
-    return flags;
-}
+/// binding, as a program's own libraries get: a run binds only the functions it calls.
+constexpr int kGameLoadFlags = RTLD_LAZY | RTLD_GLOBAL;
 
 } // namespace
+
+#ifdef QUILLON_ADDRESS_SANITIZER
+/// The defaults of a sanitized build's runs, under whatever ASAN_OPTIONS adds. The game's
+/// thread-local data lives in quillon.so, which is loaded at run time, so each thread's block of
+/// it is malloc'd on first use. The runtime's hook on __tls_get_addr takes any such block that
+/// starts 16 bytes into a page for one with an old glibc's header before it, and reads the two
+/// words there (the allocator's own bookkeeping) as the block's start and size; the leak check
+/// at exit then scans that range and its tracer dies of SIGSEGV ("Tracer caught signal 11").
+/// Where the block lands is a matter of how many small allocations came before it, so any change
+/// to the start-up, or a loaded machine's different timing, can bring it on. Without the hook the
+/// leak check still sees those blocks: the loader allocates them, and it counts what the loader
+/// allocates as reachable and scans it.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
 
 int main(int argc, char** argv) {
     // The version is answered before anything of the game is loaded.
@@ -155,19 +134,19 @@ int main(int argc, char** argv) {
     Path folders[2];
     const int count = game_folders(folders);
     Path found;
-    for (int i = 0; i < count && found.text[0] == '\0'; ++i) {
-        Path candidate;
-        if (join(candidate, folders[i].text, "/", kGameFile) && ::access(candidate.text, R_OK) == 0) {
-            found = candidate;
+    const char* module_folder = nullptr;
+    for (int i = 0; i < count && module_folder == nullptr; ++i) {
+        if (join(found, folders[i].text, "/", kGameFile) && ::access(found.text, R_OK) == 0) {
+            module_folder = folders[i].text;
         }
     }
-    if (found.text[0] == '\0') {
+    if (module_folder == nullptr) {
         std::fprintf(stderr, "quillon: the game is not installed: no %s in %s%s%s\n", kGameFile,
                      folders[0].text, count == 2 ? " or " : "", count == 2 ? folders[1].text : "");
         return kExitCannotStart;
     }
 
-    void* game = ::dlopen(found.text, game_load_flags());
+    void* game = ::dlopen(found.text, kGameLoadFlags);
     if (game == nullptr) {
         const char* why = ::dlerror();
         std::fprintf(stderr, "quillon: cannot load the game: %s\n", why != nullptr ? why : found.text);
@@ -187,5 +166,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillon: %s has no quillon_game_main: reinstall the game\n", found.text);
         return kExitCannotStart;
     }
-    return game_main(argc, argv);
+    return game_main(argc, argv, module_folder);
 }

@@ -22,7 +22,7 @@ int quillon_terminal_run(platform::Engine& engine, const terminal::TerminalOptio
 /// quillon-window.so: window::run.
 int quillon_window_run(platform::Engine& engine, const window::WindowOptions& options);
 
-/// quillon-web.so: a new app::CurlWebClient, owned by the caller.
-platform::WebClient* quillon_web_client_new(const app::CurlWebSettings& settings);
+/// quillon-review.so: a new app::CurlWebClient, owned by the caller.
+platform::WebClient* quillon_review_client_new(const app::CurlWebSettings& settings);
 
 } // extern "C"

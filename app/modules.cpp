@@ -9,13 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
-
-#ifndef QUILLON_MODULES_FROM_BINARY
-#error "QUILLON_MODULES_FROM_BINARY: the module folder, relative to the binary's folder"
-#endif
-#ifndef QUILLON_MODULES_INSTALLED
-#error "QUILLON_MODULES_INSTALLED: the installed module folder, absolute"
-#endif
+#include <utility>
 
 namespace app {
 
@@ -29,7 +23,7 @@ struct ModuleInfo {
 constexpr std::array<ModuleInfo, 3> kModules{{
     {"quillon-terminal.so", "the terminal front end"},
     {"quillon-window.so", "the window front end"},
-    {"quillon-web.so", "the web client"},
+    {"quillon-review.so", "the review-status client"},
 }};
 
 const ModuleInfo& info(Module module) { return kModules[static_cast<std::size_t>(module)]; }
@@ -37,14 +31,8 @@ const ModuleInfo& info(Module module) { return kModules[static_cast<std::size_t>
 /// The handles of the modules loaded so far; never closed.
 std::array<void*, kModules.size()> loaded{};
 
-std::string quoted_folders(const std::vector<std::filesystem::path>& folders) {
-    std::string out;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        out += i == 0 ? "" : i + 1 == folders.size() ? " or " : ", ";
-        out += folders[i].string();
-    }
-    return out;
-}
+/// Where the launcher found the game; empty until the game's entry point says.
+std::filesystem::path module_folder;
 
 void* load(Module module) {
     void*& handle = loaded[static_cast<std::size_t>(module)];
@@ -52,18 +40,15 @@ void* load(Module module) {
         return handle;
     }
     const ModuleInfo& m = info(module);
-    const std::vector<std::filesystem::path> folders = module_folders();
-    std::filesystem::path found;
-    for (const std::filesystem::path& folder : folders) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(folder / m.file, ec)) {
-            found = folder / m.file;
-            break;
-        }
+    if (module_folder.empty()) {
+        throw ModuleError(std::string(m.what) +
+                          " is not installed: the game was started without its module folder");
     }
-    if (found.empty()) {
+    const std::filesystem::path found = module_folder / m.file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(found, ec)) {
         throw ModuleError(std::string(m.what) + " is not installed: no " + m.file + " in " +
-                          quoted_folders(folders));
+                          module_folder.string());
     }
     void* h = ::dlopen(found.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {
@@ -85,20 +70,7 @@ void* load(Module module) {
 
 } // namespace
 
-std::vector<std::filesystem::path> module_folders() {
-    std::error_code ec;
-    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || binary.empty()) {
-        return {std::filesystem::path(QUILLON_MODULES_INSTALLED)};
-    }
-    const std::filesystem::path here = binary.parent_path();
-    std::vector<std::filesystem::path> folders{
-        (here / QUILLON_MODULES_FROM_BINARY).lexically_normal()};
-    if (folders.front() != here) {
-        folders.push_back(here);
-    }
-    return folders;
-}
+void use_module_folder(std::filesystem::path folder) { module_folder = std::move(folder); }
 
 const char* module_file(Module module) { return info(module).file; }
 
@@ -137,9 +109,9 @@ int run_window_module(platform::Engine& engine, const window::WindowOptions& opt
                                                      options);
 }
 
-std::unique_ptr<platform::WebClient> curl_web_client_from_module(const CurlWebSettings& settings) {
-    const auto make = reinterpret_cast<decltype(&quillon_web_client_new)>(
-        module_symbol(Module::Web, "quillon_web_client_new"));
+std::unique_ptr<platform::WebClient> review_client_from_module(const CurlWebSettings& settings) {
+    const auto make = reinterpret_cast<decltype(&quillon_review_client_new)>(
+        module_symbol(Module::Review, "quillon_review_client_new"));
     return std::unique_ptr<platform::WebClient>(make(settings));
 }
 

@@ -1,9 +1,9 @@
 # Where an install puts the game, under GNUInstallDirs: the binary in games/ as Debian has
 # games (QUILLON_INSTALL_GAMESDIR; /usr/games and /usr/local/games are on Debian's PATH, and
 # `-DQUILLON_INSTALL_GAMESDIR=bin` suits a prefix such as ~/.local), the game itself (quillon.so),
-# the front ends and the web client the game loads as modules in the library folder's quillon/
-# (QUILLON_MODULE_DIR: lib/quillon/, or lib/x86_64-linux-gnu/quillon/ where the library folder
-# is Debian's multiarch one, as for the prefix /usr), and the desktop files from data/. The
+# the front ends and the review-status client the game loads as modules in the library folder's
+# quillon/ (QUILLON_MODULE_DIR: lib/quillon/, or lib/x86_64-linux-gnu/quillon/ where the library
+# folder is Debian's multiarch one, as for the prefix /usr), and the desktop files from data/. The
 # modules are the game's own, not libraries for others: a folder of their own keeps them off the
 # loader's search path. A prefix with spaces is fine throughout. Include it before data/, whose
 # manual page names these folders.
@@ -44,9 +44,8 @@ else()
   set(QUILLON_MODULES_INSTALLED "${CMAKE_INSTALL_PREFIX}/${QUILLON_MODULE_DIR}")
 endif()
 # Without /proc the binary cannot see its own folder and takes the configured prefix's folder.
-# The launcher looks for the game there, and the game for its front ends.
-foreach(target quillon quillon_app)
-  target_compile_definitions(${target} PRIVATE
-    QUILLON_MODULES_FROM_BINARY="${QUILLON_MODULES_FROM_BINARY}"
-    QUILLON_MODULES_INSTALLED="${QUILLON_MODULES_INSTALLED}")
-endforeach()
+# Only the launcher looks: it hands the folder it found the game in to the game, which loads its
+# modules from there.
+target_compile_definitions(quillon PRIVATE
+  QUILLON_MODULES_FROM_BINARY="${QUILLON_MODULES_FROM_BINARY}"
+  QUILLON_MODULES_INSTALLED="${QUILLON_MODULES_INSTALLED}")

@@ -1,13 +1,15 @@
 #!/bin/sh
-# The front ends and the web client are modules loaded only by the runs that use them, and the
-# game itself (quillon.so) is loaded by the `quillon` launcher for every run but --version. The
-# dynamic loader's own account (LD_DEBUG=files) shows that --version maps nothing but the C
-# library, that headless runs and a run that falls back to headless map none of SDL2, ncurses,
-# utf8proc or libcurl, and that a window run, a terminal run and settings naming a real review
-# host do map theirs. Then the game in a folder without its modules: a window or terminal run
-# gives one line and exit status 2, and a real review host gives one log line and an offline
-# round. Last the launcher without the game, or with a game it cannot use: --version still
-# answers, any other run is one line and status 2.
+# The front ends and the review-status client are modules loaded only by the runs that use them,
+# and the game itself (quillon.so) is loaded by the `quillon` launcher for every run but
+# --version. The dynamic loader's own account (LD_DEBUG=files) shows that --version maps nothing
+# but the C library, that headless runs and a run that falls back to headless map none of SDL2,
+# ncurses, utf8proc or libcurl, and that a window run, a terminal run and settings naming a real
+# review host do map theirs. Then the game in a folder without its modules: a window or terminal
+# run gives one line naming that folder and exit status 2, and a real review host gives one log
+# line and an offline round; a module beside the launcher is not taken when the game came from
+# the module folder, since the game loads its modules from its own folder only. Last the
+# launcher without the game, or with a game it cannot use: --version still answers, any other
+# run is one line and status 2.
 #
 # Usage: modules_test.sh path/to/quillon [module folder]   (quillon.so beside it; the module
 # folder as the binary sees it, relative to its own folder or absolute: ../lib/quillon unless
@@ -84,35 +86,72 @@ loads terminal "$quillon" --frontend terminal  # setsid: no terminal to play in,
 mapped terminal libncursesw || fail "the terminal run did not load ncurses" "$work/terminal.files"
 mapped terminal libutf8proc || fail "the terminal run did not load utf8proc" "$work/terminal.files"
 mapped terminal libSDL2 && fail "the terminal run loaded SDL2" "$work/terminal.files"
-loads web "$quillon" --frontend headless --frames 1 --config "$work/real-host.toml"
-[ "$(cat "$work/web.status")" = 0 ] || fail "the run with a real review host failed" "$work/web.err"
-mapped web libcurl || fail "a real review host did not load libcurl" "$work/web.files"
-mapped web libSDL2 && fail "the run with a real review host loaded SDL2" "$work/web.files"
+loads review "$quillon" --frontend headless --frames 1 --config "$work/real-host.toml"
+[ "$(cat "$work/review.status")" = 0 ] || fail "the run with a real review host failed" "$work/review.err"
+mapped review libcurl || fail "a real review host did not load libcurl" "$work/review.files"
+mapped review quillon-review.so || fail "a real review host did not load quillon-review.so" "$work/review.files"
+mapped review libSDL2 && fail "the run with a real review host loaded SDL2" "$work/review.files"
 
 # The headless runs do load the game.
 for run in headless autoplay fallback; do
     mapped "$run" quillon.so || fail "the $run run did not load quillon.so" "$work/$run.files"
 done
 
-# The game alone, without its modules.
+# The game is loaded as a program's own libraries are, whatever is preloaded: each lookup from
+# the game goes to the program's scope (the launcher and what is preloaded) before it goes to the
+# libraries of the game's own, so the launcher's scope is named before libstdc++'s.
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" \
+    LD_DEBUG=scopes LD_DEBUG_OUTPUT="$work/scopes" "$quillon" --frontend headless --frames 1 \
+    --prefs "$work/scopes.prefs" < /dev/null > /dev/null 2>&1
+cat "$work/scopes".* > "$work/scopes.log" 2> /dev/null
+first=$(awk '/object=.*\/quillon\.so \[0\]/ { game = 1; next }
+             game && /scope [0-9]+:/ {
+                 if ($0 ~ /scope [0-9]+: [^ ]*quillon( |$)/) { print "launcher"; exit }
+                 if ($0 ~ /libstdc\+\+/) { print "game"; exit }
+             }' "$work/scopes.log")
+[ "$first" = launcher ] ||
+    fail "the game's lookups go to its own libraries before the program's scope" "$work/scopes.log"
+
+# The game alone, without its modules: the one line names the one folder the game came from.
 mkdir "$work/alone"
 cp "$quillon" "$quillon.so" "$work/alone/"
 alone="$work/alone/quillon"
+alone_folder=$(realpath "$work/alone")
 for frontend in window terminal; do
     loads "alone-$frontend" "$alone" --frontend "$frontend"
     [ "$(cat "$work/alone-$frontend.status")" = 2 ] ||
         fail "a $frontend run without its module did not end with status 2" "$work/alone-$frontend.err"
     [ "$(wc -l < "$work/alone-$frontend.err")" = 1 ] &&
-        grep -q "^quillon: the $frontend front end is not installed: no quillon-$frontend.so in " \
+        grep -qx "quillon: the $frontend front end is not installed: no quillon-$frontend.so in $alone_folder" \
             "$work/alone-$frontend.err" ||
         fail "a $frontend run without its module did not say so in one line" "$work/alone-$frontend.err"
 done
-loads alone-web "$alone" --frontend headless --seed 1 --autoplay 1 --config "$work/real-host.toml"
-[ "$(cat "$work/alone-web.status")" = 0 ] || fail "the offline round failed" "$work/alone-web.err"
-grep -q '^round 1: ' "$work/alone-web.out" || fail "no round without the web module" "$work/alone-web.out"
-[ "$(grep -c "web client is not installed" "$work/alone-web.err")" = 1 ] &&
-    grep -q "no quillon-web.so in .*; reviews stay offline" "$work/alone-web.err" ||
-    fail "no one log line for the missing web client" "$work/alone-web.err"
+loads alone-review "$alone" --frontend headless --seed 1 --autoplay 1 --config "$work/real-host.toml"
+[ "$(cat "$work/alone-review.status")" = 0 ] || fail "the offline round failed" "$work/alone-review.err"
+grep -q '^round 1: ' "$work/alone-review.out" || fail "no round without the review module" "$work/alone-review.out"
+[ "$(grep -c "review-status client is not installed" "$work/alone-review.err")" = 1 ] &&
+    grep -q "no quillon-review.so in $alone_folder; reviews stay offline" "$work/alone-review.err" ||
+    fail "no one log line for the missing review-status client" "$work/alone-review.err"
+
+# The game in the module folder and the window module only beside the launcher: the game and
+# its modules come from one folder, so the window module is not installed for this game. (With
+# an absolute module folder the tree cannot be built here.)
+case "$module_folder" in
+    /*) ;;
+    *)
+        split_modules=$(where_modules "$work/split/games")
+        mkdir -p "$work/split/games" "$split_modules"
+        cp "$quillon" "$(dirname "$quillon")/quillon-window.so" "$work/split/games/"
+        cp "$quillon.so" "$split_modules/"
+        loads split "$work/split/games/quillon" --frontend window --frames 1 --fast --mute
+        [ "$(cat "$work/split.status")" = 2 ] && [ "$(wc -l < "$work/split.err")" = 1 ] &&
+            grep -qx "quillon: the window front end is not installed: no quillon-window.so in $split_modules" \
+                "$work/split.err" ||
+            fail "a window module beside the launcher was taken for the game in the module folder" \
+                "$work/split.err"
+        mapped split quillon-window && fail "the split run loaded quillon-window.so" "$work/split.files"
+        ;;
+esac
 
 # The launcher without the game, with a file that is no shared object in its place, and with a
 # game of another version: --version answers, and any other run says why in one line, status 2.
@@ -169,6 +208,25 @@ if ${CXX:-c++} -shared -fPIC -o "$work/spy.so" "$work/spy.cpp" -ldl; then
         fail "a preloaded library did not see the game's getenv" "$work/spy.log"
 else
     fail "no preloaded library to try"
+fi
+
+# A sanitized build: the leak check at the end of a run survives wherever the game's
+# thread-local block lands. quillon.so is loaded at run time, so that block is malloc'd when the
+# game first builds a scene, and each unknown key in the preferences file is one more small
+# allocation before it: over 256 runs with 0 to 255 such keys it moves through a page's worth of
+# places, among them the one the sanitizer's runtime misreads, where the leak check dies with
+# "Tracer caught signal 11" unless the launcher turns that reading off.
+if mapped version libasan; then
+    mkdir "$work/tls"
+    seq 0 255 | xargs -P 4 -n 1 sh -c '
+        n=$(printf %03d "$3")
+        { echo "# quillon preferences 1"; seq -f "UnknownKey%09g=1" 1 "$3"; } > "$2/$n.prefs"
+        "$1" --frontend headless --frames 1 --prefs "$2/$n.prefs" > /dev/null 2> "$2/$n.err"
+        echo $? > "$2/$n.status"' sh "$quillon" "$work/tls"
+    bad=$(grep -lvx 0 "$work"/tls/*.status | sed 's|.*/||; s|\.status$||' | tr '\n' ' ')
+    [ "$(ls "$work/tls" | grep -c '\.status$')" = 256 ] || fail "not all 256 sanitized runs ran"
+    [ -z "$bad" ] || fail "sanitized runs with these many unknown preferences failed: $bad" \
+        "$work/tls/$(echo "$bad" | cut -d ' ' -f 1).err"
 fi
 
 [ "$failures" -eq 0 ] && echo "PASS: each run loads the modules it uses and no others"

@@ -104,10 +104,10 @@ complete -o filenames -F _quillon quillon"
 "$prefix/$games/quillon" --frontend headless --seed 1 --autoplay 1 --prefs "$work/prefs" \
     > "$work/round" 2> "$work/round.log" || fail "the installed binary's round failed" "$work/round.log"
 grep -q '^round 1: ' "$work/round" || fail "no round summary" "$work/round"
-# It finds the modules it loads from its own folder: a window (SDL's dummy driver) and the web
-# client, for settings that name a real review host.
+# It finds the modules it loads from its own folder: a window (SDL's dummy driver) and the
+# review-status client, for settings that name a real review host.
 modules=$(find "$prefix" -name 'quillon-*.so' | sort | sed 's|.*/||' | tr '\n' ' ')
-[ "$modules" = "quillon-terminal.so quillon-web.so quillon-window.so " ] ||
+[ "$modules" = "quillon-review.so quillon-terminal.so quillon-window.so " ] ||
     fail "the modules installed are: $modules"
 printf 'review_host = "127.0.0.1:9"\n' > "$work/settings.toml"
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
