@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -263,6 +264,18 @@ public:
         }
         return 0;
     }
+    /// The autoplayer as a host's own input source, asked before each of the host's frames.
+    AutoplaySource& source() {
+        source_.emplace(engine_, play_, [this](const RoundSummary& s) {
+            lines_.push_back(format_summary(s));
+        });
+        return *source_;
+    }
+    /// A run the autoplayer got stuck in: the line it ends with, and the status.
+    int stuck(const AutoplayStuck& e) {
+        lines_.push_back(std::string("quillon: ") + e.what());
+        return 1;
+    }
     void print() const {
         for (const std::string& line : lines_) {
             std::FILE* to = line.rfind("quillon: ", 0) == 0 ? stderr : stdout;
@@ -275,6 +288,7 @@ private:
     platform::Engine& engine_;
     AutoplayOptions play_;
     std::vector<std::string> lines_;
+    std::optional<AutoplaySource> source_;
 };
 
 int play_in_window(platform::Engine& engine, const Options& options, Game& game) {
@@ -300,9 +314,14 @@ int play_in_terminal(platform::Engine& engine, const Options& options, Game& gam
     terminal_options.record = game.record.get();
     OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
     if (options.autoplay) {
-        terminal_options.driver = [&](const std::function<bool()>& frame) { return autoplayer.drive(frame); };
+        terminal_options.source = &autoplayer.source(); // through the terminal's own router
     }
-    const int status = run_terminal_module(engine, terminal_options);
+    int status = 0;
+    try {
+        status = run_terminal_module(engine, terminal_options);
+    } catch (const AutoplayStuck& e) {
+        status = autoplayer.stuck(e); // said once the terminal is given back
+    }
     autoplayer.print();
     return status;
 }

@@ -1,7 +1,6 @@
 #include "app/terminal/controls.hpp"
 
-#include "platform/game_object.hpp"
-#include "platform/ui_visibility.hpp"
+#include "platform/ui.hpp"
 
 #include <algorithm>
 
@@ -10,24 +9,7 @@ namespace terminal {
 namespace {
 
 using platform::GameObject;
-
-/// The pause button's hotkey, which Esc stands for.
-constexpr char kPauseKey = 'p';
-
-void collect_buttons(GameObject& o, int& layer, std::vector<Control>& out) {
-    if (!platform::ui_visible(o)) {
-        return; // nor can anything under it be seen
-    }
-    ++layer;
-    for (const auto& c : o.components()) {
-        if (auto* b = dynamic_cast<platform::Button*>(c.get()); b != nullptr && b->live()) {
-            out.push_back({Control::Kind::Button, o.id(), &o, b, b->label(), b->hotkey(), 0, layer});
-        }
-    }
-    for (GameObject* child : o.children()) {
-        collect_buttons(*child, layer, out);
-    }
-}
+using K = Key::Kind;
 
 std::optional<std::size_t> index_of(const std::vector<Control>& controls, platform::ObjectId id) {
     for (std::size_t k = 0; k < controls.size(); ++k) {
@@ -51,29 +33,50 @@ const Control* by_hotkey(const std::vector<Control>& controls, char32_t key) {
     return best;
 }
 
-Command use(const Control& c) {
-    return {c.kind == Control::Kind::Button ? Command::Kind::Press : Command::Kind::Tap, c};
+/// A control used as a pointer would use it: a button pressed, a bubble tapped.
+KeyAction use(const Control& c) {
+    GameObject* o = c.object.get();
+    if (o == nullptr) {
+        return {};
+    }
+    return {c.kind == Control::Kind::Button ? app::Command::press(*o) : app::Command::tap(*o)};
+}
+
+KeyAction command(app::Command::Kind kind) { return {app::Command::of(kind)}; }
+
+/// The model's objects are the scene's; a control keeps a handle, which a command needs.
+platform::Handle<GameObject> handle_of(const GameObject* o) {
+    return platform::Handle<GameObject>(const_cast<GameObject*>(o));
 }
 
 } // namespace
 
-std::vector<Control> visible_controls(const platform::Engine& engine, const app::Stage& stage) {
-    std::vector<Control> buttons;
-    int layer = 0;
-    for (GameObject* root : engine.roots()) {
-        collect_buttons(*root, layer, buttons);
+std::vector<Control> visible_controls(const app::FrameModel& model) {
+    std::vector<Control> controls;
+    if (model.moments.review_open) {
+        return controls; // the review covers everything the keys could reach
     }
-    std::stable_sort(buttons.begin(), buttons.end(), [](const Control& a, const Control& b) {
-        const platform::UiRect ra = a.button->rect();
-        const platform::UiRect rb = b.button->rect();
-        return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
+    std::vector<const platform::UiPiece*> buttons;
+    int top = 0;
+    for (const platform::UiPiece& piece : model.ui) {
+        top = std::max(top, piece.layer);
+        if (piece.kind == platform::UiPiece::Kind::Button) {
+            buttons.push_back(&piece);
+        }
+    }
+    std::stable_sort(buttons.begin(), buttons.end(), [](const auto* a, const auto* b) {
+        return a->rect.y != b->rect.y ? a->rect.y < b->rect.y : a->rect.x < b->rect.x;
     });
-    for (const app::StageBubble* bubble : stage.bubbles_on_show()) {
-        GameObject* b = bubble->object.get();
-        buttons.push_back({Control::Kind::Bubble, b->id(), b, nullptr, b->name(),
-                           static_cast<char>('0' + bubble->number), bubble->number, ++layer});
+    for (const platform::UiPiece* piece : buttons) {
+        const platform::Button& b = *piece->button();
+        controls.push_back({Control::Kind::Button, handle_of(piece->object), piece->object->id(),
+                            b.label(), b.hotkey(), 0, piece->layer});
     }
-    return buttons;
+    for (const app::ModelBubble* bubble : model.bubbles_on_show()) {
+        controls.push_back({Control::Kind::Bubble, handle_of(bubble->object), bubble->object->id(),
+                            bubble->answer, 0, bubble->key, ++top});
+    }
+    return controls;
 }
 
 std::optional<platform::ObjectId> KeyboardPlayer::focus(const std::vector<Control>& controls) const {
@@ -96,27 +99,27 @@ void KeyboardPlayer::observe(const std::vector<Control>& controls) {
     }
 }
 
-Command KeyboardPlayer::handle(Key key, const std::vector<Control>& controls, bool held) {
-    using K = Key::Kind;
+KeyAction KeyboardPlayer::handle(Key key, const std::vector<Control>& controls, bool held) {
+    const bool quit_key = key.kind == K::Char && (key.ch == 'q' || key.ch == 'Q');
     if (key.kind == K::Resize) {
-        return {Command::Kind::Redraw, {}};
+        return {std::nullopt, true};
     }
     if (asking_to_quit_) {
         if (key.kind == K::Char && (key.ch == 'y' || key.ch == 'Y')) {
-            return {Command::Kind::Quit, {}};
+            return command(app::Command::Kind::Quit);
         }
-        if (key.kind == K::Escape ||
-            (key.kind == K::Char && (key.ch == 'n' || key.ch == 'N' || key.ch == 'q'))) {
+        if (key.kind == K::Escape || quit_key ||
+            (key.kind == K::Char && (key.ch == 'n' || key.ch == 'N'))) {
             asking_to_quit_ = false;
-            return {Command::Kind::Redraw, {}};
+            return {std::nullopt, true};
         }
         return {};
     }
+    if (quit_key) {
+        asking_to_quit_ = true;
+        return {std::nullopt, true};
+    }
     if (held) {
-        if (key.kind == K::Char && (key.ch == 'q' || key.ch == 'Q')) {
-            asking_to_quit_ = true;
-            return {Command::Kind::Redraw, {}};
-        }
         return {};
     }
     const std::optional<platform::ObjectId> current = focus(controls);
@@ -138,28 +141,21 @@ Command KeyboardPlayer::handle(Key key, const std::vector<Control>& controls, bo
         } else {
             focus_ = controls[forward ? (*at + 1) % n : (*at + n - 1) % n].id;
         }
-        return {Command::Kind::Redraw, {}};
+        return {std::nullopt, true};
     }
-    case K::Enter:
-        if (at) {
-            focus_ = controls[*at].id;
-            return use(controls[*at]);
-        }
-        return {};
-    case K::Escape:
-        if (const Control* pause = by_hotkey(controls, static_cast<char32_t>(kPauseKey))) {
-            return use(*pause);
-        }
-        return {};
+    case K::Enter: return at ? use(controls[*at]) : KeyAction{};
+    case K::Escape: return command(app::Command::Kind::Back);
     case K::Char:
-        if (key.ch == 'q' || key.ch == 'Q') {
-            asking_to_quit_ = true;
-            return {Command::Kind::Redraw, {}};
+        if (key.ch == 'v' || key.ch == 'V') {
+            return command(app::Command::Kind::OpenReview);
         }
         if (key.ch >= '1' && key.ch <= '9') {
+            // A number answers with the bubble of that key while one is on show; elsewhere
+            // (the rewards screen's characters) it is a button's hotkey like any other.
+            const int number = static_cast<int>(key.ch - '0');
             for (const Control& c : controls) {
-                if (c.kind == Control::Kind::Bubble && c.number == static_cast<int>(key.ch - '0')) {
-                    return use(c);
+                if (c.kind == Control::Kind::Bubble && c.key == number) {
+                    return {app::Command::answer_key(number)};
                 }
             }
         }
@@ -167,41 +163,8 @@ Command KeyboardPlayer::handle(Key key, const std::vector<Control>& controls, bo
             return use(*c);
         }
         return {};
-    default:
-        return {};
+    default: return {};
     }
-}
-
-bool perform(platform::Engine& engine, const Command& command) {
-    const Control& c = command.target;
-    if (c.object == nullptr || !engine.alive(c.id)) {
-        return false;
-    }
-    if (command.kind == Command::Kind::Press && c.button != nullptr) {
-        engine.press(*c.button);
-        return true;
-    }
-    if (command.kind == Command::Kind::Tap) {
-        engine.tap(*c.object);
-        return true;
-    }
-    return false;
-}
-
-bool ReviewScreen::handle(Key key, bool offered) {
-    if (!open_) {
-        if (offered && key.kind == Key::Kind::Char && (key.ch == U'v' || key.ch == U'V')) {
-            open_ = true;
-            return true;
-        }
-        return false;
-    }
-    if (key.kind == Key::Kind::Escape) {
-        open_ = false;
-        return true;
-    }
-    // q still asks about quitting; everything else stays with the review.
-    return !(key.kind == Key::Kind::Char && (key.ch == U'q' || key.ch == U'Q'));
 }
 
 } // namespace terminal

@@ -1,17 +1,18 @@
 #pragma once
-// The keyboard player's hands. Every button a player could see and every answer bubble on show
-// is a control; arrows and Tab move a focus through them in reading order and Enter uses the
-// focused one; a button's own hotkey presses it and 1–5 tap the bubbles. Esc stands for the
-// scene's pause button ("p"), q asks before quitting. A control is used the way a pointer
-// would use it, through the engine's press and tap queues, delivered in the next frame.
+// The keyboard player's hands. Every button on show and every answer bubble on show is a
+// control, as the frame's model has them; arrows and Tab move a focus through them in reading
+// order and Enter uses the focused one; a button's own hotkey presses it and the number keys
+// answer with the bubbles. Esc is the game's Back, v opens the round review, q asks before
+// quitting. The focus and the quit question are the terminal's own: they are how a keyboard
+// reaches a control. What a key does to the game is a command for the input router, which
+// decides what is on top (the review over the end panel, the game behind it).
 //
 // Keys arrive here already translated from the terminal's codes, so the whole mapping is tested
 // without a terminal.
 
-#include "app/stage.hpp"
-#include "platform/engine.hpp"
+#include "app/model/command.hpp"
+#include "app/model/frame_model.hpp"
 #include "platform/handle.hpp"
-#include "platform/ui.hpp"
 
 #include <optional>
 #include <string>
@@ -22,18 +23,18 @@ namespace terminal {
 struct Control {
     enum class Kind : std::uint8_t { Button, Bubble };
     Kind kind = Kind::Button;
+    platform::Handle<platform::GameObject> object;
     platform::ObjectId id;
-    platform::GameObject* object = nullptr;
-    platform::Button* button = nullptr; ///< for a button
     std::string label;
-    char hotkey = 0;  ///< a button's hotkey; a bubble's is its number
-    int number = 0;   ///< a bubble's number, 1–5
-    int layer = 0;    ///< order of drawing: a higher layer is drawn over a lower one
+    char hotkey = 0; ///< a button's hotkey
+    int key = 0;     ///< a bubble's number key, 1–5
+    int layer = 0;   ///< order of drawing: a higher layer is drawn over a lower one
 };
 
-/// The controls on show, in reading order: buttons top to bottom and left to right, then the
-/// bubbles by number, as `stage` (updated for this frame) has them on show.
-std::vector<Control> visible_controls(const platform::Engine& engine, const app::Stage& stage);
+/// The controls on show in `model`, in reading order: buttons top to bottom and left to right
+/// where they stand on the canvas, then the bubbles as the model orders them. None while the
+/// round review covers the screen.
+std::vector<Control> visible_controls(const app::FrameModel& model);
 
 struct Key {
     enum class Kind : std::uint8_t {
@@ -46,12 +47,11 @@ struct Key {
     static Key of(Kind k) { return {k, 0}; }
 };
 
-/// What a key asks of the front end.
-struct Command {
-    enum class Kind : std::uint8_t { None, Press, Tap, Quit, Redraw };
-    Kind kind = Kind::None;
-    /// The control, for Press and Tap; its pointers hold until the next engine frame.
-    Control target;
+/// What a key asks: a command for the input router, a new picture (the focus moved, the quit
+/// question opened or closed, the terminal was resized), or nothing.
+struct KeyAction {
+    std::optional<app::Command> command;
+    bool redraw = false;
 };
 
 /// The keyboard state between frames: the focus and whether the quit question is open.
@@ -59,7 +59,7 @@ class KeyboardPlayer {
 public:
     /// Handles one key against the controls on show now. While `held` (the terminal is too small
     /// to show the game) no key but the quit question's reaches the game.
-    Command handle(Key key, const std::vector<Control>& controls, bool held = false);
+    KeyAction handle(Key key, const std::vector<Control>& controls, bool held = false);
     /// Looks at the controls on show after a frame: a control that has just appeared takes the
     /// focus (the Go button of a question, the bubbles, the next-question button), so a player
     /// can mostly just press Enter.
@@ -74,24 +74,5 @@ private:
     std::vector<platform::ObjectId> seen_; // the controls on show at the last look
     bool asking_to_quit_ = false;
 };
-
-/// The round review over the end panel: `v` opens it while the end panel is up with a round to
-/// go over, Esc closes it. While it is up it takes every key but q, so the game's buttons behind
-/// it take none.
-class ReviewScreen {
-public:
-    /// Whether the key was the review's; a key it does not take goes on to the game.
-    bool handle(Key key, bool offered);
-    /// Called after each frame: the review closes when there is no longer an end panel.
-    void observe(bool offered) { open_ = open_ && offered; }
-    bool open() const { return open_; }
-
-private:
-    bool open_ = false;
-};
-
-/// Carries out a Press or a Tap through the engine's input queues, in the frame the command was
-/// made in; false when there is nothing to carry out or the control's object is gone.
-bool perform(platform::Engine& engine, const Command& command);
 
 } // namespace terminal

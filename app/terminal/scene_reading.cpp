@@ -1,6 +1,8 @@
 #include "app/terminal/scene_reading.hpp"
 
+#include "app/terminal/captions.hpp"
 #include "platform/animator.hpp"
+#include "platform/audio_source.hpp"
 #include "platform/camera.hpp"
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
@@ -90,8 +92,8 @@ const GameObject* active_or_null(const GameObject* o) {
     return o != nullptr && o->active_in_hierarchy() ? o : nullptr;
 }
 
-void name_the_view(const platform::Engine& engine, SceneReading& r) {
-    if (const platform::Camera* camera = app::Stage::view_camera(engine)) {
+void name_the_view(const app::FrameModel& model, const std::string& scene, SceneReading& r) {
+    if (const platform::Camera* camera = model.camera) {
         r.camera = camera->game_object().name();
         for (const CameraName& c : kCameras) {
             if (r.camera.rfind(c.prefix, 0) == 0) {
@@ -104,13 +106,12 @@ void name_the_view(const platform::Engine& engine, SceneReading& r) {
         r.kind = ViewKind::Other;
     }
     // A camera of another scene, or none: the screen is named after its scene.
-    const int scene = engine.current_scene();
-    r.view = scene >= 0 ? capitalised(engine.scene_name(scene)) : std::string("Starting");
+    r.view = !scene.empty() ? capitalised(scene) : std::string("Starting");
 }
 
-void read_bubbles(const app::Stage& stage, SceneReading& r) {
-    for (const app::StageBubble* b : stage.bubbles_on_show()) {
-        r.bubbles.push_back({b->number, one_line(b->answer_text()), b->object.id()});
+void read_bubbles(const app::FrameModel& model, SceneReading& r) {
+    for (const app::ModelBubble* b : model.bubbles_on_show()) {
+        r.bubbles.push_back({b->key, one_line(b->answer), b->object->id()});
     }
 }
 
@@ -181,6 +182,22 @@ bool any_confetti(const app::Stage& stage) {
 
 } // namespace
 
+std::string tune_heard(const platform::Engine& engine) {
+    const platform::AudioSource* latest = nullptr;
+    for (const platform::AudioSource* a : engine.audio_sources()) {
+        if (a->music() && a->live() && a->is_playing() && a->clip() &&
+            (latest == nullptr || a->started_at() > latest->started_at())) {
+            latest = a;
+        }
+    }
+    return latest ? Captions::sound_caption(latest->clip()->name, latest->game_object().name()) : "";
+}
+
+std::string scene_on_show(const platform::Engine& engine) {
+    const int scene = engine.current_scene();
+    return scene >= 0 ? engine.scene_name(scene) : std::string();
+}
+
 std::string teacher_line(std::string_view state, std::string_view sub) {
     if (state == states::kIdle || state.empty()) {
         for (const StateWords& w : kTeacherBody) {
@@ -213,9 +230,10 @@ std::string class_line(std::string_view laugh_state, std::string_view pupils) {
     return "the class sits quietly";
 }
 
-SceneReading read_scene(const platform::Engine& engine, const app::Stage& stage, float aspect) {
+SceneReading read_scene(const app::FrameModel& model, float aspect, const std::string& scene) {
+    const app::Stage& stage = model.props();
     SceneReading r;
-    name_the_view(engine, r);
+    name_the_view(model, scene, r);
     const GameObject* teacher = active_or_null(stage.teacher());
     r.classroom = teacher != nullptr;
     if (r.classroom && r.kind != ViewKind::School) {
@@ -241,9 +259,9 @@ SceneReading read_scene(const platform::Engine& engine, const app::Stage& stage,
         }
     }
     if (r.kind == ViewKind::Throw) {
-        read_ball(stage, app::Stage::view_camera(engine), aspect, r);
+        read_ball(stage, model.camera, aspect, r);
     }
-    read_bubbles(stage, r);
+    read_bubbles(model, r);
     return r;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-// What the active camera shows, read from the world as words a terminal can print. The camera on
-// top (the highest-depth live camera) names the view; the teacher's and the classmates' animator
+// What the view camera shows, read from the frame's model as words a terminal can print. The
+// camera the view is drawn from names the view; the teacher's and the classmates' animator
 // states say what they are doing; the answer bubbles, the blackboard and the ball of the throw
-// gag are read from their objects. The reading knows the classroom through the stage only, as a
-// player knows it by sight, so another scene simply yields fewer lines.
+// gag are read from the model's props and bubbles. The reading knows the classroom through the
+// model only, as a player knows it by sight, so another scene simply yields fewer lines.
 
-#include "app/stage.hpp"
+#include "app/model/frame_model.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
 
@@ -25,9 +25,9 @@ enum class ViewKind : std::uint8_t {
     Other, ///< a camera of another scene
 };
 
-/// One answer bubble on show: `number` is the key that taps it (1–5).
+/// One answer bubble on show: `key` is the number key that answers with it (1–5).
 struct BubbleReading {
-    int number = 0;
+    int key = 0;
     std::string text; ///< one line: a line break in the answer reads as a space
     platform::ObjectId id;
 };
@@ -50,8 +50,15 @@ struct SceneReading {
     std::vector<Marker> markers; ///< only for the throw camera
 };
 
-/// Reads the world. `aspect` is the width over the height of the picture the markers go in.
-SceneReading read_scene(const platform::Engine& engine, const app::Stage& stage, float aspect);
+/// Reads the model. `aspect` is the width over the height of the picture the markers go in;
+/// `scene` names a view that no classroom camera names (the rewards, the scare).
+SceneReading read_scene(const app::FrameModel& model, float aspect, const std::string& scene);
+
+/// What the screen tells beside the model, read from the engine itself: the tune heard (of the
+/// music playing, the one started last) as its caption, "" for none; and the name of the scene
+/// on show, "" before the first.
+std::string tune_heard(const platform::Engine& engine);
+std::string scene_on_show(const platform::Engine& engine);
 
 /// What the teacher's animator state reads as (dancing → "Quillon dances"); `sub` is the state of
 /// the body's animator, which tells the round's end.

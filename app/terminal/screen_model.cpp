@@ -1,11 +1,8 @@
 #include "app/terminal/screen_model.hpp"
 
 #include "app/terminal/scene_reading.hpp"
-#include "platform/audio_source.hpp"
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
-#include "platform/ui_visibility.hpp"
-#include "scenes/scene_names.hpp"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +20,6 @@ using platform::GameObject;
 // Sections: styles · layout · canvas · stage · bars · overlays · render.
 
 using platform::kCanvasSize;
-constexpr float kCanvasCentre = kCanvasSize / 2; // panels scale about the canvas's centre
 /// A picture covering this share of the canvas each way is drawn full screen.
 constexpr float kFullScreenShare = 0.8f;
 /// A text at least this tall in the canvas is a title.
@@ -121,14 +117,12 @@ int cell_of(float units, int cells) {
     return static_cast<int>(std::lround(units * static_cast<float>(cells) / kCanvasSize));
 }
 
-/// A canvas rectangle, scaled by its panels about the canvas's centre, in cells of the canvas.
-Box to_cells(platform::UiRect r, float scale, const Layout& l) {
-    const float x0 = kCanvasCentre + (r.x - kCanvasCentre) * scale;
-    const float y0 = kCanvasCentre + (r.y - kCanvasCentre) * scale;
-    const int cx0 = cell_of(x0, l.cols);
-    const int cx1 = cell_of(x0 + r.width * scale, l.cols);
-    const int cy0 = std::clamp(cell_of(y0, l.canvas_rows), 0, l.canvas_rows - 1);
-    const int cy1 = std::clamp(cell_of(y0 + r.height * scale, l.canvas_rows), cy0 + 1, l.canvas_rows);
+/// A rectangle placed on the canvas (at its panels' scale), in cells of the canvas.
+Box to_cells(platform::UiRect r, const Layout& l) {
+    const int cx0 = cell_of(r.x, l.cols);
+    const int cx1 = cell_of(r.x + r.width, l.cols);
+    const int cy0 = std::clamp(cell_of(r.y, l.canvas_rows), 0, l.canvas_rows - 1);
+    const int cy1 = std::clamp(cell_of(r.y + r.height, l.canvas_rows), cy0 + 1, l.canvas_rows);
     return {cx0, l.canvas_top + cy0, std::max(1, cx1 - cx0), cy1 - cy0};
 }
 
@@ -186,15 +180,6 @@ struct Picture {
     std::shared_ptr<const platform::Sprite> sprite;
 };
 
-bool under_jump_scare_panel(const GameObject& o) {
-    for (const GameObject* p = &o; p != nullptr; p = p->parent()) {
-        if (p->name() == scenes::names::kJumpscarePanel) {
-            return true;
-        }
-    }
-    return false;
-}
-
 /// The art of a sprite as one glyph per cell.
 std::vector<std::vector<std::string>> art_cells(const platform::Sprite& s) {
     std::vector<std::vector<std::string>> rows;
@@ -233,9 +218,17 @@ public:
         : g_(g), st_(st), l_(l), s_(s),
           taken_(static_cast<std::size_t>(g.cols()) * static_cast<std::size_t>(g.rows()), 0) {}
 
-    void canvas(const platform::Engine& engine) {
-        for (GameObject* root : engine.roots()) {
-            walk(*root);
+    /// The model's UI, in its drawing order.
+    void canvas(const app::FrameModel& model) {
+        for (const platform::UiPiece& piece : model.ui) {
+            const Box b = to_cells(piece.rect, l_);
+            if (const platform::UIImage* image = piece.image()) {
+                draw_image(*image, piece.rect, b);
+            } else if (const platform::UIText* text = piece.text()) {
+                draw_text(text->text(), b, text->rect().height >= kTitleHeight ? st_.title : st_.text);
+            } else if (const platform::Button* button = piece.button()) {
+                draw_button(*piece.object, *button, b);
+            }
         }
     }
 
@@ -256,27 +249,6 @@ public:
     }
 
 private:
-    void walk(GameObject& o) {
-        if (!platform::ui_visible(o)) {
-            return;
-        }
-        const float scale = platform::world_scale(o);
-        for (const auto& c : o.components()) {
-            if (const auto* image = dynamic_cast<const platform::UIImage*>(c.get())) {
-                draw_image(o, *image, scale);
-            } else if (const auto* text = dynamic_cast<const platform::UIText*>(c.get())) {
-                draw_text(text->text(), to_cells(text->rect(), scale, l_),
-                          text->rect().height >= kTitleHeight ? st_.title : st_.text);
-            } else if (const auto* button = dynamic_cast<const platform::Button*>(c.get());
-                       button != nullptr && button->live()) {
-                draw_button(o, *button, scale);
-            }
-        }
-        for (GameObject* child : o.children()) {
-            walk(*child);
-        }
-    }
-
     /// Widens a box to `width` columns about its centre, inside the grid.
     Box widened(Box b, int width) const {
         if (width <= b.w) {
@@ -365,7 +337,7 @@ private:
         }
     }
 
-    void draw_button(const GameObject& o, const platform::Button& button, float scale) {
+    void draw_button(const GameObject& o, const platform::Button& button, Box placed) {
         std::string label = "[ " + button.label();
         if (button.hotkey() != 0) {
             label += " (";
@@ -374,7 +346,7 @@ private:
         }
         label += " ]";
         const int w = text_columns(label);
-        const Box b = widened(to_cells(button.rect(), scale, l_), w);
+        const Box b = widened(placed, w);
         const int x = b.x + (b.w - w) / 2;
         const int y = place({{x - 1, w + 2}}, b.y + (b.h - 1) / 2);
         const bool focused = s_.focus && *s_.focus == o.id();
@@ -383,13 +355,11 @@ private:
         g_.write(x + w, y, focused ? "◀" : " ", st_.button, -1, true);
     }
 
-    void draw_image(const GameObject& o, const platform::UIImage& image, float scale) {
-        const platform::UiRect r = image.rect();
-        const Box b = to_cells(r, scale, l_);
+    void draw_image(const platform::UIImage& image, platform::UiRect r, Box b) {
+        const bool covers = r.width >= kCanvasSize * kFullScreenShare &&
+                            r.height >= kCanvasSize * kFullScreenShare;
         if (const auto& sprite = image.sprite()) {
-            const bool covers = r.width * scale >= kCanvasSize * kFullScreenShare &&
-                                r.height * scale >= kCanvasSize * kFullScreenShare;
-            if (covers || under_jump_scare_panel(o)) {
+            if (covers) {
                 full_screen_.push_back({sprite});
                 return;
             }
@@ -399,8 +369,7 @@ private:
         if (image.color().a == 0) {
             return;
         }
-        if (r.width * scale >= kCanvasSize * kFullScreenShare &&
-            r.height * scale >= kCanvasSize * kFullScreenShare) {
+        if (covers) {
             backdrop_ = nearest_colour(image.color()); // a flash of colour over the whole screen
             if (st_.color) {
                 g_.tint(0, l_.canvas_top, g_.cols(), l_.canvas_rows, *backdrop_);
@@ -523,8 +492,85 @@ std::vector<std::vector<BubbleItem>> bubble_rows(const std::vector<BubbleItem>& 
     return rows;
 }
 
+void draw_school(Grid& g, const Styles& st, const Layout& l, int first, int room) {
+    int w = 0;
+    for (const char* line : kSchoolArt) {
+        w = std::max(w, text_columns(line));
+    }
+    for (std::size_t k = 0; k < kSchoolArt.size() && static_cast<int>(k) < room; ++k) {
+        g.write((l.cols - w) / 2, first + static_cast<int>(k), kSchoolArt[k],
+                st.colour(Colour::Blue, Colour::Default, kBold));
+    }
+}
+
+/// The bubbles on show with their keys; with none, after a miss, the hint's row: the game hides
+/// the bubbles at the tap, and the row comes back from the hint, the right answer marked, until
+/// the skip.
+std::vector<BubbleItem> bubble_items(const SceneReading& r, const ScreenState& s,
+                                     const app::Hint* hint) {
+    std::vector<BubbleItem> items;
+    for (const BubbleReading& b : r.bubbles) {
+        items.push_back({"[" + std::to_string(b.key) + "]", b.text, s.focus && *s.focus == b.id});
+    }
+    if (hint == nullptr || !items.empty()) {
+        return items;
+    }
+    for (std::size_t k = 0; k < hint->row.size(); ++k) {
+        const int number = static_cast<int>(k) + 1;
+        std::string text = hint->row[k];
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        const BubbleItem::Mark mark = number == hint->bubble   ? BubbleItem::Mark::Right
+                                      : number == hint->tapped ? BubbleItem::Mark::Tapped
+                                                               : BubbleItem::Mark::Other;
+        const char* sign = mark == BubbleItem::Mark::Right    ? "✓"
+                           : mark == BubbleItem::Mark::Tapped ? "✗"
+                                                              : "";
+        items.push_back({"[" + std::to_string(number) + sign + "]", text, false, mark});
+    }
+    return items;
+}
+
+void draw_bubble_row(Grid& g, const Styles& st, const Layout& l, int y,
+                     const std::vector<BubbleItem>& row) {
+    using Mark = BubbleItem::Mark;
+    int w = 0;
+    for (const BubbleItem& item : row) {
+        w += item.width() + (w == 0 ? 0 : 2);
+    }
+    int x = (l.cols - w) / 2;
+    for (const BubbleItem& item : row) {
+        const Style text_style = item.focused              ? st.focus
+                                 : item.mark == Mark::Right  ? st.right
+                                 : item.mark == Mark::Tapped ? st.wrong
+                                 : item.mark == Mark::Other  ? st.faded
+                                                             : st.bubble;
+        const Style key_style = item.focused ? st.focus
+                                : item.mark == Mark::None ? st.bubble_key
+                                                          : text_style;
+        g.write(x, y, item.focused ? "▶" : " ", st.button);
+        int cx = g.write(x + 1, y, item.key, key_style);
+        cx = g.write(cx, y, " ", text_style);
+        cx = g.write(cx, y, item.text, text_style);
+        g.write(cx, y, item.focused ? "◀" : " ", st.button);
+        x += item.width() + 2;
+    }
+}
+
+/// The throw camera's own picture: the panes and the ball where it sees them, in `pic`.
+void draw_throw_picture(Grid& g, const Styles& st, const SceneReading& r, Box pic) {
+    for (int py = pic.y; py < pic.y + pic.h; ++py) {
+        g.write(pic.x - 1, py, "┆", st.rule);
+    }
+    for (const Marker& m : r.markers) {
+        const int mx = pic.x + static_cast<int>(m.x * static_cast<float>(pic.w));
+        const int my = pic.y + static_cast<int>(m.y * static_cast<float>(pic.h));
+        const bool ball = m.glyph == "●";
+        g.write(mx, my, m.glyph, st.colour(ball ? Colour::Red : Colour::Cyan, Colour::Default, kBold));
+    }
+}
+
 void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& r,
-                const ScreenState& s) {
+                const ScreenState& s, const app::Hint* hint) {
     const int top = l.stage_top;
     std::string rule = "── " + r.view + (r.setting.empty() ? "" : " · " + r.setting) + " ";
     for (int k = text_columns(rule); k < l.cols; ++k) {
@@ -533,40 +579,12 @@ void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& 
     g.write(0, top, rule, st.rule);
     const int first = top + 1;
     const int room = kStageRows - 1;
-
     if (r.kind == ViewKind::School) {
-        int w = 0;
-        for (const char* line : kSchoolArt) {
-            w = std::max(w, text_columns(line));
-        }
-        for (std::size_t k = 0; k < kSchoolArt.size() && static_cast<int>(k) < room; ++k) {
-            g.write((l.cols - w) / 2, first + static_cast<int>(k), kSchoolArt[k],
-                    st.colour(Colour::Blue, Colour::Default, kBold));
-        }
+        draw_school(g, st, l, first, room);
         return;
     }
-
     // The bubbles take the bottom rows, the lines what is left above them.
-    std::vector<BubbleItem> items;
-    for (const BubbleReading& b : r.bubbles) {
-        items.push_back({"[" + std::to_string(b.number) + "]", b.text, s.focus && *s.focus == b.id});
-    }
-    if (s.hint != nullptr && items.empty()) {
-        // The game hides the bubbles at the tap: the row comes back from the hint, the right
-        // answer marked, until the skip.
-        for (std::size_t k = 0; k < s.hint->row.size(); ++k) {
-            const int number = static_cast<int>(k) + 1;
-            std::string text = s.hint->row[k];
-            std::replace(text.begin(), text.end(), '\n', ' ');
-            const BubbleItem::Mark mark = number == s.hint->bubble   ? BubbleItem::Mark::Right
-                                          : number == s.hint->tapped ? BubbleItem::Mark::Tapped
-                                                                     : BubbleItem::Mark::Other;
-            const char* sign = mark == BubbleItem::Mark::Right    ? "✓"
-                               : mark == BubbleItem::Mark::Tapped ? "✗"
-                                                                  : "";
-            items.push_back({"[" + std::to_string(number) + sign + "]", text, false, mark});
-        }
-    }
+    const std::vector<BubbleItem> items = bubble_items(r, s, hint);
     std::vector<std::vector<BubbleItem>> rows;
     if (!items.empty()) {
         rows = bubble_rows(items, l.cols - 2);
@@ -581,44 +599,11 @@ void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& 
         g.write(2, y++, fit_text(line, text_width), st.stage);
     }
     for (std::size_t k = 0; k < rows.size(); ++k) {
-        int w = 0;
-        for (const BubbleItem& item : rows[k]) {
-            w += item.width() + (w == 0 ? 0 : 2);
-        }
-        int x = (l.cols - w) / 2;
-        const int row_y = bubble_top + static_cast<int>(k);
-        for (const BubbleItem& item : rows[k]) {
-            using Mark = BubbleItem::Mark;
-            const Style text_style = item.focused              ? st.focus
-                                     : item.mark == Mark::Right  ? st.right
-                                     : item.mark == Mark::Tapped ? st.wrong
-                                     : item.mark == Mark::Other  ? st.faded
-                                                                 : st.bubble;
-            const Style key_style = item.focused ? st.focus
-                                    : item.mark == Mark::None ? st.bubble_key
-                                                              : text_style;
-            g.write(x, row_y, item.focused ? "▶" : " ", st.button);
-            int cx = g.write(x + 1, row_y, item.key, key_style);
-            cx = g.write(cx, row_y, " ", text_style);
-            cx = g.write(cx, row_y, item.text, text_style);
-            g.write(cx, row_y, item.focused ? "◀" : " ", st.button);
-            x += item.width() + 2;
-        }
+        draw_bubble_row(g, st, l, bubble_top + static_cast<int>(k), rows[k]);
     }
-
     if (r.kind == ViewKind::Throw) {
-        // The camera's own picture of the throw: the panes and the ball where it sees them.
-        const Box pic{l.cols / 2, first, l.cols / 2 - 2, room};
-        for (int py = pic.y; py < pic.y + pic.h; ++py) {
-            g.write(pic.x - 1, py, "┆", st.rule);
-        }
-        for (const Marker& m : r.markers) {
-            const int mx = pic.x + static_cast<int>(m.x * static_cast<float>(pic.w));
-            const int my = pic.y + static_cast<int>(m.y * static_cast<float>(pic.h));
-            const bool ball = m.glyph == "●";
-            g.write(mx, my, m.glyph,
-                    st.colour(ball ? Colour::Red : Colour::Cyan, Colour::Default, kBold));
-        }
+        // Above the hint's row of bubbles when a miss brought one back.
+        draw_throw_picture(g, st, r, {l.cols / 2, first, l.cols / 2 - 2, bubble_top - first});
     }
 }
 
@@ -644,18 +629,8 @@ void draw_captions(Grid& g, const Styles& st, int row, const Captions& captions,
     }
 }
 
-void draw_keys(Grid& g, const Styles& st, int row, const platform::Engine& engine,
+void draw_keys(Grid& g, const Styles& st, int row, const std::string& music,
                const std::string& keys) {
-    // The tune heard is the one started last.
-    const platform::AudioSource* latest = nullptr;
-    for (const platform::AudioSource* a : engine.audio_sources()) {
-        if (a->music() && a->live() && a->is_playing() && a->clip() &&
-            (latest == nullptr || a->started_at() > latest->started_at())) {
-            latest = a;
-        }
-    }
-    const std::string music =
-        latest ? Captions::sound_caption(latest->clip()->name, latest->game_object().name()) : "";
     const int music_w = text_columns(music);
     g.write(1, row, fit_text(keys, g.cols() - music_w - 4), st.keys);
     if (!music.empty()) {
@@ -812,35 +787,29 @@ Colour nearest_colour(platform::Color c) {
 // [SECTION] render
 // ---------------------------------------------------------------------------------------------
 
-double scare_time(const platform::Engine& engine) {
-    const GameObject* scream = engine.find(scenes::names::kJumpscareSound);
-    const auto* sound = scream != nullptr ? scream->get_component<platform::AudioSource>() : nullptr;
-    if (sound == nullptr || !sound->is_playing() || scream->parent() == nullptr) {
-        return -1;
-    }
-    const GameObject* panel = engine.find(scenes::names::kJumpscarePanel);
-    return panel != nullptr && panel->active_in_hierarchy() ? engine.time() - sound->started_at()
-                                                            : -1;
+double scare_time(const app::FrameModel& model) {
+    const std::optional<double>& since = model.moments.jump_scare_since;
+    return since ? model.time - *since : -1;
 }
 
-Grid render(const platform::Engine& engine, const app::Stage& stage, const Captions& captions,
-            const ScreenState& s) {
+Grid render(const app::FrameModel& model, const Captions& captions, const ScreenState& s) {
     const Styles st = styles_for(s.color);
     if (s.cols < kMinCols || s.rows < kMinRows) {
         return too_small(s.cols, s.rows, st, s.asking_to_quit);
     }
     Grid g(s.cols, s.rows);
-    const Layout l = layout_for(s.cols, s.rows, stage.classroom());
+    const bool classroom = model.moments.classroom;
+    const Layout l = layout_for(s.cols, s.rows, classroom);
     // The throw camera's picture is half the stage wide; its cells are twice as tall as wide.
     const float aspect = static_cast<float>(s.cols / 2 - 2) /
                          (static_cast<float>(kStageRows - 1) * kCellAspect);
-    const SceneReading reading = read_scene(engine, stage, aspect);
+    const SceneReading reading = read_scene(model, aspect, s.scene);
 
     draw_header(g, st, reading.view);
     Painter painter(g, st, l, s);
-    painter.canvas(engine);
-    if (stage.classroom()) {
-        draw_stage(g, st, l, reading, s);
+    painter.canvas(model);
+    if (classroom) {
+        draw_stage(g, st, l, reading, s, model.moments.hint);
     }
     if (!painter.full_screen().empty()) {
         const Box all{0, 0, s.cols, s.rows - 2};
@@ -848,10 +817,10 @@ Grid render(const platform::Engine& engine, const app::Stage& stage, const Capti
         if (painter.backdrop()) {
             backdrop = st.colour(Colour::White, *painter.backdrop());
         }
-        // The jump scare, from its scream's start: the face grows from small to the whole
+        // The jump scare, from its panel's coming: the face grows from small to the whole
         // screen, and the first moments flash in inverse.
         Box face = all;
-        const double t = scare_time(engine);
+        const double t = scare_time(model);
         if (t >= 0 && t < kScareLunge) {
             const double k = t / kScareLunge;
             const double share = 0.15 + 0.85 * k * k;
@@ -870,14 +839,15 @@ Grid render(const platform::Engine& engine, const app::Stage& stage, const Capti
         // Under the menu's buttons, clear of the school's picture below.
         draw_record(g, st, l.stage_top >= 0 ? l.stage_top : l.captions_row, *s.record);
     }
-    if (s.review != nullptr) {
-        draw_review(g, st, *s.review);
+    const app::RoundReview* review = model.moments.review_open ? s.review : nullptr;
+    if (review != nullptr) {
+        draw_review(g, st, *review);
     }
-    draw_captions(g, st, l.captions_row, captions, engine.time());
-    const std::string keys = s.review != nullptr ? std::string("Esc back to the end panel · q quit")
-                             : s.review_offered  ? "v review · " + std::string(kKeys)
-                                                 : std::string(kKeys);
-    draw_keys(g, st, l.keys_row, engine, keys);
+    draw_captions(g, st, l.captions_row, captions, model.time);
+    const std::string keys = review != nullptr ? std::string("Esc back to the end panel · q quit")
+                             : model.moments.review_offered ? "v review · " + std::string(kKeys)
+                                                            : std::string(kKeys);
+    draw_keys(g, st, l.keys_row, s.music, keys);
     if (s.asking_to_quit) {
         draw_quit_question(g, st);
     }

@@ -4,15 +4,18 @@
 #include "app/record.hpp"
 #include "app/record_store.hpp"
 #include "app/terminal/controls.hpp"
+#include "app/terminal/scene_reading.hpp"
 #include "app/terminal/screen_model.hpp"
 #include "platform/frame_pacer.hpp"
 #include "platform/journal.hpp"
 #include "platform/services.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <ctime>
 #include <fstream>
 #include <langinfo.h>
@@ -36,7 +39,7 @@ namespace terminal {
 
 namespace {
 
-// Sections: restoring the terminal · log lines · painting · keys · figures · the loop.
+// Sections: restoring the terminal · log lines · painting · keys · figures · the host.
 
 constexpr int kEscape = 27;
 constexpr int kEscapeDelay = 25; // milliseconds curses waits to tell Esc from an arrow key
@@ -144,15 +147,24 @@ private:
 /// the destructor, whatever ends the loop.
 class CursesSession {
 public:
-    explicit CursesSession(bool want_color) {
+    /// On `device`, or on standard input and output when it is "".
+    CursesSession(const std::string& device, bool want_color) {
         // The game draws on the terminal even when standard output is redirected (--trace > f).
         std::FILE* out = stdout;
         std::FILE* in = stdin;
-        if (::isatty(STDOUT_FILENO) == 0 || ::isatty(STDIN_FILENO) == 0) {
+        if (!device.empty()) {
+            tty_ = std::fopen(device.c_str(), "r+");
+            if (tty_ == nullptr) {
+                throw std::runtime_error("cannot open the terminal " + device + ": " +
+                                         std::strerror(errno));
+            }
+        } else if (::isatty(STDOUT_FILENO) == 0 || ::isatty(STDIN_FILENO) == 0) {
             tty_ = std::fopen("/dev/tty", "r+");
             if (tty_ == nullptr) {
                 throw std::runtime_error("there is no terminal to play in: use --frontend headless");
             }
+        }
+        if (tty_ != nullptr) {
             out = tty_;
             in = tty_;
         }
@@ -440,131 +452,215 @@ bool utf8_locale() {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] the loop
+// [SECTION] the host
 // ---------------------------------------------------------------------------------------------
 
-int run(platform::Engine& engine, const TerminalOptions& options) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
+namespace {
+
+class SteadyLoopClock final : public LoopClock {
+public:
+    Clock::time_point now() override { return Clock::now(); }
+    void wait_until(Clock::time_point deadline) override { std::this_thread::sleep_until(deadline); }
+};
+
+double seconds_between(LoopClock::Clock::time_point from, LoopClock::Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+} // namespace
+
+/// What the host holds: the game's side from construction, the terminal's from start() to
+/// stop(). Members are destroyed in reverse: the screen, then curses, then the signal handlers.
+struct TerminalHost::State {
+    using Clock = LoopClock::Clock;
+
+    State(platform::Engine& e, TerminalOptions o)
+        : engine(e), options(std::move(o)), clock(options.clock != nullptr ? *options.clock : steady),
+          feed(engine.journal(), captions), models(engine, options.watch), router(engine) {
+        models.set_review(router.review_state());
+    }
+
+    platform::Engine& engine;
+    TerminalOptions options;
+    SteadyLoopClock steady;
+    LoopClock& clock;
+    Captions captions;
+    CaptionFeed feed;
+    app::FrameModelBuilder models;
+    app::InputRouter router;
+    KeyboardPlayer player;
+    std::vector<std::string> record;
+    std::uint64_t record_loads = ~std::uint64_t{0};
+    Clock::time_point started{};
+    std::optional<platform::FramePacer> pacer;
+    std::optional<Figures> figures;
+    std::optional<SignalGuard> signals;
+    std::optional<CursesSession> session;
+    std::optional<Screen> screen;
+    bool everything = true; ///< the next paint sends every cell
+    bool quit = false;
+    bool stopped = false;
+    std::string failure;
+
+    bool playing() const { return screen && !quit && g_stop_signal == 0 && failure.empty(); }
+
+    /// A command for the router, against the model of the frame on show.
+    void give(const app::Command& command) {
+        if (router.give(command, models.model()) == app::InputRouter::Result::Quit) {
+            quit = true;
+        }
+    }
+
+    bool held() const { return too_small_for_the_game(getmaxx(stdscr), getmaxy(stdscr)); }
+
+    /// The keys waiting, against the controls on show before the tick; whether the game is held.
+    bool take_keys() {
+        const std::vector<Control> controls = visible_controls(models.model());
+        bool hold = held();
+        while (const std::optional<Key> key = read_key()) {
+            if (key->kind == Key::Kind::Resize) {
+                hold = held();
+                everything = true;
+            }
+            const KeyAction action = player.handle(*key, controls, hold);
+            if (action.command) {
+                give(*action.command);
+            }
+        }
+        return hold;
+    }
+
+    /// The screen as the frame left the world.
+    void paint() {
+        const app::FrameModel& model = models.model();
+        const std::vector<Control> on_show = visible_controls(model);
+        player.observe(on_show);
+        if (model.scene_loads != record_loads) {
+            // The record changes only at a round's end, never on the menu: read it once per
+            // scene.
+            record_loads = model.scene_loads;
+            record = app::menu_lines(options.record != nullptr ? options.record->record()
+                                                               : app::empty_record());
+        }
+        ScreenState state{getmaxx(stdscr), getmaxy(stdscr), session->color(),
+                          player.focus(on_show), player.asking_to_quit()};
+        if (model.moments.review_open && options.watch != nullptr) {
+            state.review = options.watch->last_round();
+        }
+        state.record = &record;
+        state.music = tune_heard(engine);
+        state.scene = scene_on_show(engine);
+        screen->paint(render(model, captions, state), everything);
+        everything = false;
+    }
+
+    void one_frame() {
+        const double dt = pacer->begin_frame(clock.now());
+        const Clock::time_point work_start = clock.now();
+        if (!take_keys()) {
+            engine.tick(dt); // a terminal too small for the game holds it
+        }
+        if (captions.take_new_sounds() > 0 && options.bell) {
+            beep();
+        }
+        paint();
+        const Clock::time_point done = clock.now();
+        figures->frame_done(done, seconds_between(work_start, done));
+        clock.wait_until(pacer->next_deadline(done));
+    }
+};
+
+TerminalHost::TerminalHost(platform::Engine& engine, TerminalOptions options)
+    : state_(std::make_unique<State>(engine, std::move(options))) {}
+
+TerminalHost::~TerminalHost() = default;
+
+bool TerminalHost::start() {
+    State& s = *state_;
+    s.started = s.clock.now();
     std::setlocale(LC_ALL, "");
     if (!utf8_locale()) {
         std::setlocale(LC_CTYPE, "C.UTF-8"); // the screen is UTF-8 whatever the locale says
     }
-    if (options.quiet_log) {
-        engine.set_log_sink(std::make_unique<OffScreenLogSink>());
+    if (s.options.quiet_log) {
+        s.engine.set_log_sink(std::make_unique<OffScreenLogSink>());
     }
-    Captions captions;
-    const CaptionFeed feed(engine.journal(), captions);
-    app::Stage stage;
-    KeyboardPlayer player;
-    ReviewScreen review;
-    std::vector<std::string> record;
-    std::uint64_t record_loads = ~std::uint64_t{0};
-    // The review is offered while the end panel is up with a round to go over.
-    const auto review_offered = [&] {
-        return options.watch != nullptr && options.watch->last_round() != nullptr &&
-               stage.end_panel_up();
-    };
-    platform::FramePacer pacer(start);
-    Figures figures(start);
-    int stop_signal = 0;
-    int driven_status = 0;
-    std::string failure;
+    s.pacer.emplace(s.started);
+    s.figures.emplace(s.started);
     g_stop_signal = 0;
-    {
-        const SignalGuard signals;
-        try {
-            CursesSession session(options.color);
-            Screen screen(session);
-            bool everything = true;
-            bool quit = false;
-            // One frame: keys, the engine's tick, the screen, pacing. False once the player quits.
-            const auto frame = [&]() -> bool {
-                if (quit || g_stop_signal != 0) {
-                    return false;
-                }
-                const double dt = pacer.begin_frame(Clock::now());
-                const Clock::time_point work_start = Clock::now();
-                stage.update(engine);
-                const std::vector<Control> controls = visible_controls(engine, stage);
-                bool held = too_small_for_the_game(getmaxx(stdscr), getmaxy(stdscr));
-                const bool offered = review_offered();
-                while (const std::optional<Key> key = read_key()) {
-                    if (key->kind == Key::Kind::Resize) {
-                        held = too_small_for_the_game(getmaxx(stdscr), getmaxy(stdscr));
-                    }
-                    if (!held && !player.asking_to_quit() && review.handle(*key, offered)) {
-                        continue;
-                    }
-                    const Command command = player.handle(*key, controls, held);
-                    switch (command.kind) {
-                    case Command::Kind::Press:
-                    case Command::Kind::Tap: perform(engine, command); break;
-                    case Command::Kind::Quit: quit = true; break;
-                    case Command::Kind::Redraw:
-                        everything = everything || key->kind == Key::Kind::Resize;
-                        break;
-                    case Command::Kind::None: break;
-                    }
-                }
-                if (!held) {
-                    engine.tick(dt); // a terminal too small for the game holds it
-                }
-                if (captions.take_new_sounds() > 0 && options.bell) {
-                    beep();
-                }
-                stage.update(engine);
-                const std::vector<Control> on_show = visible_controls(engine, stage);
-                player.observe(on_show);
-                const bool offered_now = review_offered();
-                review.observe(offered_now);
-                if (engine.scene_loads() != record_loads) {
-                    // The record changes only at a round's end, never on the menu: read it once
-                    // per scene.
-                    record_loads = engine.scene_loads();
-                    record = app::menu_lines(options.record != nullptr ? options.record->record()
-                                                                             : app::empty_record());
-                }
-                ScreenState state{getmaxx(stdscr), getmaxy(stdscr), session.color(),
-                                  player.focus(on_show), player.asking_to_quit()};
-                if (options.watch != nullptr) {
-                    const auto& hint = options.watch->hinted_bubble();
-                    state.hint = hint ? &*hint : nullptr;
-                    state.review = review.open() ? options.watch->last_round() : nullptr;
-                    state.review_offered = offered_now && !review.open();
-                }
-                state.record = &record;
-                screen.paint(render(engine, stage, captions, state), everything);
-                everything = false;
-                const Clock::time_point done = Clock::now();
-                figures.frame_done(done, std::chrono::duration<double>(done - work_start).count());
-                std::this_thread::sleep_until(pacer.next_deadline(done));
-                return !quit && g_stop_signal == 0;
-            };
-            if (options.driver) {
-                driven_status = options.driver(frame);
-            } else {
-                while (frame()) {
-                }
-            }
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-        stop_signal = static_cast<int>(g_stop_signal);
+    s.signals.emplace();
+    try {
+        s.session.emplace(s.options.device, s.options.color);
+        s.screen.emplace(*s.session);
+        s.one_frame();
+    } catch (const std::exception& e) {
+        s.failure = e.what();
     }
-    engine.save_prefs(); // a quit, a Ctrl-C and a SIGTERM all keep what the game set
-    if (!options.stats_file.empty()) {
-        figures.write(options.stats_file, Clock::now());
+    return s.session.has_value() && s.failure.empty();
+}
+
+void TerminalHost::event(const app::Command& command) {
+    if (state_->playing()) {
+        state_->give(command);
     }
-    if (!failure.empty()) {
-        std::fprintf(stderr, "quillon: %s\n", failure.c_str());
+}
+
+bool TerminalHost::frame() {
+    State& s = *state_;
+    if (!s.playing()) {
+        return false;
+    }
+    try {
+        s.one_frame();
+    } catch (const std::exception& e) {
+        s.failure = e.what();
+    }
+    return s.playing();
+}
+
+int TerminalHost::stop() {
+    State& s = *state_;
+    if (s.stopped) {
+        return s.failure.empty() ? 0 : 2;
+    }
+    s.stopped = true;
+    s.screen.reset();
+    s.session.reset(); // the terminal given back before anything else is said
+    const int stop_signal = static_cast<int>(g_stop_signal);
+    s.signals.reset();
+    s.engine.save_prefs(); // a quit, a Ctrl-C and a SIGTERM all keep what the game set
+    if (!s.options.stats_file.empty() && s.figures) {
+        s.figures->write(s.options.stats_file, s.clock.now());
+    }
+    if (!s.failure.empty()) {
+        std::fprintf(stderr, "quillon: %s\n", s.failure.c_str());
         return 2;
     }
     if (stop_signal != 0) {
         std::signal(stop_signal, SIG_DFL);
         std::raise(stop_signal);
     }
-    return driven_status;
+    return 0;
+}
+
+const app::FrameModel& TerminalHost::model() const { return state_->models.model(); }
+
+int run(platform::Engine& engine, const TerminalOptions& options) {
+    TerminalHost host(engine, options);
+    std::exception_ptr source_failed;
+    if (host.start()) {
+        try {
+            while ((options.source == nullptr || options.source->poll(host)) && host.frame()) {
+            }
+        } catch (...) {
+            source_failed = std::current_exception(); // said once the terminal is back
+        }
+    }
+    const int status = host.stop();
+    if (source_failed) {
+        std::rethrow_exception(source_failed);
+    }
+    return status;
 }
 
 } // namespace terminal

@@ -1,7 +1,8 @@
-// The keyboard player against the real classroom: focus in reading order, hotkeys of what is on
-// show (the topmost when two share one), Esc for the scene's own pause button, 1–5 for the
-// bubbles, a question before quitting. Every use goes through the engine's press and tap
-// queues, so the journal shows it exactly as a pointer's would.
+// The keyboard player against the real classroom, read through the frame's model: focus in
+// reading order, hotkeys of what is on show (the topmost when two share one), Esc for the
+// game's Back (its pause button), 1–5 for the bubbles' keys, a question before quitting. Every
+// key that reaches the game is a command for the input router, whose presses and taps go
+// through the engine's queues, so the journal shows them exactly as a pointer's would.
 
 #include "app/terminal/controls.hpp"
 #include "app/terminal/screen_model.hpp"
@@ -11,19 +12,39 @@
 
 namespace {
 
-using terminal::Command;
 using terminal::Control;
+using terminal::KeyAction;
 using terminal::Key;
 using terminal_test::Played;
 using terminal_test::shows;
 using K = terminal::Key::Kind;
 
+const std::vector<bool> kAllRight(7, true);
+
+using CK = app::Command::Kind;
+
 std::vector<std::string> names(const std::vector<Control>& controls) {
     std::vector<std::string> out;
     for (const Control& c : controls) {
-        out.push_back(c.object->name());
+        out.push_back(c.object.get()->name());
     }
     return out;
+}
+
+/// What a key asked, in words: the command's kind, "redraw" or "nothing".
+std::string asked(const KeyAction& a) {
+    if (a.command) {
+        switch (a.command->kind) {
+        case CK::Press: return "press " + a.command->target.get()->name();
+        case CK::Tap: return "tap " + a.command->target.get()->name();
+        case CK::AnswerKey: return "answer key " + std::to_string(a.command->number);
+        case CK::Back: return "back";
+        case CK::OpenReview: return "open review";
+        case CK::Quit: return "quit";
+        default: return "another command";
+        }
+    }
+    return a.redraw ? "redraw" : "nothing";
 }
 
 /// The subjects of the journal's effects of `kind` from `mark` on.
@@ -39,11 +60,11 @@ std::vector<std::string> subjects(const Played& p, platform::EffectKind kind, st
 }
 
 std::string focused(const Played& p) {
-    const auto controls = terminal::visible_controls(p.engine, p.stage());
+    const auto controls = p.controls();
     const auto id = p.keys.focus(controls);
     for (const Control& c : controls) {
         if (id && c.id == *id) {
-            return c.object->name();
+            return c.object.get()->name();
         }
     }
     return "";
@@ -53,7 +74,7 @@ TEST(TerminalKeys, ArrowsMoveTheFocusInReadingOrderAndEnterUsesIt) {
     Played p;
     p.press("StartButton");
     p.run_for(0.5);
-    ASSERT_EQ(names(terminal::visible_controls(p.engine, p.stage())),
+    ASSERT_EQ(names(p.controls()),
               (std::vector<std::string>{"MathButton", "CapitalsButton", "CountriesButton",
                                         "BackButton"}));
     EXPECT_EQ(focused(p), "MathButton");
@@ -65,11 +86,11 @@ TEST(TerminalKeys, ArrowsMoveTheFocusInReadingOrderAndEnterUsesIt) {
                           Step{Key::of(K::Right), "BackButton"}, Step{Key::of(K::Down), "MathButton"},
                           Step{Key::of(K::Up), "BackButton"}, Step{Key::of(K::BackTab), "CountriesButton"},
                           Step{Key::of(K::Left), "CapitalsButton"}}) {
-        EXPECT_EQ(p.key(s.key).kind, Command::Kind::Redraw);
+        EXPECT_EQ(asked(p.key(s.key)), "redraw");
         EXPECT_EQ(focused(p), s.focus);
     }
     const std::size_t mark = p.journal.effects().size();
-    EXPECT_EQ(p.key(Key::of(K::Enter)).kind, Command::Kind::Press);
+    EXPECT_EQ(asked(p.key(Key::of(K::Enter))), "press CapitalsButton");
     EXPECT_EQ(subjects(p, platform::EffectKind::ButtonPressed, mark),
               std::vector<std::string>{"CapitalsButton"});
 }
@@ -85,7 +106,7 @@ TEST(TerminalKeys, HotkeysPressTheTopmostButtonOnShow) {
         {"start on the main menu", [](Played&) {}, Key::of(U's'), {"StartButton"}},
         {"a hidden button's key does nothing", [](Played&) {}, Key::of(U'g'), {}},
         {"go in a question", [](Played& q) { q.choose_math(); }, Key::of(U'g'), {"Go 1"}},
-        {"Esc is the scene's pause button", [](Played& q) { q.choose_math(); },
+        {"Esc is Back: the scene's pause button", [](Played& q) { q.choose_math(); },
          Key::of(K::Escape), {"uiMenuBtn"}},
         {"p while paused resumes: the panel is on top",
          [](Played& q) {
@@ -94,6 +115,14 @@ TEST(TerminalKeys, HotkeysPressTheTopmostButtonOnShow) {
              q.run_for(0.2);
          },
          Key::of(U'p'), {"ResumeButton"}},
+        {"a number on the rewards screen is its character's hotkey",
+         [](Played& q) {
+             q.choose_math();
+             q.play(kAllRight);
+             q.press("WinRewards");
+             q.run_until([&] { return q.shown("Character 2 Button"); }, "the characters");
+         },
+         Key::of(U'2'), {"Character 2 Button"}},
         {"restart after a lost round",
          [](Played& q) {
              q.choose_math();
@@ -120,11 +149,13 @@ TEST(TerminalKeys, DigitsTapTheBubblesOfTheQuestion) {
         p.choose_math();
         p.reveal(1);
         const std::size_t mark = p.journal.effects().size();
-        EXPECT_EQ(p.key(Key::of(static_cast<char32_t>('0' + digit))).kind, Command::Kind::Tap);
+        EXPECT_EQ(asked(p.key(Key::of(static_cast<char32_t>('0' + digit)))),
+                  "answer key " + std::to_string(digit));
+        EXPECT_EQ(p.last_result, app::InputRouter::Result::Taken);
         // Delivered in the input phase of the frame after the key, like a pointer's tap.
         EXPECT_EQ(subjects(p, platform::EffectKind::Tapped, mark),
                   std::vector<std::string>{"Bubble 1." + std::to_string(digit)});
-        EXPECT_EQ(p.key(Key::of(U'1')).kind, Command::Kind::None) << "the bubbles are gone";
+        EXPECT_EQ(asked(p.key(Key::of(U'1'))), "nothing") << "the bubbles are gone";
     }
 }
 
@@ -136,7 +167,7 @@ TEST(TerminalKeys, ANewControlTakesTheFocus) {
     p.reveal(1);
     EXPECT_EQ(focused(p), "Bubble 1.1");
     const std::size_t mark = p.journal.effects().size();
-    p.key(Key::of(K::Enter));
+    EXPECT_EQ(asked(p.key(Key::of(K::Enter))), "tap Bubble 1.1");
     EXPECT_EQ(subjects(p, platform::EffectKind::Tapped, mark), std::vector<std::string>{"Bubble 1.1"});
     p.run_until([&] { return p.shown("SkipButton"); }, "the skip button");
     EXPECT_EQ(focused(p), "SkipButton");
@@ -146,25 +177,26 @@ TEST(TerminalKeys, ANewControlTakesTheFocus) {
     EXPECT_EQ(focused(p), "Go 2");
     p.key(Key::of(K::Enter));
     EXPECT_EQ(focused(p), "");
-    EXPECT_EQ(p.key(Key::of(K::Enter)).kind, Command::Kind::None);
-    EXPECT_EQ(p.key(Key::of(K::Down)).kind, Command::Kind::Redraw);
+    EXPECT_EQ(asked(p.key(Key::of(K::Enter))), "nothing");
+    EXPECT_EQ(asked(p.key(Key::of(K::Down))), "redraw");
     EXPECT_EQ(focused(p), "uiMenuBtn");
 }
 
 TEST(TerminalKeys, QuitAsksFirst) {
     Played p;
-    EXPECT_EQ(p.key(Key::of(U'q')).kind, Command::Kind::Redraw);
+    EXPECT_EQ(asked(p.key(Key::of(U'q'))), "redraw");
     EXPECT_TRUE(shows(p.screen(80, 24), "Quit Gremble Quillon Scary School?"));
     // While asking, the game's keys do nothing.
     const std::size_t mark = p.journal.effects().size();
-    EXPECT_EQ(p.key(Key::of(U's')).kind, Command::Kind::None);
+    EXPECT_EQ(asked(p.key(Key::of(U's'))), "nothing");
     EXPECT_TRUE(subjects(p, platform::EffectKind::ButtonPressed, mark).empty());
-    EXPECT_EQ(p.key(Key::of(U'n')).kind, Command::Kind::Redraw);
+    EXPECT_EQ(asked(p.key(Key::of(U'n'))), "redraw");
     EXPECT_FALSE(shows(p.screen(80, 24), "Quit Gremble"));
     p.key(Key::of(U'q'));
-    EXPECT_EQ(p.key(Key::of(K::Escape)).kind, Command::Kind::Redraw);
+    EXPECT_EQ(asked(p.key(Key::of(K::Escape))), "redraw");
     p.key(Key::of(U'q'));
-    EXPECT_EQ(p.key(Key::of(U'y')).kind, Command::Kind::Quit);
+    EXPECT_EQ(asked(p.key(Key::of(U'y'))), "quit");
+    EXPECT_EQ(p.last_result, app::InputRouter::Result::Quit) << "quit always goes through";
 }
 
 TEST(TerminalKeys, ATerminalTooSmallForTheGameLetsOnlyQuitThrough) {
@@ -173,14 +205,14 @@ TEST(TerminalKeys, ATerminalTooSmallForTheGameLetsOnlyQuitThrough) {
     Played p;
     p.choose_math();
     p.reveal(1);
-    const auto controls = terminal::visible_controls(p.engine, p.stage());
+    const auto controls = p.controls();
     for (Key k : {Key::of(U'3'), Key::of(U'p'), Key::of(K::Enter), Key::of(K::Escape),
-                  Key::of(K::Tab)}) {
-        EXPECT_EQ(p.keys.handle(k, controls, true).kind, Command::Kind::None);
+                  Key::of(K::Tab), Key::of(U'v')}) {
+        EXPECT_EQ(asked(p.keys.handle(k, controls, true)), "nothing");
     }
-    EXPECT_EQ(p.keys.handle(Key::of(U'q'), controls, true).kind, Command::Kind::Redraw);
+    EXPECT_EQ(asked(p.keys.handle(Key::of(U'q'), controls, true)), "redraw");
     EXPECT_TRUE(p.keys.asking_to_quit());
-    EXPECT_EQ(p.keys.handle(Key::of(U'y'), controls, true).kind, Command::Kind::Quit);
+    EXPECT_EQ(asked(p.keys.handle(Key::of(U'y'), controls, true)), "quit");
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #pragma once
 // The game as the terminal tests play it: the real scenes in a physics world, a seeded random
-// source, preferences in memory, captions fed from the journal, and a keyboard player that
-// watches every frame as the front end's does. Time is the engine's: frames of 1/60 s.
+// source, preferences in memory, captions fed from the journal, the round watch, the frame's
+// model and the input router, and a keyboard player that watches every frame as the front
+// end's does. Time is the engine's: frames of 1/60 s.
 
+#include "app/model/frame_model.hpp"
+#include "app/model/input_router.hpp"
+#include "app/round_review.hpp"
 #include "app/terminal/captions.hpp"
 #include "app/terminal/controls.hpp"
+#include "app/terminal/scene_reading.hpp"
 #include "app/terminal/screen_model.hpp"
 #include "platform/bullet_world.hpp"
 #include "platform/engine.hpp"
@@ -38,25 +43,28 @@ public:
         engine.set_physics(std::make_unique<platform::BulletWorld>());
         scenes::register_all(engine);
         engine.load_scene(scenes::kClassroom);
+        models.set_review(router.review_state());
         tick();
     }
 
     platform::Engine engine;
     platform::JournalRecorder journal{engine.journal()};
+    app::RoundWatch watch{engine};
     terminal::Captions captions;
     terminal::CaptionFeed feed{engine.journal(), captions};
     terminal::KeyboardPlayer keys;
-    mutable app::Stage stage_;
+    app::InputRouter router{engine};
+    app::FrameModelBuilder models{engine, &watch};
 
-    /// The stage, updated for the frame on show.
-    const app::Stage& stage() const {
-        stage_.update(engine);
-        return stage_;
-    }
+    /// The model of the frame on show.
+    const app::FrameModel& model() const { return models.model(); }
+    std::vector<terminal::Control> controls() const { return terminal::visible_controls(model()); }
+    /// The room's props as the model has them for the frame on show.
+    const app::Stage& stage() const { return model().props(); }
 
     void tick() {
         engine.tick(kFrame);
-        keys.observe(terminal::visible_controls(engine, stage()));
+        keys.observe(controls());
     }
     void run_for(double seconds) {
         const double end = engine.time() + seconds - platform::kTimeEpsilon;
@@ -92,13 +100,17 @@ public:
         engine.press(object(name).require_component<platform::Button>());
         tick();
     }
-    /// A key, handled against the controls on show and carried out through the engine.
-    terminal::Command key(terminal::Key k) {
-        const terminal::Command c = keys.handle(k, terminal::visible_controls(engine, stage()));
-        terminal::perform(engine, c);
+    /// A key, handled against the controls on show and its command given to the router, then
+    /// the frame that carries it out.
+    terminal::KeyAction key(terminal::Key k) {
+        terminal::KeyAction a = keys.handle(k, controls());
+        if (a.command) {
+            last_result = router.give(*a.command, model());
+        }
         tick();
-        return c;
+        return a;
     }
+    app::InputRouter::Result last_result = app::InputRouter::Result::Dropped;
 
     /// Start, Math, and question 1's panel.
     void choose_math() {
@@ -138,10 +150,16 @@ public:
         }
     }
 
-    terminal::Grid screen(int cols, int rows, bool color = true) const {
-        const auto controls = terminal::visible_controls(engine, stage());
-        return terminal::render(engine, stage(), captions,
-                                {cols, rows, color, keys.focus(controls), keys.asking_to_quit()});
+    /// The screen as the terminal draws it: the review from the watch when the model has it
+    /// open, and the scene's name as the host gives it.
+    terminal::Grid screen(int cols, int rows, bool color = true,
+                          const std::vector<std::string>* record = nullptr) const {
+        terminal::ScreenState s{cols, rows, color, keys.focus(controls()), keys.asking_to_quit()};
+        s.review = model().moments.review_open ? watch.last_round() : nullptr;
+        s.record = record;
+        s.music = terminal::tune_heard(engine);
+        s.scene = terminal::scene_on_show(engine);
+        return terminal::render(model(), captions, s);
     }
 };
 

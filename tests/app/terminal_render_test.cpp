@@ -262,7 +262,7 @@ TEST(TerminalScreen, TellsOfTheConfettiWhicheverBurstIsThrowing) {
     const auto& bursts = p.object("Canvas").require_component<game::Gmanager>().WinConfetti;
     ASSERT_EQ(bursts.size(), 3U);
     const auto class_line = [&] {
-        for (const std::string& line : terminal::read_scene(p.engine, p.stage(), 16.0f / 9).lines) {
+        for (const std::string& line : terminal::read_scene(p.model(), 16.0f / 9, "").lines) {
             if (line.rfind("the class", 0) == 0) {
                 return line;
             }
@@ -283,6 +283,30 @@ TEST(TerminalScreen, TellsOfTheConfettiWhicheverBurstIsThrowing) {
     EXPECT_EQ(class_line(), "the class cheers");
 }
 
+TEST(TerminalScreen, BubblesShowAndAnswerToTheKeysTheModelGivesThem) {
+    Played p;
+    p.choose_math();
+    p.reveal(1);
+    p.run_for(0.5);
+    // The same frame with the keys numbered from the right, as a model may number them.
+    app::FrameModel renumbered = p.model();
+    for (app::ModelBubble& b : renumbered.bubbles) {
+        b.key = 6 - b.place;
+    }
+    terminal::ScreenState s{100, 30, true, std::nullopt, false};
+    const Grid g = terminal::render(renumbered, p.captions, s);
+    std::vector<terminal::Control> controls = terminal::visible_controls(renumbered);
+    for (const app::ModelBubble* b : renumbered.bubbles_on_show()) {
+        SCOPED_TRACE(b->answer);
+        EXPECT_TRUE(shows(g, "[" + std::to_string(b->key) + "] " + b->answer)) << g.text();
+        const auto control = std::find_if(controls.begin(), controls.end(), [&](const auto& c) {
+            return c.id == b->object->id();
+        });
+        ASSERT_NE(control, controls.end());
+        EXPECT_EQ(control->key, 6 - b->place);
+    }
+}
+
 TEST(TerminalScreen, TheBadgeTellsRightFromWrongWithAndWithoutColour) {
     struct Row {
         const char* name;
@@ -299,8 +323,10 @@ TEST(TerminalScreen, TheBadgeTellsRightFromWrongWithAndWithoutColour) {
         for (const bool color : {true, false}) {
             SCOPED_TRACE(color ? "in colour" : "monochrome");
             const Grid g = p.screen(80, 24, color);
+            // The badge is on the canvas; the stage below may mark the hint's bubbles too.
+            const int canvas_rows = g.rows() - 2 - terminal::kStageRows;
             int marks = 0;
-            for (int y = 0; y < g.rows(); ++y) {
+            for (int y = 0; y < canvas_rows; ++y) {
                 for (int x = 0; x < g.cols(); ++x) {
                     const terminal::Cell& c = g.at(x, y);
                     if (c.glyph == row.mark) {
@@ -314,7 +340,9 @@ TEST(TerminalScreen, TheBadgeTellsRightFromWrongWithAndWithoutColour) {
                 }
             }
             EXPECT_EQ(marks, 1);
-            EXPECT_FALSE(shows(g, row.right ? "✗" : "✓"));
+            for (int y = 0; y < canvas_rows; ++y) {
+                EXPECT_EQ(g.row_text(y).find(row.right ? "✗" : "✓"), std::string::npos) << y;
+            }
         }
     }
 }

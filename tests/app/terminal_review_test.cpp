@@ -1,7 +1,8 @@
 // The terminal's layer over the round: after a miss the bubble row comes back with the right
-// answer marked until the skip, wherever the fill put it; at the round's end `v` shows the
-// round's seven questions as the watch kept them and Esc takes them away again, the game's keys
-// held meanwhile; and the main menu shows the record.
+// answer marked until the skip, wherever the fill put it; at the round's end `v` asks the input
+// router for the review, which shows the round's seven questions as the watch kept them, and
+// Esc (Back) takes them away again, the game's keys held meanwhile; and the main menu shows the
+// record.
 
 #include "app/record.hpp"
 #include "app/record_store.hpp"
@@ -23,18 +24,21 @@ using terminal::Key;
 using terminal_test::Played;
 using terminal_test::shows;
 
-/// The screen with the watch's hint, and the review when `review` is set.
-Grid screen(const Played& p, const app::RoundWatch& watch, const terminal::ReviewScreen* review,
-            const std::vector<std::string>* record = nullptr) {
-    terminal::ScreenState s{100, 30, true, std::nullopt, false};
-    s.hint = watch.hinted_bubble() ? &*watch.hinted_bubble() : nullptr;
-    const bool offered = watch.last_round() != nullptr && p.stage().end_panel_up();
-    if (review != nullptr && review->open()) {
-        s.review = watch.last_round();
+/// The screen as `model` has the frame.
+Grid screen(const Played& p, const app::FrameModel& model) {
+    return terminal::render(model, p.captions, {100, 30, true, std::nullopt, false});
+}
+
+/// The subjects of the journal's button presses from `mark` on.
+std::vector<std::string> presses_since(const Played& p, std::size_t mark) {
+    std::vector<std::string> out;
+    const auto& e = p.journal.effects();
+    for (std::size_t k = mark; k < e.size(); ++k) {
+        if (e[k].kind == platform::EffectKind::ButtonPressed) {
+            out.push_back(e[k].subject);
+        }
     }
-    s.review_offered = offered && (review == nullptr || !review->open());
-    s.record = record;
-    return terminal::render(p.engine, p.stage(), p.captions, s);
+    return out;
 }
 
 /// The row of the grid that shows `text`, or -1.
@@ -52,22 +56,21 @@ TEST(TerminalHint, AMissMarksTheTaggedBubbleInTheRowUntilTheSkip) {
     for (const std::uint64_t seed : {7u, 11u, 23u, 42u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Played p(seed);
-        app::RoundWatch watch(p.engine);
         p.choose_math();
         p.reveal(1);
-        // The bubble tagged right, by its place in the group, read before the tap hides them.
+        // The bubble tagged right, by its key, read before the tap hides them.
         const platform::GameObject& right = p.bubble(1, true);
-        const app::StageBubble* tagged = p.stage().bubble_of(right.id());
+        const app::ModelBubble* tagged = p.model().bubble_of(right.id());
         ASSERT_NE(tagged, nullptr);
-        const int place = tagged->number;
-        const std::string answer = tagged->answer_text();
+        const int place = tagged->key;
+        const std::string answer = tagged->answer;
         places.insert(place);
         p.run_for(0.5);
         p.engine.tap(p.bubble(1, false));
         p.tick();
         p.run_for(0.5);
 
-        const Grid hinted = screen(p, watch, nullptr);
+        const Grid hinted = p.screen(100, 30);
         const std::string mark = "[" + std::to_string(place) + "✓] " + answer;
         EXPECT_TRUE(shows(hinted, mark)) << hinted.text();
         int ticks = 0;
@@ -91,32 +94,33 @@ TEST(TerminalHint, AMissMarksTheTaggedBubbleInTheRowUntilTheSkip) {
 
         // Without the watch's hint (hints off) the row stays empty, as the game leaves it.
         app::RoundWatch quiet(p.engine, {.hints = false});
-        EXPECT_FALSE(shows(screen(p, quiet, nullptr), "✓]"));
+        const app::FrameModelBuilder without_hints(p.engine, &quiet);
+        EXPECT_FALSE(shows(screen(p, without_hints.model()), "✓]"));
 
         p.press("SkipButton");
         p.tick();
-        EXPECT_FALSE(shows(screen(p, watch, nullptr), "✓]")) << "the mark goes at the skip";
+        EXPECT_FALSE(shows(p.screen(100, 30), "✓]")) << "the mark goes at the skip";
     }
     EXPECT_GE(places.size(), 2u) << "the seeds should put the right answer in different places";
 }
 
 TEST(TerminalReview, VShowsTheRoundsRowsAtTheEndAndEscGivesTheEndPanelBack) {
+    using Result = app::InputRouter::Result;
     Played p;
-    app::RoundWatch watch(p.engine);
-    terminal::ReviewScreen review;
     p.choose_math();
-    // Before the end there is nothing to go over: v is the game's.
-    EXPECT_FALSE(review.handle(Key::of(U'v'), watch.last_round() != nullptr && p.stage().end_panel_up()));
+    // Before the end there is nothing to go over: the router drops the ask.
+    p.key(Key::of(U'v'));
+    EXPECT_EQ(p.last_result, Result::Dropped);
+    EXPECT_FALSE(p.model().moments.review_open);
     p.play({true, false, true, true, false, true, true});
-    p.run_until([&] { return p.stage().end_panel_up(); }, "the end panel");
-    const bool offered = watch.last_round() != nullptr && p.stage().end_panel_up();
-    ASSERT_TRUE(offered);
-    EXPECT_TRUE(shows(screen(p, watch, &review), "v review"));
+    p.run_until([&] { return p.model().moments.end_panel; }, "the end panel");
+    ASSERT_TRUE(p.model().moments.review_offered);
+    EXPECT_TRUE(shows(p.screen(100, 30), "v review"));
 
-    ASSERT_TRUE(review.handle(Key::of(U'v'), offered));
-    ASSERT_TRUE(review.open());
-    const Grid g = screen(p, watch, &review);
-    const app::RoundReview& round = *watch.last_round();
+    p.key(Key::of(U'v'));
+    ASSERT_TRUE(p.model().moments.review_open);
+    const Grid g = p.screen(100, 30);
+    const app::RoundReview& round = *p.watch.last_round();
     EXPECT_TRUE(shows(g, "Round review · Math · 5 of 7 right · won")) << g.text();
     ASSERT_EQ(round.rows.size(), 7u);
     int last_row = -1;
@@ -136,38 +140,51 @@ TEST(TerminalReview, VShowsTheRoundsRowsAtTheEndAndEscGivesTheEndPanelBack) {
         EXPECT_NE(line.find(time), std::string::npos) << line;
     }
     EXPECT_TRUE(shows(g, "Esc back to the end panel"));
+    EXPECT_FALSE(shows(g, "v review")) << "the keys line says how back, not how in";
 
-    // While it is up the game's keys are held: Enter and the restart hotkey go nowhere, q still
-    // asks about quitting.
-    EXPECT_TRUE(review.handle(Key::of(Key::Kind::Enter), offered));
-    EXPECT_TRUE(review.handle(Key::of(U'r'), offered));
-    EXPECT_FALSE(review.handle(Key::of(U'q'), offered));
+    // While it is up the game's keys are held: Enter, the restart and rewards hotkeys, Tab and
+    // the number keys reach nothing behind it; q still asks about quitting.
+    const std::size_t mark = p.journal.effects().size();
+    for (const Key k : {Key::of(Key::Kind::Enter), Key::of(U'R'), Key::of(U'w'),
+                        Key::of(Key::Kind::Tab), Key::of(U'1')}) {
+        p.key(k);
+        p.tick();
+    }
+    EXPECT_TRUE(presses_since(p, mark).empty());
+    EXPECT_TRUE(p.model().moments.review_open);
+    p.key(Key::of(U'q'));
+    EXPECT_TRUE(p.keys.asking_to_quit());
+    p.key(Key::of(U'n'));
 
-    EXPECT_TRUE(review.handle(Key::of(Key::Kind::Escape), offered));
-    EXPECT_FALSE(review.open());
-    const Grid back = screen(p, watch, &review);
+    p.key(Key::of(Key::Kind::Escape));
+    EXPECT_EQ(p.last_result, Result::Taken);
+    EXPECT_FALSE(p.model().moments.review_open);
+    EXPECT_TRUE(presses_since(p, mark).empty()) << "Esc closed the review, it did not pause";
+    const Grid back = p.screen(100, 30);
     EXPECT_FALSE(shows(back, "Round review"));
     EXPECT_TRUE(shows(back, "v review"));
 
     // Leaving the end panel closes a review left open.
-    review.handle(Key::of(U'v'), offered);
-    review.observe(false);
-    EXPECT_FALSE(review.open());
+    p.key(Key::of(U'v'));
+    ASSERT_TRUE(p.model().moments.review_open);
+    p.press("WinRestart");
+    p.run_until([&] { return !p.model().moments.end_panel; }, "the classroom again");
+    EXPECT_FALSE(p.model().moments.review_open);
+    EXPECT_FALSE(shows(p.screen(100, 30), "Round review"));
 }
 
 TEST(TerminalRecord, TheMainMenuShowsOneLinePerQuiz) {
     Played p;
-    app::RoundWatch watch(p.engine);
     app::MemoryRecordStore record;
-    app::keep_records(watch, record);
+    app::keep_records(p.watch, record);
     p.choose_math();
     p.play({true, true, true, true, true, true, true});
-    p.run_until([&] { return p.stage().end_panel_up(); }, "the end panel");
+    p.run_until([&] { return p.model().moments.end_panel; }, "the end panel");
     const std::vector<std::string> lines = app::menu_lines(record.record());
     ASSERT_EQ(lines.size(), 3u);
     p.engine.load_scene(scenes::kClassroom);
     p.tick();
-    const Grid menu = screen(p, watch, nullptr, &lines);
+    const Grid menu = p.screen(100, 30, true, &lines);
     for (const std::string& line : lines) {
         EXPECT_TRUE(shows(menu, line)) << menu.text();
     }

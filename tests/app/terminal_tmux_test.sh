@@ -3,7 +3,8 @@
 # private server, and the test reads the panes as a player would read the screen.
 #
 #   play   a seeded Math round to its end with the right answers (worked out from the blackboard
-#          and matched to the numbered bubbles on screen), the rewards screen, then q and y;
+#          and matched to the numbered bubbles on screen), the rewards screen, its second
+#          character by its number, then q and y;
 #   intr   Ctrl-C in the middle of the main menu, after a resize below 80×24 and back;
 #   crash  SIGSEGV from outside;
 #   mono   NO_COLOR: no colour on the screen at all.
@@ -166,6 +167,9 @@ wait_for play "Score: 7/7"
 tm send-keys -t play w
 wait_for play "◉ Rewards"
 wait_for play "REWARDS: who will scare you?"
+# A number on the rewards screen is its character's hotkey (no bubble answers to it there).
+tm send-keys -t play 2
+wait_for play "[ Tap if you dare (j) ]"
 game=$(game_pid play)
 tm send-keys -t play q
 wait_for play "Quit Gremble Quillon Scary School?"
