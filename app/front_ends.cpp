@@ -32,24 +32,6 @@ namespace app {
 
 namespace {
 
-/// A front end's own frame (its input, tick, picture and pacing), as a host the autoplayer
-/// plays through.
-class DrivenHost final : public Host {
-public:
-    DrivenHost(platform::Engine& engine, const std::function<bool()>& frame)
-        : model_(engine), router_(engine), frame_(frame) {}
-    bool start() override { return true; }
-    void event(const Command& command) override { router_.give(command, model_.model()); }
-    bool frame() override { return frame_(); }
-    int stop() override { return 0; }
-    const FrameModel& model() const override { return model_.model(); }
-
-private:
-    FrameModelBuilder model_;
-    InputRouter router_;
-    const std::function<bool()>& frame_;
-};
-
 /// One error line on standard error, its control bytes escaped as log lines are: a file name
 /// from the command line is echoed, never obeyed by the terminal.
 void say(const std::string& line) {
@@ -251,19 +233,6 @@ public:
     OnScreenAutoplay(platform::Engine& engine, AutoplayOptions play) : engine_(engine), play_(std::move(play)) {
         play_.paced = true;
     }
-    int drive(const std::function<bool()>& frame) {
-        DrivenHost host(engine_, frame);
-        AutoplaySource source(engine_, play_, [this](const RoundSummary& s) {
-            lines_.push_back(format_summary(s));
-        });
-        try {
-            run_host(host, &source);
-        } catch (const AutoplayStuck& e) {
-            lines_.push_back(std::string("quillon: ") + e.what());
-            return 1;
-        }
-        return 0;
-    }
     /// The autoplayer as a host's own input source, asked before each of the host's frames.
     AutoplaySource& source() {
         source_.emplace(engine_, play_, [this](const RoundSummary& s) {
@@ -300,9 +269,14 @@ int play_in_window(platform::Engine& engine, const Options& options, Game& game)
     window_options.record = game.record.get();
     OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
     if (options.autoplay) {
-        window_options.driver = [&](const std::function<bool()>& frame) { return autoplayer.drive(frame); };
+        window_options.source = &autoplayer.source(); // through the window's own router
     }
-    const int status = run_window_module(engine, window_options);
+    int status = 0;
+    try {
+        status = run_window_module(engine, window_options);
+    } catch (const AutoplayStuck& e) {
+        status = autoplayer.stuck(e); // said once the window has closed
+    }
     autoplayer.print();
     return status;
 }

@@ -133,7 +133,7 @@ public:
         : engine_(engine), options_(options), models_(engine, options.watch), router_(engine),
           controls_(engine, [this](const app::Command& command) { event(command); }),
           overlays_([](std::string_view text) { SDL_SetClipboardText(std::string(text).c_str()); }),
-          shots_(options.screenshot_dir, options.driver != nullptr),
+          shots_(options.screenshot_dir, options.source != nullptr),
           script_events_(video_, shots_, quit_after_frame_) {
         models_.set_review(router_.review_state());
         if (!options.stats_file.empty()) {
@@ -702,17 +702,20 @@ int run(platform::Engine& engine, const WindowOptions& options) {
         o.stats_file = stats;
     }
     WindowSession session(engine, o);
-    if (!session.start()) {
-        return session.stop();
+    std::exception_ptr source_failed;
+    if (session.start()) {
+        try {
+            while ((o.source == nullptr || o.source->poll(session)) && session.frame()) {
+            }
+        } catch (...) {
+            source_failed = std::current_exception(); // said once the window has closed
+        }
     }
-    if (o.driver) {
-        const int status = o.driver([&session] { return session.frame(); });
-        session.stop();
-        return status;
+    const int status = session.stop();
+    if (source_failed) {
+        std::rethrow_exception(source_failed);
     }
-    while (session.frame()) {
-    }
-    return session.stop();
+    return status;
 }
 
 FrameLoop::FrameLoop(platform::Engine& engine, const WindowOptions& options)

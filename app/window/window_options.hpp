@@ -4,6 +4,7 @@
 // settings file's `mute`, `music_volume` and `effects_volume`, else full; in the browser, the
 // page's query). The window only reads them; nothing it does writes them back.
 
+#include "app/model/host.hpp"
 #include "app/record.hpp"
 #include "app/round_review.hpp"
 #include "platform/audio_source.hpp"
@@ -35,11 +36,10 @@ struct WindowOptions {
     bool fast = false;
     std::optional<long long> frames; ///< stop after this many frames
     std::string stats_file;          ///< frame figures written at the end; "" for none
-    /// A player that drives the session instead of the person at the controls (autoplay): it
-    /// calls `frame` once per frame (which runs, draws and paces one frame of the window, and
-    /// says false once the window is closed) and returns the exit status. With a screenshot
-    /// folder, every camera change and scene load is saved there.
-    std::function<int(const std::function<bool()>& frame)> driver = nullptr;
+    /// What plays instead of the person at the controls (autoplay): asked before each frame, it
+    /// gives its commands to the window's input router; the run ends when it has played. With a
+    /// screenshot folder, every camera change and scene load is saved there.
+    app::InputSource* source = nullptr;
     /// Every clip the game can play: a worker synthesizes them once sound is on, the scene's
     /// own first.
     std::vector<std::shared_ptr<const platform::AudioClip>> sounds;
