@@ -821,15 +821,15 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
         // screen, and the first moments flash in inverse.
         Box face = all;
         const double t = scare_time(model);
-        if (t >= 0 && t < kScareLunge) {
-            const double k = t / kScareLunge;
+        if (t >= 0 && t < app::scare::kLunge) {
+            const double k = t / app::scare::kLunge;
             const double share = 0.15 + 0.85 * k * k;
             face.w = std::max(1, static_cast<int>(std::lround(all.w * share)));
             face.h = std::max(1, static_cast<int>(std::lround(all.h * share)));
             face.x = all.x + (all.w - face.w) / 2;
             face.y = all.y + (all.h - face.h) / 2;
         }
-        if (t >= 0 && t < kScareFlash) {
+        if (t >= 0 && t < app::scare::kFlash) {
             backdrop = st.colour(Colour::Black, Colour::White, st.color ? kBold : kReverse);
         }
         g.fill(all.x, all.y, all.w, all.h, backdrop);

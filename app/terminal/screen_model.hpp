@@ -25,10 +25,6 @@ namespace terminal {
 /// The smallest terminal the layout fits; below it the screen says so.
 inline constexpr int kMinCols = 80;
 inline constexpr int kMinRows = 24;
-/// The jump scare on the terminal: seconds its face takes to grow to the whole screen, and how
-/// long the screen flashes in inverse from the moment its panel came up.
-inline constexpr double kScareLunge = 0.15;
-inline constexpr double kScareFlash = 0.2;
 /// Seconds since the jump scare was sprung, or -1 while none is.
 double scare_time(const app::FrameModel& model);
 /// Whether a terminal of this size holds the game: it shows only that it is too small, no key
