@@ -446,8 +446,8 @@ TEST(TerminalScreen, TheJumpScareFillsTheScreen) {
         return n;
     };
     const int small = face_cells(flash);
-    p.run_for(0.25);
-    // ...then it has lunged to the whole screen.
+    p.run_for(app::scare::kFlash + 0.05);
+    // ...then it has lunged to the whole screen, and the flash is over.
     const Grid g = p.screen(80, 24);
     EXPECT_GT(face_cells(g), 2 * small) << "the face grows at the player";
     // No title bar, no button: the picture and, below it, the scream's caption and the keys.
