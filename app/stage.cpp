@@ -1,5 +1,7 @@
 #include "app/stage.hpp"
 
+#include "app/model/classroom_board.hpp"
+
 #include "platform/camera.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
@@ -72,8 +74,6 @@ void Stage::resolve(const platform::Engine& engine) {
     party_lights_ = find(names::kPartyLights);
     board_text_ = find(names::kBoardText);
     ball_ = find(names::kBall);
-    win_panel_ = find(names::kWinPanel);
-    game_over_panel_ = find(names::kGameOverPanel);
     for (int p = 1; p <= names::kPupils; ++p) {
         const auto i = static_cast<std::size_t>(p - 1);
         pupils_[i] = find(names::pupil(p));
@@ -94,21 +94,25 @@ void Stage::resolve(const platform::Engine& engine) {
         }
         confetti_.push_back(burst);
     }
+    // The bubbles are the classroom's own, as its controller's lists hold them.
     groups_.clear();
-    for (int q = 1; q <= kQuestions; ++q) {
-        const Handle<GameObject> group = find(names::bubbles(q));
-        const GameObject* g = group.get();
-        if (g == nullptr) {
+    const ClassroomBoard board = ClassroomBoard::read(engine);
+    for (std::size_t q = 0; q < ClassroomBoard::kQuestions; ++q) {
+        if (!board.groups[q].exists()) {
             continue;
         }
-        StageGroup row{q, group, {}};
-        int number = 0;
-        for (GameObject* b : g->children()) {
-            row.bubbles.push_back({q, ++number, Handle<GameObject>(b),
-                                   Handle<GameObject>(child_named(*b, names::kAnswer))});
+        const int question = static_cast<int>(q + 1);
+        StageGroup row{question, board.groups[q], {}};
+        for (std::size_t k = 0; k < ClassroomBoard::kBubbles; ++k) {
+            if (GameObject* b = board.bubbles[q][k].get()) {
+                row.bubbles.push_back({question, static_cast<int>(k + 1), Handle<GameObject>(b),
+                                       Handle<GameObject>(b->child_count() > 0 ? &b->child(0) : nullptr)});
+            }
         }
         groups_.push_back(std::move(row));
     }
+    win_panel_ = board.win_panel;
+    game_over_panel_ = board.game_over_panel;
 }
 
 bool Stage::end_panel_up() const {
