@@ -2,7 +2,7 @@
 // through, from the file or its default, must pass the check of its kind: a value the game puts
 // into a link, a share text or a web address never skips validation.
 
-#include "app/settings_file.hpp"
+#include "app/game/settings_file.hpp"
 
 #include <cstddef>
 #include <cstdint>

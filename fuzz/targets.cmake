@@ -2,5 +2,5 @@ quillon_fuzz(review_status_fuzz SOURCES review_status_fuzz.cpp
              ${PROJECT_SOURCE_DIR}/screens/review_status.cpp)
 
 find_package(tomlplusplus CONFIG REQUIRED)
-quillon_fuzz(settings_fuzz SOURCES settings_fuzz.cpp ${PROJECT_SOURCE_DIR}/app/settings_file.cpp
+quillon_fuzz(settings_fuzz SOURCES settings_fuzz.cpp ${PROJECT_SOURCE_DIR}/app/game/settings_file.cpp
              LIBS tomlplusplus::tomlplusplus)

@@ -7,7 +7,7 @@
 
 #ifdef __EMSCRIPTEN__
 
-#include "app/browser/fetch_web_client.hpp"
+#include "app/net/fetch_web_client.hpp"
 #include "app/browser/synced_prefs_store.hpp"
 #include "app/browser/synced_record_store.hpp"
 

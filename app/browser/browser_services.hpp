@@ -1,9 +1,9 @@
 #pragma once
 // What the game gets from the browser when it runs in a page: where the preferences are kept,
 // how the review status is asked for, and the settings the page's address carries. The page's
-// start-up (app/web_main.cpp) asks for each once, before the first frame.
+// start-up (app/browser/page_main.cpp) asks for each once, before the first frame.
 
-#include "app/record_store.hpp"
+#include "app/model/record_store.hpp"
 #include "platform/prefs_store.hpp"
 #include "platform/web_request.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "app/browser/browser_services.hpp"
 
-#include "app/options.hpp"
+#include "app/game/options.hpp"
 #include "platform/journal.hpp"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #pragma once
-// The page's record store: the record file (app/record_store.hpp) in the folder of the page's
+// The page's record store: the record file (app/model/record_store.hpp) in the folder of the page's
 // memory that mirrors IndexedDB, in an IndexedDB entry of its own beside the preferences', with
 // the same sync as the preferences (indexed_db_sync.hpp): a save is done only once IndexedDB
 // has confirmed it.
 
 #include "app/browser/indexed_db_sync.hpp"
-#include "app/record_store.hpp"
+#include "app/model/record_store.hpp"
 
 #include <filesystem>
 #include <string>

@@ -6,7 +6,7 @@
 //   ui        every visible image, label and button in canvas units (platform::kCanvasSize
 //             square), from the engine's one walk of the UI (platform/ui_walk.hpp), in drawing
 //             order
-//   props     the room's props, each a handle whose transform is its pose (app/stage.hpp), and
+//   props     the room's props, each a handle whose transform is its pose (app/model/stage.hpp), and
 //             the room's measures in scenes/room_geometry.hpp
 //   bubbles   the classroom's 35 answer bubbles in scene order, each with its question, answer,
 //             key number and, while on show and in view, its tap target
@@ -19,8 +19,8 @@
 // journals the same with or without it. Pointers in it hold until the next tick.
 
 #include "app/model/classroom_board.hpp"
-#include "app/round_review.hpp"
-#include "app/stage.hpp"
+#include "app/model/round_review.hpp"
+#include "app/model/stage.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
 #include "platform/ui.hpp"

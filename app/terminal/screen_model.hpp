@@ -11,7 +11,7 @@
 // face) is drawn over everything but the last two lines.
 
 #include "app/model/frame_model.hpp"
-#include "app/round_review.hpp"
+#include "app/model/round_review.hpp"
 #include "app/terminal/captions.hpp"
 #include "app/terminal/grid.hpp"
 #include "platform/handle.hpp"

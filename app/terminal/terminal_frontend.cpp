@@ -1,8 +1,8 @@
 #include "app/terminal/terminal_frontend.hpp"
 
 #include "app/terminal/captions.hpp"
-#include "app/record.hpp"
-#include "app/record_store.hpp"
+#include "app/model/record.hpp"
+#include "app/model/record_store.hpp"
 #include "app/terminal/controls.hpp"
 #include "app/terminal/scene_reading.hpp"
 #include "app/terminal/screen_model.hpp"

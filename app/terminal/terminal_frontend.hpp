@@ -13,8 +13,8 @@
 // would have. An ended-by-signal run re-raises its signal after restoring, so the shell sees it.
 
 #include "app/model/host.hpp"
-#include "app/record.hpp"
-#include "app/round_review.hpp"
+#include "app/model/record.hpp"
+#include "app/model/round_review.hpp"
 #include "platform/engine.hpp"
 
 #include <chrono>

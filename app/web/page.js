@@ -1,4 +1,4 @@
-// The page around the game (quillon.js, built from app/web_main.cpp): the canvas the game
+// The page around the game (quillon.js, built from app/browser/page_main.cpp): the canvas the game
 // draws on, the tap that starts the sound, the pause when the page is hidden or a phone is
 // held upright, the service worker that keeps the site for offline visits, and
 // window.quillon, what a test or a curious player can read of the running game.

@@ -10,7 +10,7 @@
 // describes (floor x 0…12, z -4…8; board on x = 0; windows in z = 8), and the window opening is
 // taken from where the panes stand when a classroom is first seen.
 
-#include "app/stage.hpp"
+#include "app/model/stage.hpp"
 #include "app/window/draw_list.hpp"
 #include "scenes/room_geometry.hpp"
 #include "app/window/view_math.hpp"

@@ -14,7 +14,7 @@
 // until the focus comes back.
 
 #include "app/model/command.hpp"
-#include "app/stage.hpp"
+#include "app/model/stage.hpp"
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
 #include "platform/engine.hpp"

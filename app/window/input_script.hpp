@@ -17,7 +17,7 @@
 
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
-#include "app/stage.hpp"
+#include "app/model/stage.hpp"
 #include "platform/engine.hpp"
 
 #include <optional>

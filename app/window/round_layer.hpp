@@ -14,7 +14,7 @@
 // Everything here is pure: the same state and viewport give the same boxes, so the layer is
 // tested without a window; sdl_draw paints the boxes.
 
-#include "app/round_review.hpp"
+#include "app/model/round_review.hpp"
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
 

@@ -4,7 +4,7 @@
 // outdoors shows only through the window's opening, so it is drawn clipped to where the opening
 // falls on screen (and not at all while the opening is out of view).
 
-#include "app/stage.hpp"
+#include "app/model/stage.hpp"
 #include "app/window/classroom_model.hpp"
 #include "app/window/draw_list.hpp"
 #include "app/window/sdl_draw.hpp"

@@ -5,8 +5,8 @@
 // the game; with no device the game runs silent. The device stops while the game is away (the
 // window lost its focus, the page was hidden) and carries on when it is back.
 
-#include "app/window/mixer.hpp"
-#include "app/window/sample_worker.hpp"
+#include "app/sound/mixer.hpp"
+#include "app/sound/sample_worker.hpp"
 #include "app/window/window_options.hpp"
 
 #include <SDL.h>

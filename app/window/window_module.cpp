@@ -1,7 +1,7 @@
 // quillon-window.so: the window front end as a module the game (quillon.so) loads for window runs.
 
-#include "app/module_entries.hpp"
-#include "app/options.hpp"
+#include "app/launcher/module_entries.hpp"
+#include "app/game/options.hpp"
 
 extern "C" const char* quillon_module_version() { return app::kVersion; }
 

@@ -5,8 +5,8 @@
 // page's query). The window only reads them; nothing it does writes them back.
 
 #include "app/model/host.hpp"
-#include "app/record.hpp"
-#include "app/round_review.hpp"
+#include "app/model/record.hpp"
+#include "app/model/round_review.hpp"
 #include "platform/audio_source.hpp"
 
 #include <functional>

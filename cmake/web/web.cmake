@@ -36,7 +36,7 @@ if(NOT EXISTS "${QUILLON_WEB_DEPS}/versions.stamp")
 endif()
 
 # CLI11 is headers only: the command line's parser reads the settings a page's address gives
-# (app/web_main.cpp). The include folder gets the library's own folder alone, not the whole of
+# (app/browser/page_main.cpp). The include folder gets the library's own folder alone, not the whole of
 # the machine's /usr/include.
 set(QUILLON_CLI11_HEADERS /usr/include/CLI CACHE PATH "CLI11's headers (libcli11-dev)")
 if(NOT EXISTS "${QUILLON_CLI11_HEADERS}/CLI.hpp")
@@ -47,7 +47,7 @@ file(CREATE_LINK "${QUILLON_CLI11_HEADERS}" "${CMAKE_BINARY_DIR}/web-include/CLI
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/web-include")
 
-# toml++ is headers only too: the record file is TOML (app/record_store.cpp). Without float
+# toml++ is headers only too: the record file is TOML (app/model/record_store.cpp). Without float
 # std::to_chars in emscripten's libc++, it formats floats its own way (the record has none).
 set(QUILLON_TOMLPLUSPLUS_HEADERS /usr/include/toml++ CACHE PATH "toml++'s headers (libtomlplusplus-dev)")
 if(NOT EXISTS "${QUILLON_TOMLPLUSPLUS_HEADERS}/toml.h")

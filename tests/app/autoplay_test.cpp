@@ -1,7 +1,7 @@
 // The headless autoplayer: its summaries agree with the game's own counters, it plays the
 // quizzes in turn, and its "right" and "wrong" players are what they say.
 
-#include "app/autoplay.hpp"
+#include "app/model/autoplay.hpp"
 #include "classroom/gmanager.hpp"
 #include "platform/engine.hpp"
 #include "platform/prefs_store.hpp"

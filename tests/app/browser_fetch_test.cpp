@@ -2,8 +2,8 @@
 // client would, the native client's URL rules and limits hold, a request given up is aborted on
 // the next poll, and dropping the client aborts every fetch still out.
 
-#include "app/browser/fetch_web_client.hpp"
-#include "app/curl_web_client.hpp"
+#include "app/net/fetch_web_client.hpp"
+#include "app/net/curl_web_client.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

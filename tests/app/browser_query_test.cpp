@@ -4,7 +4,7 @@
 
 #include "app/browser/browser_services.hpp"
 #include "app/browser/query_settings.hpp"
-#include "app/options.hpp"
+#include "app/game/options.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

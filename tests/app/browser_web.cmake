@@ -10,7 +10,7 @@ quillon_test(NAME browser_services_test
     ${PROJECT_SOURCE_DIR}/app/browser/indexed_db_sync.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/synced_prefs_store.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/synced_record_store.cpp
-    ${PROJECT_SOURCE_DIR}/app/browser/fetch_web_client.cpp
-    ${PROJECT_SOURCE_DIR}/app/options.cpp
-    ${PROJECT_SOURCE_DIR}/app/autoplay.cpp
-  LIBS quillon_window_core scenes quillon_stage CLI11::CLI11 GTest::gmock)
+    ${PROJECT_SOURCE_DIR}/app/net/fetch_web_client.cpp
+    ${PROJECT_SOURCE_DIR}/app/game/options.cpp
+    ${PROJECT_SOURCE_DIR}/app/model/autoplay.cpp
+  LIBS quillon_window_core scenes quillon_model CLI11::CLI11 GTest::gmock)

@@ -10,7 +10,7 @@
 // libcurl's steps" below): it passes every call through, and holds a worker only when a test
 // asks it to.
 
-#include "app/curl_web_client.hpp"
+#include "app/net/curl_web_client.hpp"
 #include "tests/app/loopback_server.hpp"
 
 #include "platform/web_request.hpp"

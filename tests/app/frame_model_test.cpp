@@ -3,7 +3,7 @@
 // bubble at the centre of the target the model gives it (a tap on the picture that the engine
 // picks through its camera), and checks the model against the journal after every frame.
 
-#include "app/autoplay.hpp"
+#include "app/model/autoplay.hpp"
 #include "app/model/frame_model.hpp"
 #include "app/model/host.hpp"
 #include "app/model/input_router.hpp"

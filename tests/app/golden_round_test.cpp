@@ -4,8 +4,8 @@
 // journal, and writes it next to the build; if the change is meant, copy that file over the
 // kept one (the failure message gives the command) and review the diff like code.
 
-#include "app/autoplay.hpp"
-#include "app/render_audio.hpp"
+#include "app/model/autoplay.hpp"
+#include "app/sound/render_audio.hpp"
 #include "platform/engine.hpp"
 #include "platform/journal.hpp"
 #include "platform/prefs_store.hpp"

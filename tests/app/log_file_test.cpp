@@ -1,7 +1,7 @@
 // The player's log file: where it lives, and that it stays bounded without losing the newest
 // lines or ever splitting one.
 
-#include "app/log_file.hpp"
+#include "app/game/log_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The command line: good flags give options, help and version exit 0 with their text, and any
 // bad flag or value is one line naming it with exit status 2.
 
-#include "app/options.hpp"
+#include "app/game/options.hpp"
 
 #include <gtest/gtest.h>
 

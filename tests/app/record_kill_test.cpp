@@ -3,9 +3,9 @@
 // moments; after every kill the record read back must be whole: the rounds of one save, never
 // some counts of one save and some of the next, never fewer rounds than already seen.
 
-#include "app/record.hpp"
-#include "app/record_store.hpp"
-#include "app/round_review.hpp"
+#include "app/model/record.hpp"
+#include "app/model/record_store.hpp"
+#include "app/model/round_review.hpp"
 #include "platform/prefs_store.hpp"
 #include "tests/temp_folder.hpp"
 

@@ -4,8 +4,8 @@
 // record file winning where both hold a quiz), and --stats reading every file as the game does,
 // without blocking and without changing anything.
 
-#include "app/record.hpp"
-#include "app/record_store.hpp"
+#include "app/model/record.hpp"
+#include "app/model/record_store.hpp"
 #include "platform/prefs_store.hpp"
 #include "tests/temp_folder.hpp"
 

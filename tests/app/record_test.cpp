@@ -2,10 +2,10 @@
 // file of its own and leaves the preferences their own keys, and --stats prints it for people
 // and for tools. (The record file itself: record_store_test.cpp.)
 
-#include "app/autoplay.hpp"
-#include "app/record.hpp"
-#include "app/record_store.hpp"
-#include "app/round_review.hpp"
+#include "app/model/autoplay.hpp"
+#include "app/model/record.hpp"
+#include "app/model/record_store.hpp"
+#include "app/model/round_review.hpp"
 #include "platform/engine.hpp"
 #include "platform/prefs_store.hpp"
 #include "platform/random_source.hpp"

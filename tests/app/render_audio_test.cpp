@@ -3,9 +3,9 @@
 // -1 dBTP), the same seed gives the same bytes, the file is as long as the run in engine time,
 // and a file that cannot be written is one clear line, status 2, and nothing left behind.
 
-#include "app/front_ends.hpp"
-#include "app/options.hpp"
-#include "app/render_audio.hpp"
+#include "app/game/front_ends.hpp"
+#include "app/game/options.hpp"
+#include "app/sound/render_audio.hpp"
 #include "scenes/loudness.hpp"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // named until the skip, wherever the fill put it; the review's rows are what the journal says
 // happened; and watching a round changes nothing in it.
 
-#include "app/autoplay.hpp"
-#include "app/record.hpp"
-#include "app/record_store.hpp"
-#include "app/round_review.hpp"
+#include "app/model/autoplay.hpp"
+#include "app/model/record.hpp"
+#include "app/model/record_store.hpp"
+#include "app/model/round_review.hpp"
 #include "scenes/scene_names.hpp"
 #include "tests/scenes/classroom_fixture.hpp"
 

@@ -3,9 +3,9 @@
 // with a loopback host; a broken or missing file is quiet or loud depending on whether the
 // player named it with --config.
 
-#include "app/front_ends.hpp"
-#include "app/options.hpp"
-#include "app/settings_file.hpp"
+#include "app/game/front_ends.hpp"
+#include "app/game/options.hpp"
+#include "app/game/settings_file.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

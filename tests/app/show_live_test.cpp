@@ -8,7 +8,7 @@
 // fixed frame, with a millisecond's sleep between frames, until the expected lines arrive or a
 // bound of a few seconds passes. Each case prints its wall time.
 
-#include "app/curl_web_client.hpp"
+#include "app/net/curl_web_client.hpp"
 #include "tests/app/loopback_server.hpp"
 
 #include "platform/engine.hpp"

@@ -2,8 +2,8 @@
 // that go dark with their scene and come back after the next update, and the bubbles on show
 // with the place and the answer each shows.
 
-#include "app/round_review.hpp"
-#include "app/stage.hpp"
+#include "app/model/round_review.hpp"
+#include "app/model/stage.hpp"
 #include "classroom/gmanager.hpp"
 #include "platform/journal.hpp"
 #include "platform/ui.hpp"

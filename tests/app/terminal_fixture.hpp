@@ -6,7 +6,7 @@
 
 #include "app/model/frame_model.hpp"
 #include "app/model/input_router.hpp"
-#include "app/round_review.hpp"
+#include "app/model/round_review.hpp"
 #include "app/terminal/captions.hpp"
 #include "app/terminal/controls.hpp"
 #include "app/terminal/scene_reading.hpp"

@@ -7,8 +7,8 @@
 // The signals run in a forked child that shares the test's pseudo-terminal: it dies of its
 // signal, and the test then reads the terminal's modes and what was written to it.
 
-#include "app/autoplay.hpp"
-#include "app/round_review.hpp"
+#include "app/model/autoplay.hpp"
+#include "app/model/round_review.hpp"
 #include "app/terminal/terminal_frontend.hpp"
 #include "platform/bullet_world.hpp"
 #include "platform/engine.hpp"

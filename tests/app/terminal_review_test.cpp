@@ -4,9 +4,9 @@
 // Esc (Back) takes them away again, the game's keys held meanwhile; and the main menu shows the
 // record.
 
-#include "app/record.hpp"
-#include "app/record_store.hpp"
-#include "app/round_review.hpp"
+#include "app/model/record.hpp"
+#include "app/model/record_store.hpp"
+#include "app/model/round_review.hpp"
 #include "app/terminal/controls.hpp"
 #include "app/terminal/screen_model.hpp"
 #include "tests/app/terminal_fixture.hpp"

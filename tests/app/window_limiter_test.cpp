@@ -2,7 +2,7 @@
 // is met by a gain that ramps down over the look-ahead (no sample over the ceiling, true peak
 // included, and no step in the gain), then recovers with its release time.
 
-#include "app/window/limiter.hpp"
+#include "app/sound/limiter.hpp"
 #include "scenes/audio_synth.hpp"
 #include "scenes/loudness.hpp"
 

@@ -5,7 +5,7 @@
 // many loud clips play at once, the true peak stays under the limiter's ceiling, while a quiet
 // mix passes untouched but for the master gain.
 
-#include "app/window/mixer.hpp"
+#include "app/sound/mixer.hpp"
 #include "platform/audio_source.hpp"
 #include "platform/engine.hpp"
 #include "scenes/audio_synth.hpp"

@@ -3,7 +3,7 @@
 // one line and status 2 like every other flag, as is a window's flag on another front end. And
 // the renderer the display's kind chooses.
 
-#include "app/options.hpp"
+#include "app/game/options.hpp"
 #include "app/window/renderer_choice.hpp"
 
 #include <gtest/gtest.h>

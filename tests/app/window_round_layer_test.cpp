@@ -5,8 +5,8 @@
 
 #include "window_fixture.hpp"
 
-#include "app/record.hpp"
-#include "app/round_review.hpp"
+#include "app/model/record.hpp"
+#include "app/model/round_review.hpp"
 #include "app/window/round_layer.hpp"
 
 #include <gtest/gtest.h>

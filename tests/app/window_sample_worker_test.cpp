@@ -2,8 +2,8 @@
 // it was asked for earlier, each clip once; and a voice whose samples are not made yet keeps
 // the game's time in silence, then is heard from where it has got to.
 
-#include "app/window/mixer.hpp"
-#include "app/window/sample_worker.hpp"
+#include "app/sound/mixer.hpp"
+#include "app/sound/sample_worker.hpp"
 #include "platform/audio_source.hpp"
 #include "platform/engine.hpp"
 

@@ -1,0 +1,243 @@
+#include "app/model/record.hpp"
+
+#include "app/model/record_store.hpp"
+
+#include "platform/journal.hpp"
+
+#include "quiz/countries_quiz.hpp"
+#include "quiz/geography_quiz.hpp"
+#include "quiz/math_quiz.hpp"
+#include "quiz/quiz_base.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+struct QuizEntry {
+    std::string_view name;  ///< in keys, --stats and the review
+    std::string_view title; ///< on the menu line
+    std::vector<std::string_view> (*bank)();
+};
+
+const std::vector<QuizEntry>& quizzes() {
+    static const std::vector<QuizEntry> kQuizzes = {
+        {"math", "Math", &game::MathQuiz::bank_questions},
+        {"capitals", "Capitals", &game::GeographyQuiz::bank_questions},
+        {"countries", "Countries", &game::CountriesQuiz::bank_questions},
+    };
+    return kQuizzes;
+}
+
+/// One more, stopping at the largest count a preferences file holds.
+int plus(int count, int more) {
+    return count > std::numeric_limits<int>::max() - more ? std::numeric_limits<int>::max()
+                                                          : count + more;
+}
+
+int misses(const QuestionTally& t) { return std::max(0, t.asked - t.right); }
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+                out += buf;
+            } else {
+                out += c; // UTF-8 is valid JSON as it stands
+            }
+        }
+    }
+    return out + '"';
+}
+
+} // namespace
+
+const std::vector<std::string_view>& quiz_names() {
+    static const std::vector<std::string_view> kNames = [] {
+        std::vector<std::string_view> names;
+        for (const QuizEntry& q : quizzes()) {
+            names.push_back(q.name);
+        }
+        return names;
+    }();
+    return kNames;
+}
+
+std::string_view quiz_of(std::string_view question) {
+    for (const QuizEntry& q : quizzes()) {
+        const auto bank = q.bank();
+        if (std::find(bank.begin(), bank.end(), question) != bank.end()) {
+            return q.name;
+        }
+    }
+    return {};
+}
+
+std::vector<std::string_view> bank_of(std::string_view quiz) {
+    for (const QuizEntry& q : quizzes()) {
+        if (q.name == quiz) {
+            return q.bank();
+        }
+    }
+    return {};
+}
+
+std::string question_id(std::string_view question) {
+    std::uint32_t hash = 2166136261u; // FNV-1a, 32 bits
+    for (const char c : question) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    char out[9];
+    std::snprintf(out, sizeof out, "%08x", static_cast<unsigned>(hash));
+    return out;
+}
+
+Record empty_record() {
+    Record record;
+    for (const QuizEntry& q : quizzes()) {
+        record[std::string(q.name)] = {};
+    }
+    return record;
+}
+
+void add_round(Record& record, const RoundReview& round) {
+    const auto found = record.find(round.quiz);
+    if (round.quiz.empty() || found == record.end()) {
+        return;
+    }
+    QuizRecord& r = found->second;
+    r.played = plus(r.played, 1);
+    r.best_score = std::max(r.best_score, round.score());
+    if (round.won()) {
+        r.won = plus(r.won, 1);
+        r.streak = plus(r.streak, 1);
+        r.best_streak = std::max(r.best_streak, r.streak);
+    } else {
+        r.streak = 0;
+    }
+    for (const ReviewRow& row : round.rows) {
+        QuestionTally& t = r.questions[row.question];
+        t.asked = plus(t.asked, 1);
+        t.right = plus(t.right, row.correct ? 1 : 0);
+    }
+}
+
+bool keep_round(RecordStore& store, const RoundReview& round) {
+    const auto found = store.record().find(round.quiz);
+    if (round.quiz.empty() || found == store.record().end() || bank_of(round.quiz).empty()) {
+        return true; // nothing of ours to keep
+    }
+    // Only the round's own quiz changes: the others stay as they are.
+    Record record{{found->first, found->second}};
+    add_round(record, round);
+    store.set_quiz(round.quiz, record.begin()->second);
+    return store.save();
+}
+
+void keep_records(RoundWatch& watch, RecordStore& store) {
+    watch.on_round_end([&store](const RoundReview& round) { keep_round(store, round); });
+}
+
+std::vector<std::string> menu_lines(const Record& record) {
+    std::vector<std::string> lines;
+    for (const QuizEntry& q : quizzes()) {
+        const auto found = record.find(q.name);
+        const QuizRecord r = found != record.end() ? found->second : QuizRecord{};
+        std::string line(q.title);
+        if (r.played == 0) {
+            line += ": not played yet";
+        } else {
+            line += ": " + std::to_string(r.played) + " played, " + std::to_string(r.won) +
+                    " won, best " + std::to_string(r.best_score) + "/" +
+                    std::to_string(game::kQuestionsPerRound) + ", streak " +
+                    std::to_string(r.streak) + " (best " + std::to_string(r.best_streak) + ")";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string format_stats(const Record& record) {
+    const std::vector<std::string> menu = menu_lines(record);
+    std::string out;
+    std::size_t k = 0;
+    for (const QuizEntry& q : quizzes()) {
+        out += menu[k++] + "\n";
+        const auto found = record.find(q.name);
+        if (found == record.end()) {
+            continue;
+        }
+        std::vector<std::pair<std::string, QuestionTally>> asked(found->second.questions.begin(),
+                                                                 found->second.questions.end());
+        // Most missed first, then most asked; ties keep the order of the texts.
+        std::stable_sort(asked.begin(), asked.end(), [](const auto& a, const auto& b) {
+            if (misses(a.second) != misses(b.second)) {
+                return misses(a.second) > misses(b.second);
+            }
+            return a.second.asked > b.second.asked;
+        });
+        for (const auto& [question, t] : asked) {
+            out += "  missed " + std::to_string(misses(t)) + " of " + std::to_string(t.asked) +
+                   ": " + platform::quoted(question) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string format_stats_json(const Record& record) {
+    std::string out = "{\"quizzes\":[";
+    bool first_quiz = true;
+    for (const QuizEntry& q : quizzes()) {
+        const auto found = record.find(q.name);
+        const QuizRecord r = found != record.end() ? found->second : QuizRecord{};
+        out += first_quiz ? "" : ",";
+        first_quiz = false;
+        out += "{\"quiz\":" + json_string(q.name) + ",\"played\":" + std::to_string(r.played) +
+               ",\"won\":" + std::to_string(r.won) + ",\"best_score\":" +
+               std::to_string(r.best_score) + ",\"streak\":" + std::to_string(r.streak) +
+               ",\"best_streak\":" + std::to_string(r.best_streak) + ",\"questions\":[";
+        bool first_question = true;
+        for (const std::string_view question : q.bank()) {
+            const auto t = r.questions.find(std::string(question));
+            if (t == r.questions.end()) {
+                continue;
+            }
+            out += first_question ? "" : ",";
+            first_question = false;
+            out += "{\"question\":" + json_string(question) + ",\"asked\":" +
+                   std::to_string(t->second.asked) + ",\"right\":" +
+                   std::to_string(t->second.right) + "}";
+        }
+        out += "]}";
+    }
+    return out + "]}\n";
+}
+
+int print_stats(const std::filesystem::path& prefs, const std::filesystem::path& record, bool json) {
+    Record kept;
+    try {
+        kept = read_record_for_stats(prefs, record);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "quillon: %s\n", e.what());
+        return 1;
+    }
+    const std::string text = json ? format_stats_json(kept) : format_stats(kept);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
+} // namespace app

@@ -1,0 +1,265 @@
+#include "app/sound/mixer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace window {
+
+namespace {
+
+constexpr std::size_t kBlock = 512; // frames mixed at a time
+/// The widest kernel the resampler makes.
+constexpr int kMaxTaps = 128;
+
+float from_db(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
+
+/// Moves `value` towards `target` by at most `step`.
+float approach(float value, float target, float step) {
+    if (value < target) {
+        return std::min(value + step, target);
+    }
+    return std::max(value - step, target);
+}
+
+} // namespace
+
+Mixer::Mixer(int device_rate, int channels)
+    : mono_(kBlock), rate_(std::max(device_rate, 1)), channels_(std::max(channels, 1)),
+      limiter_(rate_, kMasterLimiter), master_(from_db(kMasterGain)) {
+    voices_.reserve(64);
+}
+
+void Mixer::set_format(int device_rate, int channels) {
+    std::lock_guard lock(mutex_);
+    rate_ = std::max(device_rate, 1);
+    channels_ = std::max(channels, 1);
+    limiter_.reset(rate_);
+    resamplers_.clear();
+    for (Voice& v : voices_) {
+        v.step = static_cast<double>(v.clip->sample_rate) / rate_;
+        v.resampler = resampler_for(v.clip->sample_rate);
+    }
+}
+
+void Mixer::set_levels(const AudioLevels& levels) {
+    std::lock_guard lock(mutex_);
+    levels_ = levels;
+    levels_.music = std::clamp(levels.music, 0.0f, 1.0f);
+    levels_.effects = std::clamp(levels.effects, 0.0f, 1.0f);
+}
+
+AudioLevels Mixer::levels() const {
+    std::lock_guard lock(mutex_);
+    return levels_;
+}
+
+std::shared_ptr<const Resampler> Mixer::resampler_for(int source_rate) {
+    if (source_rate == rate_) {
+        return nullptr; // read sample by sample, untouched
+    }
+    for (const auto& r : resamplers_) {
+        if (r->source_rate() == source_rate) {
+            return r;
+        }
+    }
+    resamplers_.push_back(std::make_shared<const Resampler>(source_rate, rate_));
+    return resamplers_.back();
+}
+
+float Mixer::target_gain(const Voice& v) const {
+    if (levels_.mute) {
+        return 0.0f;
+    }
+    return v.volume * (v.music ? levels_.music : levels_.effects);
+}
+
+void Mixer::begin_stop(Voice& v) {
+    v.stopping = true;
+    v.source = nullptr;
+}
+
+void Mixer::started(const platform::AudioSource& source) {
+    const auto& clip = source.clip();
+    if (!clip || !clip->samples.any() || clip->sample_rate <= 0) {
+        return; // nothing to hear: a clip without samples only counts time
+    }
+    // The table is built, the first time, before the device's thread is kept waiting: only the
+    // main thread touches the list of tables.
+    std::shared_ptr<const Resampler> resampler = resampler_for(clip->sample_rate);
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_) {
+        if (v.source == &source) {
+            begin_stop(v); // playing again: the old pass ramps out under the new one
+        }
+    }
+    Voice v;
+    v.source = &source;
+    v.clip = clip;
+    v.resampler = std::move(resampler);
+    v.step = static_cast<double>(clip->sample_rate) / rate_;
+    v.volume = source.volume();
+    v.music = source.music();
+    v.loop = source.loop();
+    v.gain = target_gain(v); // a start is the clip's own attack, not a ramp
+    voices_.push_back(std::move(v));
+}
+
+void Mixer::stopped(const platform::AudioSource& source) {
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_) {
+        if (v.source == &source) {
+            begin_stop(v);
+        }
+    }
+}
+
+void Mixer::volume_changed(const platform::AudioSource& source) {
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_) {
+        if (v.source == &source) {
+            v.volume = source.volume();
+        }
+    }
+}
+
+std::size_t Mixer::voice_count() const {
+    std::lock_guard lock(mutex_);
+    return voices_.size();
+}
+
+void Mixer::clear() {
+    std::lock_guard lock(mutex_);
+    voices_.clear();
+}
+
+void Mixer::stop_all() {
+    std::lock_guard lock(mutex_);
+    for (Voice& v : voices_) {
+        begin_stop(v);
+    }
+}
+
+std::size_t Mixer::latency() const {
+    std::lock_guard lock(mutex_);
+    return limiter_.latency();
+}
+
+void Mixer::update_ducking() {
+    // Newest last: a music voice is ducked while any music voice started after it still plays.
+    const float ducked = from_db(kDuckDepth);
+    bool newer_music = false;
+    for (auto it = voices_.rbegin(); it != voices_.rend(); ++it) {
+        it->duck_target = newer_music && it->music ? ducked : 1.0f;
+        if (it->music && !it->stopping && it->volume > 0.0f) {
+            newer_music = true;
+        }
+    }
+}
+
+float Mixer::sample_at(const Voice& v, const std::vector<float>& s) const {
+    if (!v.resampler) {
+        return s[v.index];
+    }
+    const int taps = v.resampler->taps();
+    const auto n = static_cast<std::ptrdiff_t>(s.size());
+    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(v.index) - (taps / 2 - 1);
+    if (start >= 0 && start + taps <= n) {
+        return v.resampler->read(s.data() + start, v.fraction);
+    }
+    // At an edge: a one-shot has silence either side, a loop its other end (once it has been
+    // round; before its first pass there was nothing).
+    float window[kMaxTaps];
+    for (int k = 0; k < taps; ++k) {
+        std::ptrdiff_t j = start + k;
+        if (v.loop && (j >= n || (j < 0 && v.wrapped))) {
+            j = ((j % n) + n) % n;
+        }
+        window[k] = j >= 0 && j < n ? s[static_cast<std::size_t>(j)] : 0.0f;
+    }
+    return v.resampler->read(window, v.fraction);
+}
+
+bool Mixer::render(Voice& v, std::span<float> mono) const {
+    const std::vector<float>* made = v.clip->samples.ready();
+    if (made == nullptr || made->empty()) {
+        // Not synthesized yet: the voice runs on in silence, so it is heard in step with the
+        // game once its samples arrive (and ends when it would have). A stop ends it at once:
+        // there is nothing to ramp out.
+        const std::size_t frames = v.clip->frame_count();
+        if (v.stopping || frames == 0) {
+            return false;
+        }
+        const double next = v.fraction + v.step * static_cast<double>(mono.size());
+        const double whole = std::floor(next);
+        v.index += static_cast<std::size_t>(whole);
+        v.fraction = next - whole;
+        if (v.index >= frames && v.loop) {
+            v.index %= frames;
+            v.wrapped = true;
+        }
+        return v.loop || v.index < frames;
+    }
+    const std::vector<float>& s = *made;
+    const std::size_t n = s.size();
+    const float target = target_gain(v);
+    const auto rate = static_cast<float>(rate_);
+    const float volume_step = 1.0f / (static_cast<float>(kVolumeRamp) * rate);
+    const float duck_span = 1.0f - from_db(kDuckDepth);
+    const float duck_step =
+        duck_span / (static_cast<float>(v.duck_target < v.duck ? kDuckDown : kDuckUp) * rate);
+    const float fade_step = 1.0f / (static_cast<float>(kStopRamp) * rate);
+    for (float& out : mono) {
+        if (v.index >= n) {
+            if (!v.loop) {
+                return false;
+            }
+            v.index %= n;
+            v.wrapped = true;
+        }
+        if (v.stopping) {
+            v.fade -= fade_step;
+            if (v.fade <= 0.0f) {
+                return false;
+            }
+        }
+        v.gain = approach(v.gain, target, volume_step);
+        v.duck = approach(v.duck, v.duck_target, duck_step);
+        // The fade follows an S-curve: no corner where it begins or ends, so no click of its own.
+        const float fade = v.fade * v.fade * (3.0f - 2.0f * v.fade);
+        out += sample_at(v, s) * v.gain * v.duck * fade;
+        const double next = v.fraction + v.step;
+        const double whole = std::floor(next);
+        v.index += static_cast<std::size_t>(whole);
+        v.fraction = next - whole;
+    }
+    return v.loop || v.index < n;
+}
+
+void Mixer::mix(std::span<float> out) {
+    std::lock_guard lock(mutex_);
+    const auto channels = static_cast<std::size_t>(channels_);
+    const std::size_t frames = out.size() / channels;
+    for (std::size_t done = 0; done < frames; done += kBlock) {
+        const std::size_t count = std::min(kBlock, frames - done);
+        const std::span<float> mono(mono_.data(), count);
+        std::fill(mono.begin(), mono.end(), 0.0f);
+        update_ducking();
+        // Muted voices still run on, so they end when they would have been heard to end.
+        for (std::size_t k = 0; k < voices_.size();) {
+            if (render(voices_[k], mono)) {
+                ++k;
+            } else {
+                voices_.erase(voices_.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+        }
+        for (std::size_t f = 0; f < count; ++f) {
+            const float y = limiter_.process(mono[f] * master_);
+            for (std::size_t c = 0; c < channels; ++c) {
+                out[(done + f) * channels + c] = y;
+            }
+        }
+    }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(frames * channels), out.end(), 0.0f);
+}
+
+} // namespace window
