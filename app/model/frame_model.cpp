@@ -59,6 +59,20 @@ std::optional<platform::UiRect> target_of(const GameObject& bubble, const platfo
 
 } // namespace
 
+const std::vector<platform::UiPiece>& FrameModel::ui() const {
+    if (!ui_walked_) {
+        ui_.clear();
+        if (engine_ != nullptr) {
+            platform::walk_ui(engine_->roots(), [this](const platform::UiPiece& piece) {
+                ui_.push_back(piece);
+                return false;
+            });
+        }
+        ui_walked_ = true;
+    }
+    return ui_;
+}
+
 std::vector<const ModelBubble*> FrameModel::bubbles_on_show() const {
     std::vector<const ModelBubble*> out;
     for (const ModelBubble& b : bubbles) {
@@ -97,7 +111,7 @@ const ModelBubble* FrameModel::bubble(int question, int place) const {
 }
 
 const platform::UiPiece* FrameModel::button_at(float x, float y) const {
-    for (auto it = ui.rbegin(); it != ui.rend(); ++it) {
+    for (auto it = ui().rbegin(); it != ui().rend(); ++it) {
         if (it->kind == platform::UiPiece::Kind::Button && platform::canvas_contains(it->rect, x, y)) {
             return &*it;
         }
@@ -106,7 +120,7 @@ const platform::UiPiece* FrameModel::button_at(float x, float y) const {
 }
 
 const platform::UiPiece* FrameModel::button_named(std::string_view name) const {
-    for (const platform::UiPiece& piece : ui) {
+    for (const platform::UiPiece& piece : ui()) {
         if (piece.kind == platform::UiPiece::Kind::Button && piece.object->name() == name) {
             return &piece;
         }
@@ -115,7 +129,7 @@ const platform::UiPiece* FrameModel::button_named(std::string_view name) const {
 }
 
 bool FrameModel::fully_shown(std::string_view name) const {
-    for (const platform::UiPiece& piece : ui) {
+    for (const platform::UiPiece& piece : ui()) {
         if (piece.object->name() == name) {
             return piece.scale >= kFullyShown;
         }
@@ -195,11 +209,8 @@ void FrameModelBuilder::build() const {
     m.time = engine_.time();
     m.frame = engine_.frame();
     m.scene_loads = engine_.scene_loads();
-    m.ui.clear();
-    platform::walk_ui(engine_.roots(), [&](const platform::UiPiece& piece) {
-        m.ui.push_back(piece);
-        return false;
-    });
+    m.engine_ = &engine_;
+    m.ui_walked_ = false;
     const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
     m.camera = cameras.empty() ? nullptr : cameras.back();
 

@@ -93,7 +93,9 @@ struct Moments {
 
 class FrameModel {
 public:
-    std::vector<platform::UiPiece> ui;
+    /// The visible UI, in drawing order. Walked the first time it is asked for in a frame: a
+    /// headless player that only watches the moments never pays for it.
+    const std::vector<platform::UiPiece>& ui() const;
     std::vector<ModelBubble> bubbles; ///< question then place order; empty outside the classroom
     const platform::Camera* camera = nullptr;
     Moments moments;
@@ -126,6 +128,9 @@ public:
 private:
     friend class FrameModelBuilder;
     const Stage* props_ = nullptr;
+    const platform::Engine* engine_ = nullptr;
+    mutable std::vector<platform::UiPiece> ui_;
+    mutable bool ui_walked_ = false;
 };
 
 /// Builds the model of each frame, once, the first time it is read after the frame's tick (a

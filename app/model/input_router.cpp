@@ -11,7 +11,7 @@ using Result = InputRouter::Result;
 
 /// The topmost visible button that goes back: the pause key's or a Back's.
 platform::Button* back_button(const FrameModel& model) {
-    for (auto it = model.ui.rbegin(); it != model.ui.rend(); ++it) {
+    for (auto it = model.ui().rbegin(); it != model.ui().rend(); ++it) {
         if (platform::Button* b = it->button();
             b != nullptr && (b->hotkey() == kPauseKey || b->hotkey() == kBackKey)) {
             return b;

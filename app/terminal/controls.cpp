@@ -58,7 +58,7 @@ std::vector<Control> visible_controls(const app::FrameModel& model) {
     }
     std::vector<const platform::UiPiece*> buttons;
     int top = 0;
-    for (const platform::UiPiece& piece : model.ui) {
+    for (const platform::UiPiece& piece : model.ui()) {
         top = std::max(top, piece.layer);
         if (piece.kind == platform::UiPiece::Kind::Button) {
             buttons.push_back(&piece);

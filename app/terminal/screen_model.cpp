@@ -220,7 +220,7 @@ public:
 
     /// The model's UI, in its drawing order.
     void canvas(const app::FrameModel& model) {
-        for (const platform::UiPiece& piece : model.ui) {
+        for (const platform::UiPiece& piece : model.ui()) {
             const Box b = to_cells(piece.rect, l_);
             if (const platform::UIImage* image = piece.image()) {
                 draw_image(*image, piece.rect, b);

@@ -349,7 +349,7 @@ void WindowSession::prepare_texts() {
                   static_cast<float>(options_.width) / static_cast<float>(options_.height));
     const app::FrameModel& model = models_.model();
     std::vector<UiItem> ui;
-    ui_items(model.ui, viewport, ui);
+    ui_items(model.ui(), viewport, ui);
     prepare_ui(ui, *texts_.text);
     const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
     if (!cameras.empty()) {
@@ -573,7 +573,7 @@ void WindowSession::frame_picture(bool draw) {
     if (!cameras.empty()) {
         view_ = make_view(*cameras.back(), shaken);
     }
-    ui_items(models_.model().ui, shaken, ui_); // what input is matched against, drawn or not
+    ui_items(models_.model().ui(), shaken, ui_); // what input is matched against, drawn or not
     if (scare.on) {
         // The face lunges at the player about the middle of the picture.
         for (UiItem& item : ui_) {
