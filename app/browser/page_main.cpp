@@ -8,15 +8,17 @@
 // page's script wraps as window.quillon: frames presented, the journal's lines, the places the
 // player can tap, and the page's own news (hidden, shown, closing).
 
-#include "app/model/autoplay.hpp"
 #include "app/browser/browser_services.hpp"
 #include "app/game/game_start.hpp"
 #include "app/game/options.hpp"
+#include "app/model/autoplay.hpp"
+#include "app/model/frame_model.hpp"
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
 #include "app/model/round_review.hpp"
 #include "app/window/window_frontend.hpp"
 #include "platform/engine.hpp"
+#include "quiz/quiz_base.hpp"
 #include "scenes/scenes.hpp"
 
 #include <emscripten.h>
@@ -35,6 +37,7 @@ struct Page {
     std::unique_ptr<window::FrameLoop> loop;
     std::vector<std::string> journal;
     int rounds = 0;
+    double round_ended_at = -1; ///< engine time of the last round's end the page has said
     bool pictured = false;
     std::string answer; ///< the text the last quillon_* call handed the page
 };
@@ -103,13 +106,6 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
     });
     PageServices services(engine);
     page.game = app::start_game(engine, options, services);
-    page.game.watch->on_round_end([&page](const app::RoundReview& round) {
-        const int score = round.score();
-        const app::RoundSummary summary{++page.rounds, round.quiz, score,
-                                        static_cast<int>(round.rows.size()) - score, round.won()};
-        std::printf("%s\n", app::format_summary(summary).c_str());
-    });
-
     page.window = options.window;
     page.window.width = width;
     page.window.height = height;
@@ -123,6 +119,14 @@ void after_frame(Page& page) {
     if (!page.pictured && page.loop->frames_presented() > 0) {
         page.pictured = true;
         page_first_picture();
+    }
+    // Each round's line, as the game ended it, in the frame it did.
+    const app::FrameModel& model = page.loop->model();
+    if (const auto& end = model.moments.round_end; end && end->at != page.round_ended_at) {
+        page.round_ended_at = end->at;
+        const app::RoundSummary summary{++page.rounds, model.quiz, end->score,
+                                        static_cast<int>(game::kQuestionsPerRound) - end->score, end->won};
+        std::printf("%s\n", app::format_summary(summary).c_str());
     }
 }
 

@@ -41,6 +41,9 @@ ClassroomBoard ClassroomBoard::read(const platform::Engine& engine) {
     ClassroomBoard board;
     if (const auto* scare = find_first<game::JumpScareManager>(engine)) {
         board.scare_panel = scare->JumpscarePanel.handle();
+        if (const platform::UIImage* face = scare->Character_JumpscareImage.handle().get()) {
+            board.scare_face = face->game_object();
+        }
     }
     game::Gmanager* g = find_first<game::Gmanager>(engine);
     if (g == nullptr) {

@@ -34,6 +34,7 @@ struct ClassroomBoard {
     std::array<std::array<Object, kBubbles>, kQuestions> bubbles{};
     Object menu_panel, lesson_panel, pause_panel, skip_panel, win_panel, game_over_panel;
     Object scare_panel; ///< the jump scare's panel, in its own scene
+    Object scare_face;  ///< the face on it that lunges at the player
 
     /// The board of the scene on show.
     static ClassroomBoard read(const platform::Engine& engine);

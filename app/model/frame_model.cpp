@@ -267,6 +267,7 @@ void FrameModelBuilder::build() const {
     mo.review_open = review_open_ != nullptr && *review_open_ && mo.review_offered;
     mo.rewards = engine_.current_scene() == scenes::scene_index::kRewards;
     mo.jump_scare_since = scare_since_;
+    mo.scare_face = board_.scare_face.get();
     mo.interstitial_since = interstitial_since_;
     m.quiz = board_.quiz();
 }

@@ -88,6 +88,7 @@ struct Moments {
     bool review_open = false;    ///< the round review is open over it
     bool rewards = false;        ///< the rewards screen
     std::optional<double> jump_scare_since; ///< engine time the scare's panel came up
+    const platform::GameObject* scare_face = nullptr; ///< the face that lunges, in the scare's scene
     std::optional<double> interstitial_since; ///< engine time of the last interstitial asked for
 };
 

@@ -28,7 +28,6 @@ inline constexpr double kShareNoteTime = 5.0; // seconds
 inline constexpr double kShakeTime = 0.18; // seconds
 
 /// The jump scare's face, which lunges at the player.
-inline constexpr std::string_view kScareFace = scenes::names::kJumpscareImage;
 
 /// The jump scare as the window plays it (app::scare's look): the face lunges from small to
 /// beyond the screen, with a white flash and a hard shake. The return still comes when the

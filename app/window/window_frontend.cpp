@@ -351,12 +351,11 @@ void WindowSession::prepare_texts() {
     std::vector<UiItem> ui;
     ui_items(model.ui(), viewport, ui);
     prepare_ui(ui, *texts_.text);
-    const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
-    if (!cameras.empty()) {
+    if (model.camera != nullptr) {
         // The 3D texts are cards of one size whatever the view; building the picture once
         // asks for every card it shows.
         const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
-        classroom_.prepare(engine_, model.props(), make_view(*cameras.back(), viewport), cards,
+        classroom_.prepare(engine_, model.props(), make_view(*model.camera, viewport), cards,
                            overlays_.particle_starts());
     }
 }
@@ -568,16 +567,15 @@ void WindowSession::frame_picture(bool draw) {
     Viewport shaken = viewport_;
     shaken.x += (shake.x + scare.shake.x) * viewport_.height;
     shaken.y += (shake.y + scare.shake.y) * viewport_.height;
-    const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
     view_.reset();
-    if (!cameras.empty()) {
-        view_ = make_view(*cameras.back(), shaken);
+    if (const platform::Camera* camera = models_.model().camera) {
+        view_ = make_view(*camera, shaken);
     }
     ui_items(models_.model().ui(), shaken, ui_); // what input is matched against, drawn or not
     if (scare.on) {
         // The face lunges at the player about the middle of the picture.
         for (UiItem& item : ui_) {
-            if (item.object->name() == kScareFace) {
+            if (item.object == models_.model().moments.scare_face) {
                 const Point2 c{shaken.x + shaken.width / 2, shaken.y + shaken.height / 2};
                 item.rect = {c.x + (item.rect.x - c.x) * scare.scale,
                              c.y + (item.rect.y - c.y) * scare.scale, item.rect.width * scare.scale,
