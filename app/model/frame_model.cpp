@@ -1,6 +1,7 @@
 #include "app/model/frame_model.hpp"
 
 #include "classroom/gmanager.hpp"
+#include "platform/audio_source.hpp"
 #include "platform/camera.hpp"
 #include "platform/physics.hpp"
 #include "platform/ui_visibility.hpp"
@@ -213,6 +214,15 @@ void FrameModelBuilder::build() const {
     m.ui_walked_ = false;
     const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
     m.camera = cameras.empty() ? nullptr : cameras.back();
+    m.music = nullptr;
+    for (const platform::AudioSource* a : engine_.audio_sources()) {
+        if (a->music() && a->live() && a->is_playing() && a->clip() &&
+            (m.music == nullptr || a->started_at() > m.music->started_at())) {
+            m.music = a;
+        }
+    }
+    const int scene = engine_.current_scene();
+    m.scene_name = scene >= 0 ? engine_.scene_name(scene) : std::string();
 
     Moments& mo = m.moments;
     mo = {};

@@ -33,6 +33,7 @@
 #include <vector>
 
 namespace platform {
+class AudioSource;
 class Camera;
 }
 
@@ -99,6 +100,9 @@ public:
     const std::vector<platform::UiPiece>& ui() const;
     std::vector<ModelBubble> bubbles; ///< question then place order; empty outside the classroom
     const platform::Camera* camera = nullptr;
+    /// The music heard now: of the music sources playing, the one started last; null for none.
+    const platform::AudioSource* music = nullptr;
+    std::string scene_name; ///< the scene on show, "" before the first
     Moments moments;
     /// The round's quiz, from the quiz the classroom drew it from: "math", "capitals",
     /// "countries"; "" before one is chosen.

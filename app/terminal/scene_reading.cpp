@@ -182,20 +182,9 @@ bool any_confetti(const app::Stage& stage) {
 
 } // namespace
 
-std::string tune_heard(const platform::Engine& engine) {
-    const platform::AudioSource* latest = nullptr;
-    for (const platform::AudioSource* a : engine.audio_sources()) {
-        if (a->music() && a->live() && a->is_playing() && a->clip() &&
-            (latest == nullptr || a->started_at() > latest->started_at())) {
-            latest = a;
-        }
-    }
-    return latest ? Captions::sound_caption(latest->clip()->name, latest->game_object().name()) : "";
-}
-
-std::string scene_on_show(const platform::Engine& engine) {
-    const int scene = engine.current_scene();
-    return scene >= 0 ? engine.scene_name(scene) : std::string();
+std::string tune_heard(const app::FrameModel& model) {
+    const platform::AudioSource* music = model.music;
+    return music != nullptr ? Captions::sound_caption(music->clip()->name, music->game_object().name()) : "";
 }
 
 std::string teacher_line(std::string_view state, std::string_view sub) {

@@ -54,11 +54,8 @@ struct SceneReading {
 /// `scene` names a view that no classroom camera names (the rewards, the scare).
 SceneReading read_scene(const app::FrameModel& model, float aspect, const std::string& scene);
 
-/// What the screen tells beside the model, read from the engine itself: the tune heard (of the
-/// music playing, the one started last) as its caption, "" for none; and the name of the scene
-/// on show, "" before the first.
-std::string tune_heard(const platform::Engine& engine);
-std::string scene_on_show(const platform::Engine& engine);
+/// The tune the model says is heard, as its caption; "" for none.
+std::string tune_heard(const app::FrameModel& model);
 
 /// What the teacher's animator state reads as (dancing → "Quillon dances"); `sub` is the state of
 /// the body's animator, which tells the round's end.

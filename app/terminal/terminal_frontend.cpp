@@ -548,8 +548,8 @@ struct TerminalHost::State {
             state.review = options.watch->last_round();
         }
         state.record = &record;
-        state.music = tune_heard(engine);
-        state.scene = scene_on_show(engine);
+        state.music = tune_heard(model);
+        state.scene = model.scene_name;
         screen->paint(render(model, captions, state), everything);
         everything = false;
     }

@@ -157,8 +157,8 @@ public:
         terminal::ScreenState s{cols, rows, color, keys.focus(controls()), keys.asking_to_quit()};
         s.review = model().moments.review_open ? watch.last_round() : nullptr;
         s.record = record;
-        s.music = terminal::tune_heard(engine);
-        s.scene = terminal::scene_on_show(engine);
+        s.music = terminal::tune_heard(model());
+        s.scene = model().scene_name;
         return terminal::render(model(), captions, s);
     }
 };
