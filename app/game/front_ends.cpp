@@ -233,6 +233,26 @@ public:
     OnScreenAutoplay(platform::Engine& engine, AutoplayOptions play) : engine_(engine), play_(std::move(play)) {
         play_.paced = true;
     }
+    /// Runs a front end, handing it the autoplayer when the run has one (`play` is run with
+    /// the source, or null); the round lines, and the line of a stuck autoplayer, come out once
+    /// the front end has given the screen back.
+    int run(bool autoplay, const std::function<int(InputSource*)>& play) {
+        int status = 0;
+        try {
+            status = play(autoplay ? &source() : nullptr);
+        } catch (const AutoplayStuck& e) {
+            lines_.push_back(std::string("quillon: ") + e.what());
+            status = 1;
+        }
+        for (const std::string& line : lines_) {
+            std::FILE* to = line.rfind("quillon: ", 0) == 0 ? stderr : stdout;
+            std::fprintf(to, "%s\n", line.c_str());
+        }
+        std::fflush(stdout);
+        return status;
+    }
+
+private:
     /// The autoplayer as a host's own input source, asked before each of the host's frames.
     AutoplaySource& source() {
         source_.emplace(engine_, play_, [this](const RoundSummary& s) {
@@ -240,20 +260,7 @@ public:
         });
         return *source_;
     }
-    /// A run the autoplayer got stuck in: the line it ends with, and the status.
-    int stuck(const AutoplayStuck& e) {
-        lines_.push_back(std::string("quillon: ") + e.what());
-        return 1;
-    }
-    void print() const {
-        for (const std::string& line : lines_) {
-            std::FILE* to = line.rfind("quillon: ", 0) == 0 ? stderr : stdout;
-            std::fprintf(to, "%s\n", line.c_str());
-        }
-        std::fflush(stdout);
-    }
 
-private:
     platform::Engine& engine_;
     AutoplayOptions play_;
     std::vector<std::string> lines_;
@@ -268,17 +275,10 @@ int play_in_window(platform::Engine& engine, const Options& options, Game& game)
     window_options.watch = game.watch.get();
     window_options.record = game.record.get();
     OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
-    if (options.autoplay) {
-        window_options.source = &autoplayer.source(); // through the window's own router
-    }
-    int status = 0;
-    try {
-        status = run_window_module(engine, window_options);
-    } catch (const AutoplayStuck& e) {
-        status = autoplayer.stuck(e); // said once the window has closed
-    }
-    autoplayer.print();
-    return status;
+    return autoplayer.run(options.autoplay.has_value(), [&](InputSource* source) {
+        window_options.source = source; // through the window's own router
+        return run_window_module(engine, window_options);
+    });
 }
 
 int play_in_terminal(platform::Engine& engine, const Options& options, Game& game, bool log_to_stderr) {
@@ -287,17 +287,10 @@ int play_in_terminal(platform::Engine& engine, const Options& options, Game& gam
     terminal_options.watch = game.watch.get();
     terminal_options.record = game.record.get();
     OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
-    if (options.autoplay) {
-        terminal_options.source = &autoplayer.source(); // through the terminal's own router
-    }
-    int status = 0;
-    try {
-        status = run_terminal_module(engine, terminal_options);
-    } catch (const AutoplayStuck& e) {
-        status = autoplayer.stuck(e); // said once the terminal is given back
-    }
-    autoplayer.print();
-    return status;
+    return autoplayer.run(options.autoplay.has_value(), [&](InputSource* source) {
+        terminal_options.source = source; // through the terminal's own router
+        return run_terminal_module(engine, terminal_options);
+    });
 }
 
 /// Headless work: a count of frames, or the autoplayer's rounds with their lines on standard

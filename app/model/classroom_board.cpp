@@ -68,7 +68,6 @@ ClassroomBoard ClassroomBoard::read(const platform::Engine& engine) {
     }
     board.menu_panel = g->MainMenuPanel.handle();
     board.lesson_panel = g->SecondMenuPanel.handle();
-    board.pause_panel = g->PausePanel.handle();
     board.skip_panel = g->SkipPanel.handle();
     if (const platform::Animator* win = g->WinPanel.handle().get()) {
         board.win_panel = win->game_object();

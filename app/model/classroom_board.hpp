@@ -32,7 +32,7 @@ struct ClassroomBoard {
     std::array<Object, kQuestions> groups{};          ///< each question's group of bubbles
     std::array<Object, kQuestions> question_panels{}; ///< each question's panel
     std::array<std::array<Object, kBubbles>, kQuestions> bubbles{};
-    Object menu_panel, lesson_panel, pause_panel, skip_panel, win_panel, game_over_panel;
+    Object menu_panel, lesson_panel, skip_panel, win_panel, game_over_panel;
     Object scare_panel; ///< the jump scare's panel, in its own scene
     Object scare_face;  ///< the face on it that lunges at the player
 

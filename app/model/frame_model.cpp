@@ -229,7 +229,6 @@ void FrameModelBuilder::build() const {
     mo.classroom = stage_.classroom();
     mo.menu = visible(board_.menu_panel);
     mo.lesson = visible(board_.lesson_panel);
-    mo.paused = visible(board_.pause_panel);
     m.bubbles.clear();
     for (std::size_t q = 0; board_.gmanager.exists() && q < ClassroomBoard::kQuestions; ++q) {
         const int question = static_cast<int>(q + 1);
@@ -249,7 +248,6 @@ void FrameModelBuilder::build() const {
             b.place = static_cast<int>(k + 1);
             b.key = b.place;
             b.object = o;
-            b.answer_object = o->child_count() > 0 ? &o->child(0) : nullptr;
             b.answer = shown_answer(*o);
             b.right = o->tag() == scenes::tags::kRightAnswer;
             b.on_show = group_up && platform::ui_visible(*o);

@@ -47,7 +47,6 @@ struct ModelBubble {
     /// the keys can follow the bubbles' places on screen.
     int key = 0;
     const platform::GameObject* object = nullptr;
-    const platform::GameObject* answer_object = nullptr; ///< the child showing its answer
     std::string answer; ///< the answer it shows ("" for none)
     bool right = false; ///< tagged as the right answer now
     bool on_show = false;
@@ -81,7 +80,6 @@ struct Moments {
     bool question_shrunk = false; ///< that panel is shrunk to the top of the screen
     int bubbles_up = 0;     ///< 1 to 7: the question whose bubbles are on show; 0 for none
     int reaction = 0;       ///< 1 to 7: the question answered last, until the next is asked
-    bool paused = false;    ///< the pause panel is up
     const Hint* hint = nullptr; ///< the right answer after a miss, from the round watch
     std::optional<RoundEnd> round_end; ///< from the frame of the game's end of the round
     bool end_panel = false;  ///< the round's end panel is on show

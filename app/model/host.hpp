@@ -41,7 +41,8 @@ public:
 };
 
 /// start(), then frame() (each after the source's poll) until either says the run is over, then
-/// stop(). Returns stop()'s status, or the source's when it failed.
+/// stop(), whatever happened. Returns stop()'s status; what the source threw is thrown again
+/// after stop(), so a host has given the screen back before anyone says why.
 int run_host(Host& host, InputSource* source = nullptr);
 
 /// Frames of 1/60 s with nobody watching: tests, demos, autoplay and benchmarks. It has no

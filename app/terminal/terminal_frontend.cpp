@@ -647,20 +647,7 @@ const app::FrameModel& TerminalHost::model() const { return state_->models.model
 
 int run(platform::Engine& engine, const TerminalOptions& options) {
     TerminalHost host(engine, options);
-    std::exception_ptr source_failed;
-    if (host.start()) {
-        try {
-            while ((options.source == nullptr || options.source->poll(host)) && host.frame()) {
-            }
-        } catch (...) {
-            source_failed = std::current_exception(); // said once the terminal is back
-        }
-    }
-    const int status = host.stop();
-    if (source_failed) {
-        std::rethrow_exception(source_failed);
-    }
-    return status;
+    return app::run_host(host, options.source);
 }
 
 } // namespace terminal

@@ -700,20 +700,7 @@ int run(platform::Engine& engine, const WindowOptions& options) {
         o.stats_file = stats;
     }
     WindowSession session(engine, o);
-    std::exception_ptr source_failed;
-    if (session.start()) {
-        try {
-            while ((o.source == nullptr || o.source->poll(session)) && session.frame()) {
-            }
-        } catch (...) {
-            source_failed = std::current_exception(); // said once the window has closed
-        }
-    }
-    const int status = session.stop();
-    if (source_failed) {
-        std::rethrow_exception(source_failed);
-    }
-    return status;
+    return app::run_host(session, o.source);
 }
 
 FrameLoop::FrameLoop(platform::Engine& engine, const WindowOptions& options)
