@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace app {
 
@@ -58,6 +59,32 @@ std::optional<platform::UiRect> target_of(const GameObject& bubble, const platfo
     return platform::UiRect{cx - rx, at->y - r, 2 * rx, 2 * r};
 }
 
+/// Numbers a question's bubbles 1 to 5 left to right as the camera shows them: by how far each
+/// lies along the camera's right. The order on screen is the same through any lens, so the
+/// keys agree with the picture in every front end and at every aspect. Without a camera the
+/// keys are the bubbles' places.
+void number_left_to_right(std::span<ModelBubble> group, const platform::Camera* camera) {
+    if (camera == nullptr) {
+        return;
+    }
+    const platform::GameObject& eye = camera->game_object();
+    const platform::Vec3 right = platform::rotate(eye.world_rotation(), {1, 0, 0});
+    const platform::Vec3 from = eye.world_position();
+    auto across = [&](const ModelBubble& b) {
+        return platform::dot(b.object->world_position() - from, right);
+    };
+    std::vector<ModelBubble*> order;
+    for (ModelBubble& b : group) {
+        order.push_back(&b);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const ModelBubble* a, const ModelBubble* b) {
+        return across(*a) < across(*b);
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i]->key = static_cast<int>(i + 1);
+    }
+}
+
 } // namespace
 
 const std::vector<platform::UiPiece>& FrameModel::ui() const {
@@ -81,6 +108,9 @@ std::vector<const ModelBubble*> FrameModel::bubbles_on_show() const {
             out.push_back(&b);
         }
     }
+    std::stable_sort(out.begin(), out.end(), [](const ModelBubble* a, const ModelBubble* b) {
+        return a->question != b->question ? a->question < b->question : a->key < b->key;
+    });
     return out;
 }
 
@@ -109,6 +139,20 @@ const ModelBubble* FrameModel::bubble(int question, int place) const {
         }
     }
     return nullptr;
+}
+
+std::array<int, 5> FrameModel::places_by_key(int question) const {
+    std::array<int, 5> places{1, 2, 3, 4, 5};
+    std::array<int, 5> keys{1, 2, 3, 4, 5};
+    for (const ModelBubble& b : bubbles) {
+        if (b.question == question && b.place >= 1 && b.place <= 5) {
+            keys[static_cast<std::size_t>(b.place - 1)] = b.key;
+        }
+    }
+    std::stable_sort(places.begin(), places.end(), [&](int a, int b) {
+        return keys[static_cast<std::size_t>(a - 1)] < keys[static_cast<std::size_t>(b - 1)];
+    });
+    return places;
 }
 
 const platform::UiPiece* FrameModel::button_at(float x, float y) const {
@@ -205,6 +249,10 @@ void FrameModelBuilder::build() const {
     if (engine_.scene_loads() != resolved_at_) {
         resolve();
     }
+    if (keys_scene_ != engine_.scene_loads()) {
+        keys_ = {};
+        keys_scene_ = engine_.scene_loads();
+    }
     stage_.update(engine_);
     FrameModel& m = model_;
     m.time = engine_.time();
@@ -238,6 +286,7 @@ void FrameModelBuilder::build() const {
             mo.question = question;
             mo.question_shrunk = platform::world_scale(*panel) < kFullyShown;
         }
+        const std::size_t group_start = m.bubbles.size();
         for (std::size_t k = 0; k < ClassroomBoard::kBubbles; ++k) {
             const GameObject* o = board_.bubbles[q][k].get();
             if (o == nullptr) {
@@ -259,6 +308,18 @@ void FrameModelBuilder::build() const {
             }
             m.bubbles.push_back(std::move(b));
         }
+        const std::span<ModelBubble> group = std::span(m.bubbles).subspan(group_start);
+        if (group_up && group.size() == ClassroomBoard::kBubbles) {
+            number_left_to_right(group, m.camera);
+            for (const ModelBubble& b : group) {
+                keys_[q][static_cast<std::size_t>(b.place - 1)] = b.key;
+            }
+        } else if (group.size() == ClassroomBoard::kBubbles) {
+            for (ModelBubble& b : group) {
+                const int kept = keys_[q][static_cast<std::size_t>(b.place - 1)];
+                b.key = kept != 0 ? kept : b.place;
+            }
+        }
     }
     if ((mo.bubbles_up != 0 && mo.bubbles_up != reaction_) ||
         (mo.question != 0 && mo.question > reaction_ && reaction_ != 0)) {
@@ -268,6 +329,9 @@ void FrameModelBuilder::build() const {
     if (watch_ != nullptr) {
         const auto& hint = watch_->hinted_bubble();
         mo.hint = hint ? &*hint : nullptr;
+        if (mo.hint != nullptr) {
+            mo.hint_order = m.places_by_key(mo.hint->question);
+        }
     }
     mo.round_end = round_end_;
     mo.end_panel = visible(board_.win_panel) || visible(board_.game_over_panel);

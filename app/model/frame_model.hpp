@@ -43,8 +43,8 @@ namespace app {
 struct ModelBubble {
     int question = 0; ///< 1 to 7
     int place = 0;    ///< 1 to 5: its place in its question's group, in scene order
-    /// The number key that answers with it, 1 to 5. Today its place; a field of its own so that
-    /// the keys can follow the bubbles' places on screen.
+    /// The number key that answers with it, 1 to 5: its place left to right among its
+    /// question's bubbles as the view camera shows them (its `place` when there is no camera).
     int key = 0;
     const platform::GameObject* object = nullptr;
     std::string answer; ///< the answer it shows ("" for none)
@@ -81,6 +81,9 @@ struct Moments {
     int bubbles_up = 0;     ///< 1 to 7: the question whose bubbles are on show; 0 for none
     int reaction = 0;       ///< 1 to 7: the question answered last, until the next is asked
     const Hint* hint = nullptr; ///< the right answer after a miss, from the round watch
+    /// The hint's row left to right: the places (1 to 5) of its bubbles in the order of their
+    /// keys, so the row reads as the bubbles stood.
+    std::array<int, 5> hint_order{1, 2, 3, 4, 5};
     std::optional<RoundEnd> round_end; ///< from the frame of the game's end of the round
     bool end_panel = false;  ///< the round's end panel is on show
     bool review_offered = false; ///< the end panel is up with a round to go over
@@ -112,7 +115,7 @@ public:
     /// The room's props and their poses.
     const Stage& props() const { return *props_; }
 
-    /// The bubbles on show, in question then place order.
+    /// The bubbles on show, in question then key order: left to right as they stand.
     std::vector<const ModelBubble*> bubbles_on_show() const;
     /// The bubble on show that answers to `key`, or nullptr.
     const ModelBubble* bubble_for_key(int key) const;
@@ -120,6 +123,9 @@ public:
     const ModelBubble* bubble_of(platform::ObjectId id) const;
     /// Bubble `place` (1 to 5) of `question` (1 to 7), on show or not, or nullptr.
     const ModelBubble* bubble(int question, int place) const;
+    /// The places (1 to 5) of `question`'s bubbles in the order of their keys, left to right
+    /// as the player saw them: a row of the five (a hint's, say) is drawn in this order.
+    std::array<int, 5> places_by_key(int question) const;
     /// The topmost button at a canvas point, or nullptr.
     const platform::UiPiece* button_at(float x, float y) const;
     /// The visible button of the object with this name, or nullptr (for tools and tests: the
@@ -174,6 +180,10 @@ private:
 
     // Moments heard in the journal, kept until the scene that had them is left.
     mutable int reaction_ = 0;
+    // Each question's keys by place, as last numbered on show: the hint's row after a miss
+    // keeps the numbers the player saw, whatever camera the reaction cuts to.
+    mutable std::array<std::array<int, 5>, 7> keys_{};
+    mutable std::uint64_t keys_scene_ = ~std::uint64_t{0};
     std::optional<RoundEnd> round_end_;
     std::optional<double> scare_since_;
     std::optional<double> interstitial_since_;

@@ -113,6 +113,9 @@ void read_bubbles(const app::FrameModel& model, SceneReading& r) {
     for (const app::ModelBubble* b : model.bubbles_on_show()) {
         r.bubbles.push_back({b->key, one_line(b->answer), b->object->id()});
     }
+    // Listed left to right as they stand, which is the order of their keys.
+    std::stable_sort(r.bubbles.begin(), r.bubbles.end(),
+                     [](const BubbleReading& a, const BubbleReading& b) { return a.key < b.key; });
 }
 
 void read_ball(const app::Stage& stage, const platform::Camera* camera, float aspect,

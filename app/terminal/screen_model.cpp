@@ -507,7 +507,8 @@ void draw_school(Grid& g, const Styles& st, const Layout& l, int first, int room
 /// the bubbles at the tap, and the row comes back from the hint, the right answer marked, until
 /// the skip.
 std::vector<BubbleItem> bubble_items(const SceneReading& r, const ScreenState& s,
-                                     const app::Hint* hint) {
+                                     const app::Moments& moments) {
+    const app::Hint* hint = moments.hint;
     std::vector<BubbleItem> items;
     for (const BubbleReading& b : r.bubbles) {
         items.push_back({"[" + std::to_string(b.key) + "]", b.text, s.focus && *s.focus == b.id});
@@ -517,10 +518,11 @@ std::vector<BubbleItem> bubble_items(const SceneReading& r, const ScreenState& s
     }
     for (std::size_t k = 0; k < hint->row.size(); ++k) {
         const int number = static_cast<int>(k) + 1;
-        std::string text = hint->row[k];
+        const int place = moments.hint_order[k];
+        std::string text = hint->row[static_cast<std::size_t>(place - 1)];
         std::replace(text.begin(), text.end(), '\n', ' ');
-        const BubbleItem::Mark mark = number == hint->bubble   ? BubbleItem::Mark::Right
-                                      : number == hint->tapped ? BubbleItem::Mark::Tapped
+        const BubbleItem::Mark mark = place == hint->bubble   ? BubbleItem::Mark::Right
+                                      : place == hint->tapped ? BubbleItem::Mark::Tapped
                                                                : BubbleItem::Mark::Other;
         const char* sign = mark == BubbleItem::Mark::Right    ? "✓"
                            : mark == BubbleItem::Mark::Tapped ? "✗"
@@ -570,7 +572,7 @@ void draw_throw_picture(Grid& g, const Styles& st, const SceneReading& r, Box pi
 }
 
 void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& r,
-                const ScreenState& s, const app::Hint* hint) {
+                const ScreenState& s, const app::Moments& moments) {
     const int top = l.stage_top;
     std::string rule = "── " + r.view + (r.setting.empty() ? "" : " · " + r.setting) + " ";
     for (int k = text_columns(rule); k < l.cols; ++k) {
@@ -584,7 +586,7 @@ void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& 
         return;
     }
     // The bubbles take the bottom rows, the lines what is left above them.
-    const std::vector<BubbleItem> items = bubble_items(r, s, hint);
+    const std::vector<BubbleItem> items = bubble_items(r, s, moments);
     std::vector<std::vector<BubbleItem>> rows;
     if (!items.empty()) {
         rows = bubble_rows(items, l.cols - 2);
@@ -809,7 +811,7 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
     Painter painter(g, st, l, s);
     painter.canvas(model);
     if (classroom) {
-        draw_stage(g, st, l, reading, s, model.moments.hint);
+        draw_stage(g, st, l, reading, s, model.moments);
     }
     if (!painter.full_screen().empty()) {
         const Box all{0, 0, s.cols, s.rows - 2};

@@ -410,6 +410,7 @@ struct Canvas3D {
     const View& view;
     const TextCards& cards;
     const StartTimes& particles;
+    std::span<const app::ModelBubble> bubbles;
     double now = 0;
     ModelCounts& n;
     Vec3 right() const { return platform::rotate(view.rotation, {1, 0, 0}); }
@@ -738,7 +739,13 @@ void paint_bubble(const Canvas3D& c, const GameObject& b) {
         ++c.n.labels;
     }
     // The key that answers with this bubble, on its upper left rim, as the terminal shows it.
-    const TextCard key = c.cards(kKeys[k]);
+    std::size_t key_index = k;
+    for (const app::ModelBubble& mb : c.bubbles) {
+        if (mb.object == &b && mb.key >= 1 && mb.key <= 5) {
+            key_index = static_cast<std::size_t>(mb.key - 1);
+        }
+    }
+    const TextCard key = c.cards(kKeys[key_index]);
     if (key.texture >= 0) {
         const float h = kKeyHeight * r;
         const Vec3 rim = at + (c.up() - c.right()) * (kKeyRim * r);
@@ -793,7 +800,8 @@ void ClassroomModel::measure_opening(const std::vector<const GameObject*>& panes
 }
 
 ModelCounts ClassroomModel::build(const platform::Engine& engine, const app::Stage& stage,
-                                  const View& view, const TextCards& cards,
+                                  std::span<const app::ModelBubble> bubbles, const View& view,
+                                  const TextCards& cards,
                                   const StartTimes& particles, DrawList& out) {
     out.clear();
     scan_.clear();
@@ -816,7 +824,7 @@ ModelCounts ClassroomModel::build(const platform::Engine& engine, const app::Sta
         return n;
     }
     out.append(shell_);
-    const Canvas3D c{out, view, cards, particles, engine.time(), n};
+    const Canvas3D c{out, view, cards, particles, bubbles, engine.time(), n};
     paint_sign(c);
 
     // Who faces whom: the teacher faces the class, the class faces the board.

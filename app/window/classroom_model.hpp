@@ -10,6 +10,7 @@
 // describes (floor x 0…12, z -4…8; board on x = 0; windows in z = 8), and the window opening is
 // taken from where the panes stand when a classroom is first seen.
 
+#include "app/model/frame_model.hpp"
 #include "app/model/stage.hpp"
 #include "app/window/draw_list.hpp"
 #include "scenes/room_geometry.hpp"
@@ -20,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,8 +62,10 @@ struct ModelCounts {
 
 class ClassroomModel {
 public:
-    /// Fills `out` with the world as `view` sees it this frame; `stage` is updated for it.
-    ModelCounts build(const platform::Engine& engine, const app::Stage& stage, const View& view,
+    /// Fills `out` with the world as `view` sees it this frame; `stage` is updated for it. Each
+    /// bubble shows the key `bubbles` gives it (the frame model's), else its place.
+    ModelCounts build(const platform::Engine& engine, const app::Stage& stage,
+                      std::span<const app::ModelBubble> bubbles, const View& view,
                       const TextCards& cards, const StartTimes& particles, DrawList& out);
 
     RoomBounds room() const { return {kRoomLow, kRoomHigh}; }

@@ -26,11 +26,11 @@ const platform::GameObject* panel_of(const platform::GameObject& o) { return o.p
 
 } // namespace
 
-std::vector<platform::GameObject*> Controls::bubbles_on_show(const app::Stage& stage) {
-    // Tappable: on show, live, and with a collider for the tap to hit.
+std::vector<platform::GameObject*> Controls::bubbles_on_show(const app::FrameModel& model) {
+    // Tappable: on show, live, and with a collider for the tap to hit; left to right, by key.
     std::vector<platform::GameObject*> out;
-    for (const app::StageBubble* b : stage.bubbles_on_show()) {
-        platform::GameObject* o = b->object.get();
+    for (const app::ModelBubble* b : model.bubbles_on_show()) {
+        auto* o = const_cast<platform::GameObject*>(b->object);
         if (!o->destroy_pending() && o->get_component<platform::Collider>() != nullptr) {
             out.push_back(o);
         }

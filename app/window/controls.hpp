@@ -14,7 +14,7 @@
 // until the focus comes back.
 
 #include "app/model/command.hpp"
-#include "app/model/stage.hpp"
+#include "app/model/frame_model.hpp"
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
 #include "platform/engine.hpp"
@@ -62,7 +62,7 @@ public:
 
     /// The bubbles of the question on show that a tap can hit, in their order (its first to
     /// its fifth), or empty; `stage` is updated for this frame.
-    static std::vector<platform::GameObject*> bubbles_on_show(const app::Stage& stage);
+    static std::vector<platform::GameObject*> bubbles_on_show(const app::FrameModel& model);
 
 private:
     void press(const UiItem& item, app::Command::Source source = app::Command::Source::Player) {

@@ -213,7 +213,7 @@ bool ScriptRunner::perform(const ScriptStep& step, const ScriptView& view, Scrip
         input = true;
         return true;
     case Command::ClickBubble: {
-        const std::vector<platform::GameObject*> bubbles = Controls::bubbles_on_show(view.stage);
+        const std::vector<platform::GameObject*> bubbles = Controls::bubbles_on_show(view.model);
         const platform::GameObject* pick = nullptr;
         if (step.name == "right" || step.name == "wrong") {
             const std::string_view tag =

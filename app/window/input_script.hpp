@@ -17,7 +17,7 @@
 
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
-#include "app/model/stage.hpp"
+#include "app/model/frame_model.hpp"
 #include "platform/engine.hpp"
 
 #include <optional>
@@ -74,7 +74,7 @@ public:
 /// What the script may look at in a frame.
 struct ScriptView {
     const platform::Engine& engine;
-    const app::Stage& stage; ///< updated for this frame
+    const app::FrameModel& model; ///< of this frame
     const std::vector<UiItem>& ui;
     const View* camera = nullptr; ///< the view of the top camera, if any
     Viewport viewport;

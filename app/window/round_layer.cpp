@@ -68,7 +68,10 @@ std::string quiz_title(std::string quiz) {
     return quiz;
 }
 
-void hint_strip(std::vector<LayerBox>& out, const app::Hint& hint, const Canvas& at) {
+/// The row of the question's five answers after a miss, left to right as the bubbles stood and
+/// numbered with their keys.
+void hint_strip(std::vector<LayerBox>& out, const app::Hint& hint, const std::array<int, 5>& order,
+                const Canvas& at) {
     add_text(out, at(kCardLeft, kHintTop, 5 * kCardWidth + 4 * kCardGap, 45), kRecordInk,
              "The right answer", false, "hint caption");
     for (std::size_t k = 0; k < hint.row.size(); ++k) {
@@ -76,15 +79,16 @@ void hint_strip(std::vector<LayerBox>& out, const app::Hint& hint, const Canvas&
         const float x = kCardLeft + static_cast<float>(k) * (kCardWidth + kCardGap);
         const PixelRect card = at(x, kCardTop, kCardWidth, kCardHeight);
         const std::string role = "hint " + std::to_string(number);
-        const std::string answer = one_line(hint.row[k]);
-        if (number == hint.bubble) {
+        const int place = order[k];
+        const std::string answer = one_line(hint.row[static_cast<std::size_t>(place - 1)]);
+        if (place == hint.bubble) {
             add_fill(out, card, kRightCard, role);
             add_outline(out, card, kRight, std::max(3.0f, card.height * 0.06f), role + " right");
             add_text(out, at(x, kCardTop + 2, kCardWidth, 42), kRight, "✓", false, role + " tick");
             add_text(out, at(x + 8, kCardTop + 38, kCardWidth - 16, 55), kInk, answer, false, role);
         } else {
             add_fill(out, card, kFadedCard, role);
-            if (number == hint.tapped) {
+            if (place == hint.tapped) {
                 add_text(out, at(x, kCardTop + 2, kCardWidth, 42), kWrong, "✗", false,
                          role + " cross");
             }
@@ -162,7 +166,7 @@ std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& 
     // strip would sit under them, and the review holds every right answer.
     const bool round_over = state.review != nullptr || state.review_offered;
     if (state.hint != nullptr && !round_over) {
-        hint_strip(out, *state.hint, at);
+        hint_strip(out, *state.hint, state.hint_order, at);
     }
     if (state.review != nullptr) {
         review_sheet(out, *state.review, viewport, at);

@@ -18,6 +18,7 @@
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ namespace window {
 
 struct RoundLayerState {
     const app::Hint* hint = nullptr;            ///< the mark after a miss, or null
+    std::array<int, 5> hint_order{1, 2, 3, 4, 5}; ///< the hint's places left to right
     const app::RoundReview* review = nullptr;   ///< the review on show, or null
     bool review_offered = false;                ///< the end panel is up with a round to go over
     bool review_hovered = false;                ///< the pointer is on the Review button

@@ -6,15 +6,15 @@
 
 namespace window {
 
-void SdlClassroom::prepare(const platform::Engine& engine, const app::Stage& stage, const View& view,
+void SdlClassroom::prepare(const platform::Engine& engine, const app::FrameModel& frame, const View& view,
                            const TextCards& cards, const StartTimes& particles) {
-    model_.build(engine, stage, view, cards, particles, list_);
+    model_.build(engine, frame.props(), frame.bubbles, view, cards, particles, list_);
 }
 
-void SdlClassroom::draw(SDL_Renderer* renderer, const platform::Engine& engine, const app::Stage& stage,
+void SdlClassroom::draw(SDL_Renderer* renderer, const platform::Engine& engine, const app::FrameModel& frame,
                         const View& view, const TextCache& text, const TextCards& cards,
                         const StartTimes& particles, const SDL_Rect& picture, const Viewport& shaken) {
-    const ModelCounts counts = model_.build(engine, stage, view, cards, particles, list_);
+    const ModelCounts counts = model_.build(engine, frame.props(), frame.bubbles, view, cards, particles, list_);
     paint(list_, view, model_.room(), painted_);
     // From inside the room the sky and the yard show only through the window.
     OutdoorsClip beyond;

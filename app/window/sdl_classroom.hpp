@@ -4,7 +4,7 @@
 // outdoors shows only through the window's opening, so it is drawn clipped to where the opening
 // falls on screen (and not at all while the opening is out of view).
 
-#include "app/model/stage.hpp"
+#include "app/model/frame_model.hpp"
 #include "app/window/classroom_model.hpp"
 #include "app/window/draw_list.hpp"
 #include "app/window/sdl_draw.hpp"
@@ -20,11 +20,11 @@ namespace window {
 class SdlClassroom {
 public:
     /// Builds the picture once without drawing it: every 3D text it shows asks for its card.
-    void prepare(const platform::Engine& engine, const app::Stage& stage, const View& view,
+    void prepare(const platform::Engine& engine, const app::FrameModel& frame, const View& view,
                  const TextCards& cards, const StartTimes& particles);
     /// Draws the picture through `view` into `picture` (the clip of the whole picture, which is
     /// set on return); `shaken` is the viewport the backdrop fills.
-    void draw(SDL_Renderer* renderer, const platform::Engine& engine, const app::Stage& stage,
+    void draw(SDL_Renderer* renderer, const platform::Engine& engine, const app::FrameModel& frame,
               const View& view, const TextCache& text, const TextCards& cards,
               const StartTimes& particles, const SDL_Rect& picture, const Viewport& shaken);
     /// Triangles the last picture drawn has.

@@ -355,7 +355,7 @@ void WindowSession::prepare_texts() {
         // The 3D texts are cards of one size whatever the view; building the picture once
         // asks for every card it shows.
         const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
-        classroom_.prepare(engine_, model.props(), make_view(*model.camera, viewport), cards,
+        classroom_.prepare(engine_, model, make_view(*model.camera, viewport), cards,
                            overlays_.particle_starts());
     }
 }
@@ -393,7 +393,7 @@ bool WindowSession::step() {
     const Clock::time_point frame_start = Clock::now();
     const double cpu_start = thread_cpu_ms();
     if (script_) {
-        const ScriptView sv{engine_, models_.model().props(), ui_, view_ ? &*view_ : nullptr, viewport_,
+        const ScriptView sv{engine_, models_.model(), ui_, view_ ? &*view_ : nullptr, viewport_,
                             overlays_.blocks_input(now())};
         script_->run(sv, script_events_);
         if (script_->failed()) {
@@ -594,7 +594,7 @@ void WindowSession::frame_picture(bool draw) {
     SDL_RenderSetClipRect(renderer, &clip);
     if (view_) {
         const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
-        classroom_.draw(renderer, engine_, models_.model().props(), *view_, *texts_.text, cards, overlays_.particle_starts(),
+        classroom_.draw(renderer, engine_, models_.model(), *view_, *texts_.text, cards, overlays_.particle_starts(),
                         clip, shaken);
     } else {
         draw_backdrop(renderer, shaken, false);
@@ -616,6 +616,7 @@ RoundLayerState WindowSession::round_layer_state() const {
     const app::Moments& moments = models_.model().moments;
     RoundLayerState state;
     state.hint = moments.hint;
+    state.hint_order = moments.hint_order;
     // The router keeps the review: it is open from the command that opened it, tick or not.
     const bool review_open = router_.review_open() && moments.review_offered;
     state.review = review_open && options_.watch != nullptr ? options_.watch->last_round() : nullptr;

@@ -164,6 +164,16 @@ TEST_P(FrameModelRound, APlayerWithOnlyTheModelAndTheRouterPlaysARoundTheJournal
             } else if (model.time - read_from > 0.5) {
                 const std::vector<const app::ModelBubble*> up = model.bubbles_on_show();
                 ASSERT_EQ(up.size(), 5u);
+                // Keys 1 to 5 go left to right on the picture, whatever the scene's order.
+                for (std::size_t k = 0; k < up.size(); ++k) {
+                    EXPECT_EQ(up[k]->key, static_cast<int>(k + 1));
+                    ASSERT_TRUE(up[k]->target);
+                    if (k > 0) {
+                        EXPECT_LT(up[k - 1]->target->x, up[k]->target->x)
+                            << "key " << k << " stands right of key " << k + 1;
+                    }
+                    EXPECT_EQ(model.bubble_for_key(up[k]->key), up[k]);
+                }
                 const app::ModelBubble& pick = *up[static_cast<std::size_t>(answered % 5)];
                 ASSERT_TRUE(pick.target) << "bubble " << pick.place << " of question " << pick.question;
                 host.event(picture.tap_at(*pick.target));

@@ -152,9 +152,11 @@ TEST(TerminalKeys, DigitsTapTheBubblesOfTheQuestion) {
         EXPECT_EQ(asked(p.key(Key::of(static_cast<char32_t>('0' + digit)))),
                   "answer key " + std::to_string(digit));
         EXPECT_EQ(p.last_result, app::InputRouter::Result::Taken);
-        // Delivered in the input phase of the frame after the key, like a pointer's tap.
+        // Delivered in the input phase of the frame after the key, like a pointer's tap. The
+        // keys go left to right as the camera sees the bubbles: the group's first stands on
+        // the right.
         EXPECT_EQ(subjects(p, platform::EffectKind::Tapped, mark),
-                  std::vector<std::string>{"Bubble 1." + std::to_string(digit)});
+                  std::vector<std::string>{"Bubble 1." + std::to_string(6 - digit)});
         EXPECT_EQ(asked(p.key(Key::of(U'1'))), "nothing") << "the bubbles are gone";
     }
 }
@@ -165,10 +167,10 @@ TEST(TerminalKeys, ANewControlTakesTheFocus) {
     p.choose_math();
     EXPECT_EQ(focused(p), "Go 1");
     p.reveal(1);
-    EXPECT_EQ(focused(p), "Bubble 1.1");
+    EXPECT_EQ(focused(p), "Bubble 1.5") << "the leftmost bubble, key 1";
     const std::size_t mark = p.journal.effects().size();
-    EXPECT_EQ(asked(p.key(Key::of(K::Enter))), "tap Bubble 1.1");
-    EXPECT_EQ(subjects(p, platform::EffectKind::Tapped, mark), std::vector<std::string>{"Bubble 1.1"});
+    EXPECT_EQ(asked(p.key(Key::of(K::Enter))), "tap Bubble 1.5");
+    EXPECT_EQ(subjects(p, platform::EffectKind::Tapped, mark), std::vector<std::string>{"Bubble 1.5"});
     p.run_until([&] { return p.shown("SkipButton"); }, "the skip button");
     EXPECT_EQ(focused(p), "SkipButton");
     // Used and gone, a control leaves no focus behind: Enter must not pause the game.

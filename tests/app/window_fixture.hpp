@@ -59,9 +59,9 @@ public:
     app::InputRouter router{engine};
     window::Controls controls{engine, [this](const app::Command& c) { router.give(c, models.model()); }};
 
-    /// The bubbles of the question on show that a tap can hit, in their order.
+    /// The bubbles of the question on show that a tap can hit, left to right (by key).
     std::vector<platform::GameObject*> bubbles_on_show() {
-        return window::Controls::bubbles_on_show(staged());
+        return window::Controls::bubbles_on_show(models.model());
     }
 
     /// The stage, updated for this frame.

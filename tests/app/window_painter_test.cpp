@@ -273,7 +273,7 @@ struct Shapes {
             return window::TextCard{static_cast<int>(t.size()), 3.0f};
         };
         stage.update(room.engine);
-        return model.build(room.engine, stage, room.view(), cards, particles, list);
+        return model.build(room.engine, stage, {}, room.view(), cards, particles, list);
     }
     bool has_part_at(Vec3 p) const {
         for (const auto& part : list.parts()) {

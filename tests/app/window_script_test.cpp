@@ -116,7 +116,7 @@ window::ScriptRunner play(Classroom& room, Host& host, const std::string& text, 
     while (!runner.finished() && room.engine.time() < end) {
         const auto ui = room.ui();
         const window::View view = room.view();
-        runner.run({room.engine, room.staged(), ui, &view, room.viewport, false}, host);
+        runner.run({room.engine, room.models.model(), ui, &view, room.viewport, false}, host);
         room.tick();
     }
     return runner;
@@ -187,11 +187,11 @@ TEST(WindowScriptRunner, HoldsItsInputWhileTheScreenIsCovered) {
     const auto ui = room.ui();
     const window::View view = room.view();
     for (int frame = 0; frame < 10; ++frame) {
-        runner.run({room.engine, room.staged(), ui, &view, room.viewport, true}, host);
+        runner.run({room.engine, room.models.model(), ui, &view, room.viewport, true}, host);
         room.tick();
     }
     EXPECT_TRUE(host.clicks.empty());
-    runner.run({room.engine, room.staged(), ui, &view, room.viewport, false}, host);
+    runner.run({room.engine, room.models.model(), ui, &view, room.viewport, false}, host);
     EXPECT_EQ(host.clicks.size(), 1u);
     EXPECT_TRUE(runner.finished());
 }

@@ -214,11 +214,17 @@ TEST_P(WindowShape, ARoundShowsEveryBubbleTheTeacherAndTheButtonsAndTakesClicksA
         room.journal.clear();
         if (q <= 5) {
             click_at(middles[k].middle);
+            ASSERT_EQ(room.entries(EffectKind::Tapped), std::vector<std::string>{middles[k].name});
         } else {
+            // Key 1 is the leftmost bubble on screen, 5 the rightmost, at every shape.
+            std::vector<Seen> left_to_right = middles;
+            std::stable_sort(left_to_right.begin(), left_to_right.end(),
+                             [](const Seen& a, const Seen& b) { return a.middle.x < b.middle.x; });
             room.controls.typed(static_cast<char>('1' + k), ui());
             room.tick();
+            ASSERT_EQ(room.entries(EffectKind::Tapped),
+                      std::vector<std::string>{left_to_right[k].name});
         }
-        ASSERT_EQ(room.entries(EffectKind::Tapped), std::vector<std::string>{middles[k].name});
         if (q < 7) {
             press(scenes::names::kSkipButton);
         }

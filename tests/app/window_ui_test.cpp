@@ -124,13 +124,14 @@ TEST(WindowControls, KeysPressTheButtonsOnShowAndTapTheBubbles) {
     room.tick();
     EXPECT_TRUE(room.journaled(EffectKind::ButtonPressed, "MathButton Math"));
 
-    // Digits tap the bubbles of the question on show, by their number.
+    // Digits tap the bubbles of the question on show, by their number left to right: the
+    // classroom's first bubble stands on the right, so 4 is the second of the group.
     room.click("Go 1");
     room.run_until([&] { return room.shown("Bubbles 1"); }, "Bubbles 1");
     room.journal.clear();
     room.controls.typed('4', room.ui());
     room.tick();
-    EXPECT_EQ(room.entries(EffectKind::Tapped), std::vector<std::string>{"Bubble 1.4"});
+    EXPECT_EQ(room.entries(EffectKind::Tapped), std::vector<std::string>{"Bubble 1.2"});
     // With no bubbles on show a digit is only a button key, and no button has it here.
     room.journal.clear();
     room.controls.typed('4', room.ui());
