@@ -534,7 +534,11 @@ TEST_F(ClassroomSoundsTest, HoldsEveryClipUnderItsJournalNameAtItsLength) {
         ASSERT_NE(clips[i], nullptr) << expected[i].name;
         SCOPED_TRACE(clips[i]->name);
         EXPECT_EQ(clips[i]->name, expected[i].name);
-        EXPECT_EQ(clips[i]->sample_rate, kSynthRate);
+        // Cymbals and the slap's crack need the highs of the brighter rate.
+        const std::string& name = clips[i]->name;
+        const bool bright = name == "start-music" || name.starts_with("dab-") ||
+                            name == "final-win" || name == "ruler-slap";
+        EXPECT_EQ(clips[i]->sample_rate, bright ? scenes::kBrightRate : kSynthRate);
         EXPECT_NEAR(clips[i]->length, expected[i].seconds, 1.0 / kRate);
         names.insert(clips[i]->name);
     }
