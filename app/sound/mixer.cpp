@@ -114,6 +114,7 @@ void Mixer::started(const platform::AudioSource& source) {
             begin_stop(v); // playing again: the old pass ramps out under the new one
         }
     }
+    room_closing_ = false; // a sound after stop_all() opens the room again
     Voice v;
     v.source = &source;
     v.clip = clip;
@@ -167,6 +168,7 @@ void Mixer::set_room(bool on) {
 
 void Mixer::stop_all() {
     std::lock_guard lock(mutex_);
+    room_closing_ = true;
     for (Voice& v : voices_) {
         begin_stop(v);
     }
@@ -196,6 +198,26 @@ void Mixer::update_ducking() {
     for (Voice& v : voices_) {
         v.hush_target = v.music ? hushed : 1.0f;
     }
+}
+
+float Mixer::room_echo(float sent) {
+    if (!room_on_) {
+        return 0.0f;
+    }
+    const float step = 1.0f / (static_cast<float>(kStopRamp) * static_cast<float>(rate_));
+    if (room_closing_ && room_fade_ > 0.0f) {
+        room_fade_ = std::max(room_fade_ - step, 0.0f);
+        if (room_fade_ == 0.0f) {
+            reverb_.reset(rate_); // closed: the next sound starts in a quiet room
+        }
+    } else if (!room_closing_) {
+        room_fade_ = std::min(room_fade_ + step, 1.0f);
+    }
+    if (room_fade_ == 0.0f) {
+        return 0.0f;
+    }
+    const float fade = room_fade_ * room_fade_ * (3.0f - 2.0f * room_fade_);
+    return reverb_.process(sent) * fade;
 }
 
 float Mixer::sample_at(const Voice& v, const std::vector<float>& s) const {
@@ -304,7 +326,7 @@ void Mixer::mix(std::span<float> out) {
             }
         }
         for (std::size_t f = 0; f < count; ++f) {
-            const float wet = room_on_ ? reverb_.process(room[f]) : 0.0f;
+            const float wet = room_echo(room[f]);
             const float y = limiter_.process((mono[f] + wet) * master_);
             for (std::size_t c = 0; c < channels; ++c) {
                 out[(done + f) * channels + c] = y;

@@ -82,7 +82,7 @@ public:
     std::size_t voice_count() const;
     /// Ends every voice at once (a scene going away).
     void clear();
-    /// Lets every voice ramp out, as when the window closes.
+    /// Lets every voice ramp out, and the room's echo with them, as when the window closes.
     void stop_all();
     /// Frames between the mixer taking a voice's sample and the device getting it.
     std::size_t latency() const;
@@ -124,6 +124,8 @@ private:
     /// false when it has ended.
     bool render(Voice& v, std::span<float> mono, std::span<float> room) const;
     void update_ducking();
+    /// The room's echo of `sent`, ramping out while the room closes.
+    float room_echo(float sent);
     void begin_stop(Voice& v);
 
     mutable std::mutex mutex_;
@@ -138,6 +140,8 @@ private:
     Limiter limiter_;
     RoomReverb reverb_;
     bool room_on_ = true;
+    bool room_closing_ = false; ///< stop_all(): the echo ramps out like the voices
+    float room_fade_ = 1;       ///< 1 while the room is open
     float master_;
 };
 

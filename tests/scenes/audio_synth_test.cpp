@@ -443,6 +443,24 @@ TEST_F(SequenceTest, RingsNoNotePastItsSlotSoATuneLoopsCleanly) {
     EXPECT_EQ(s.front(), 0.0f);
 }
 
+TEST_F(SequenceTest, ARingCarriesEachNoteIntoTheNextAndItsLastRoundToTheStart) {
+    Voice voice = sine;
+    voice.gate = 0.8;
+    voice.ring = 0.15;
+    const Samples s = scenes::sequence({{"C5", 1}, {"G4", 1}}, voice, 60.0);
+    ASSERT_EQ(s.size(), 2u * 22050u) << "as long as its beats, ring or none";
+    EXPECT_GT(rms_between(s, 0.81, 0.9), 0.0) << "the first note rings on past its gate";
+    EXPECT_GT(rms_between(s, 0.8, 0.81), rms_between(s, 0.9, 0.94)) << "and dies away";
+    EXPECT_EQ(rms_between(s, 0.96, 1.0), 0.0) << "within its ring";
+    // A ring past the end of the tune is heard at its start, as the loop comes round.
+    voice.ring = 0.3;
+    const Samples rest_first = scenes::sequence({{"-", 1}, {"C5", 1}}, voice, 60.0);
+    ASSERT_EQ(rest_first.size(), 2u * 22050u);
+    EXPECT_GT(rms_between(rest_first, 0.0, 0.05), 0.0);
+    EXPECT_EQ(rms_between(rest_first, 0.11, 1.0), 0.0);
+    EXPECT_LE(std::abs(rest_first.front() - rest_first.back()), 0.05f) << "the seam is smooth";
+}
+
 TEST_F(SequenceTest, TransposesEveryNoteBySemitones) {
     Voice up = sine;
     up.transpose = 12;
