@@ -1,9 +1,10 @@
 // The window's mixer, driven directly, no audio device: every synthesized clip plays for the
 // length its audio source reports (and ends with the source), read at the device's rate without
 // mirror images; music and effects follow their own levels; nothing jumps (a stop ramps out, a
-// volume change ramps); a newer music voice ducks the older by 12 dB while it plays; and however
-// many loud clips play at once, the true peak stays under the limiter's ceiling, while a quiet
-// mix passes untouched but for the master gain.
+// volume change ramps); a newer music voice ducks the older by 12 dB while it plays, and a scream
+// hushes the music under it; music and voices ring on in a small room between their notes, and
+// the echo dies away; and however many loud clips play at once, the true peak stays under the
+// limiter's ceiling, while a quiet mix passes untouched but for the master gain.
 
 #include "app/sound/mixer.hpp"
 #include "platform/audio_source.hpp"
