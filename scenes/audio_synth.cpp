@@ -180,6 +180,15 @@ std::size_t sample_count(double seconds, int rate) {
     return static_cast<std::size_t>(std::llround(seconds * rate));
 }
 
+std::size_t clip_frames(double seconds, int rate) {
+    if (rate > 0 && rate % kSynthRate == 0) {
+        return sample_count(seconds, kSynthRate) * static_cast<std::size_t>(rate / kSynthRate);
+    }
+    return sample_count(seconds, rate);
+}
+
+void fit(Samples& samples, std::size_t frames) { samples.resize(frames, 0.0f); }
+
 // ---- contours ----------------------------------------------------------------------------------
 
 Contour::Contour(double constant) : points_{{0.0, constant}} {}
@@ -588,9 +597,15 @@ Samples sequence(const std::vector<Note>& notes, const Voice& voice, double bpm,
         }
         const double sounding = static_cast<double>(end - start) * gate;
         const auto count = static_cast<std::size_t>(std::llround(sounding));
-        Samples part = steady(voice.wave, note_frequency(note.pitch) * transpose, count, rate);
-        apply_adsr(part, voice.envelope, rate);
-        overlay(out, part, start, voice.gain);
+        // A ring lengthens the note and its release alike: the release begins where it did
+        // and fades over the longer span.
+        const std::size_t ring = std::min(sample_count(voice.ring, rate), out.size());
+        Adsr envelope = voice.envelope;
+        envelope.release += static_cast<double>(ring) / rate;
+        Samples part =
+            steady(voice.wave, note_frequency(note.pitch) * transpose, count + ring, rate);
+        apply_adsr(part, envelope, rate);
+        overlay(out, part, start, voice.gain, ring > 0 ? Overflow::Wrap : Overflow::Cut);
     }
     return out;
 }
@@ -617,7 +632,7 @@ on_demand_clip(std::string name, double seconds,
         throw std::invalid_argument("on_demand_clip: sample rate must be positive");
     }
     return std::make_shared<const platform::AudioClip>(
-        std::move(name), sample_count(seconds, sample_rate), sample_rate,
+        std::move(name), clip_frames(seconds, sample_rate), sample_rate,
         [make = std::move(synthesize)] { return make()->samples.shared(); });
 }
 

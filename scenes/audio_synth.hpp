@@ -22,11 +22,25 @@ namespace scenes {
 
 using Samples = std::vector<float>;
 
-/// The rate of every classroom clip: plenty for chiptune-ish effects, and half the memory of CD.
+/// The rate of most clips: plenty for chiptune-ish tunes and voices, and half the memory of CD.
 inline constexpr int kSynthRate = 22050; // samples per second
+
+/// The rate of the clips whose brightness matters (screams, cymbals, the slap's crack): twice
+/// kSynthRate, so they carry content up to kBrightTop. A clip made at it has exactly twice the
+/// samples it had at kSynthRate, and so exactly the same length.
+inline constexpr int kBrightRate = 2 * kSynthRate; // samples per second
+/// The bright clips are rolled off above this: the air of a sound, and nothing higher.
+inline constexpr double kBrightTop = 16000.0; // Hz
 
 /// Samples in `seconds` at `rate`, rounded to the nearest; 0 for non-positive durations.
 std::size_t sample_count(double seconds, int rate);
+/// Samples of a clip at `rate` that lasts what `seconds` rounds to at kSynthRate, when `rate` is
+/// a whole multiple of it: a clip keeps the length the engine reports for it, to the last bit,
+/// whatever rate it is made at. At any other rate, sample_count(seconds, rate).
+std::size_t clip_frames(double seconds, int rate);
+/// Cuts `samples` to `frames`, or pads them with silence: a synthesis at a higher rate rounds
+/// its own lengths, and may come out a sample off its clip's.
+void fit(Samples& samples, std::size_t frames);
 
 // ---- oscillators and noise --------------------------------------------------------------------
 
@@ -159,11 +173,15 @@ struct Voice {
     double gate = 0.9; ///< fraction of each note's slot that sounds (the rest is silence)
     float gain = 1.0f;
     int transpose = 0; ///< semitones added to every pitch
+    /// Seconds each note rings on past its gate: its release is drawn out by this much, into the
+    /// next note's slot, so a tune's notes run into each other instead of stopping dead.
+    double ring = 0.0;
 };
 
 /// Plays the notes in order at `bpm`. The result is exactly the total beats long; each note starts
-/// at the sample its beat position rounds to (so nothing drifts) and falls silent before its slot
-/// ends, so a tune of whole beats loops without a click.
+/// at the sample its beat position rounds to (so nothing drifts) and, without a ring, falls silent
+/// before its slot ends, so a tune of whole beats loops without a click. A ring that runs past
+/// the end of the tune is heard from its start again, as it is when the tune loops.
 Samples sequence(const std::vector<Note>& notes, const Voice& voice, double bpm,
                  int rate = kSynthRate);
 
@@ -176,7 +194,7 @@ Samples sequence(const std::vector<Note>& notes, const Voice& voice, double bpm,
 std::shared_ptr<const platform::AudioClip> make_clip(std::string name, std::vector<float> samples,
                                                      int sample_rate = kSynthRate);
 
-/// A clip `seconds` long (rounded to whole samples at `sample_rate`) whose samples `synthesize`
+/// A clip `seconds` long (clip_frames(seconds, sample_rate) samples) whose samples `synthesize`
 /// makes the first time a player needs them; until then it costs nothing but its name. The
 /// synthesis must make exactly that many samples (the clip's tests hold every clip to it).
 std::shared_ptr<const platform::AudioClip>

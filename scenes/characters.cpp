@@ -37,10 +37,14 @@ ClipPtr tune_clip(std::string name, Samples samples) {
     return make_clip(std::move(name), std::move(samples), kRate);
 }
 
-ClipPtr scream_clip(std::string name, Samples samples) {
-    fade(samples, kScreamFadeIn, kScreamFadeOut, kRate);
-    normalise_loudness(samples, SoundKind::Scream, kRate);
-    return make_clip(std::move(name), std::move(samples), kRate);
+/// A scream is made at kBrightRate, so its breath and rasp reach up to kBrightTop: it is cut
+/// or padded to the samples of its `seconds` and rolled off above that.
+ClipPtr scream_clip(std::string name, double seconds, Samples samples) {
+    fit(samples, clip_frames(seconds, kBrightRate));
+    filter(samples, Filter::LowPass, kBrightTop, 0.7, kBrightRate);
+    fade(samples, kScreamFadeIn, kScreamFadeOut, kBrightRate);
+    normalise_loudness(samples, SoundKind::Scream, kBrightRate);
+    return make_clip(std::move(name), std::move(samples), kBrightRate);
 }
 
 double beats_to_seconds(double beats, double bpm) { return beats * 60.0 / bpm; }
@@ -143,28 +147,28 @@ ClipPtr ida_scream() {
         Contour{{0.0, 420.0}, {0.12, 900.0}, {0.5, 1250.0}, {1.2, 1150.0}, {1.8, 700.0}}, 7.0,
         0.03, kLength);
     const Roughness torn{0.045, 0.3, 0.35, 45.0, 301};
-    Samples source = rough_voice(pitch, kLength, torn, kRate);
-    Samples rasp = noise(kLength, 302, kRate);
-    overlay(source, rasp, 0, 0.35f);
+    Samples source = rough_voice(pitch, kLength, torn, kBrightRate);
+    Samples rasp = noise(kLength, 302, kBrightRate);
+    overlay(source, rasp, 0, 0.5f);
     const Contour f1{{0.0, 800.0}, {0.6, 950.0}, {1.8, 600.0}};
     const Contour f2{{0.0, 1300.0}, {0.5, 2400.0}, {1.8, 2100.0}};
     const Contour f3{{0.0, 2700.0}, {0.5, 3300.0}, {1.2, 3000.0}, {1.8, 2800.0}};
     Samples ah = source;
-    filter(ah, Filter::BandPass, f1, 4.0, kRate);
+    filter(ah, Filter::BandPass, f1, 4.0, kBrightRate);
     Samples ee = source;
-    filter(ee, Filter::BandPass, f2, 6.0, kRate);
+    filter(ee, Filter::BandPass, f2, 6.0, kBrightRate);
     Samples top = source;
-    filter(top, Filter::BandPass, f3, 7.0, kRate);
-    Samples breath = noise(kLength, 303, kRate);
-    filter(breath, Filter::HighPass, 2500.0, 0.7, kRate);
+    filter(top, Filter::BandPass, f3, 7.0, kBrightRate);
+    Samples breath = noise(kLength, 303, kBrightRate);
+    filter(breath, Filter::HighPass, 2500.0, 0.7, kBrightRate);
     Samples out = ah;
     overlay(out, ee, 0, 0.8f);
     overlay(out, top, 0, 0.45f);
     overlay(out, breath, 0, 0.12f);
     normalise(out, 1.0f);
     saturate(out, 2.5);
-    apply_adsr(out, {0.03, 0.2, 0.8f, 0.5}, kRate);
-    return scream_clip("ida-scream", std::move(out));
+    apply_adsr(out, {0.03, 0.2, 0.8f, 0.5}, kBrightRate);
+    return scream_clip("ida-scream", kLength, std::move(out));
 }
 
 // ---- Mopwick: the caretaker's mop, come alive in its bucket ------------------------------------
@@ -249,27 +253,27 @@ ClipPtr mopwick_scream() {
     constexpr double kLength = 2.0; // seconds
     const Contour pitch{{0.0, 210.0}, {0.3, 190.0}, {2.0, 95.0}};
     const Roughness gargled{0.06, 0.35, 0.6, 30.0, 321};
-    Samples throat = rough_voice(pitch, kLength, gargled, kRate);
-    Samples wet = noise(kLength, 322, kRate);
+    Samples throat = rough_voice(pitch, kLength, gargled, kBrightRate);
+    Samples wet = noise(kLength, 322, kBrightRate);
     overlay(throat, wet, 0, 0.3f);
-    apply_contour(throat, flutter(14.0, 0.4, kLength), kRate);
+    apply_contour(throat, flutter(14.0, 0.4, kLength), kBrightRate);
     Samples f1 = throat;
-    filter(f1, Filter::BandPass, Contour{{0.0, 700.0}, {2.0, 500.0}}, 3.0, kRate);
+    filter(f1, Filter::BandPass, Contour{{0.0, 700.0}, {2.0, 500.0}}, 3.0, kBrightRate);
     Samples f2 = throat;
-    filter(f2, Filter::BandPass, Contour{{0.0, 1200.0}, {1.0, 1000.0}, {2.0, 850.0}}, 5.0, kRate);
+    filter(f2, Filter::BandPass, Contour{{0.0, 1200.0}, {1.0, 1000.0}, {2.0, 850.0}}, 5.0, kBrightRate);
     Samples f3 = throat;
-    filter(f3, Filter::BandPass, Contour{{0.0, 2600.0}, {1.0, 2300.0}, {2.0, 2100.0}}, 6.0, kRate);
-    Samples splash = noise(0.6, 323, kRate);
-    filter(splash, Filter::HighPass, 1500.0, 0.7, kRate);
-    apply_decay(splash, 0.15, kRate);
+    filter(f3, Filter::BandPass, Contour{{0.0, 2600.0}, {1.0, 2300.0}, {2.0, 2100.0}}, 6.0, kBrightRate);
+    Samples splash = noise(0.6, 323, kBrightRate);
+    filter(splash, Filter::HighPass, 1500.0, 0.7, kBrightRate);
+    apply_decay(splash, 0.15, kBrightRate);
     Samples out = f1;
     overlay(out, f2, 0, 0.8f);
     overlay(out, f3, 0, 0.4f);
     normalise(out, 1.0f);
-    overlay(out, splash, sample_count(1.3, kRate), 0.4f);
+    overlay(out, splash, sample_count(1.3, kBrightRate), 0.4f);
     saturate(out, 3.0);
-    apply_adsr(out, {0.05, 0.3, 0.85f, 0.4}, kRate);
-    return scream_clip("mopwick-scream", std::move(out));
+    apply_adsr(out, {0.05, 0.3, 0.85f, 0.4}, kBrightRate);
+    return scream_clip("mopwick-scream", kLength, std::move(out));
 }
 
 // ---- Gristlepot: the canteen's stew, which has been simmering since the school opened ---------
@@ -343,37 +347,37 @@ ClipPtr gristlepot_tune() {
 /// whistle, bubbling (its level shakes fast), jittering and growling, going from "ee" to "ah".
 ClipPtr gristlepot_scream() {
     constexpr double kLength = 2.2; // seconds
-    Samples clang = tone(Wave::Sine, 523.0, kLength, kRate);
-    overlay(clang, tone(Wave::Sine, 1319.0, kLength, kRate), 0, 0.6f);
-    overlay(clang, tone(Wave::Sine, 2093.0, kLength, kRate), 0, 0.4f);
-    apply_decay(clang, 0.12, kRate);
-    Samples steam = noise(kLength, 331, kRate);
-    filter(steam, Filter::HighPass, 3000.0, 0.7, kRate);
-    apply_contour(steam, Contour{{0.0, 0.2}, {0.3, 1.0}, {1.4, 0.6}, {2.2, 0.0}}, kRate);
+    Samples clang = tone(Wave::Sine, 523.0, kLength, kBrightRate);
+    overlay(clang, tone(Wave::Sine, 1319.0, kLength, kBrightRate), 0, 0.6f);
+    overlay(clang, tone(Wave::Sine, 2093.0, kLength, kBrightRate), 0, 0.4f);
+    apply_decay(clang, 0.12, kBrightRate);
+    Samples steam = noise(kLength, 331, kBrightRate);
+    filter(steam, Filter::HighPass, 3000.0, 0.7, kBrightRate);
+    apply_contour(steam, Contour{{0.0, 0.2}, {0.3, 1.0}, {1.4, 0.6}, {2.2, 0.0}}, kBrightRate);
     const Contour pitch = with_vibrato(Contour{{0.0, 250.0}, {0.6, 900.0}, {1.6, 1100.0},
                                                {2.2, 700.0}},
                                        9.0, 0.04, kLength);
     const Roughness boiling{0.05, 0.4, 0.4, 55.0, 332};
-    Samples throat = rough_voice(pitch, kLength, boiling, kRate);
-    Samples gurgle = noise(kLength, 333, kRate);
-    overlay(throat, gurgle, 0, 0.3f);
+    Samples throat = rough_voice(pitch, kLength, boiling, kBrightRate);
+    Samples gurgle = noise(kLength, 333, kBrightRate);
+    overlay(throat, gurgle, 0, 0.45f);
     Samples f1 = throat;
-    filter(f1, Filter::BandPass, Contour{{0.0, 400.0}, {0.8, 700.0}, {2.2, 850.0}}, 4.0, kRate);
+    filter(f1, Filter::BandPass, Contour{{0.0, 400.0}, {0.8, 700.0}, {2.2, 850.0}}, 4.0, kBrightRate);
     Samples f2 = throat;
-    filter(f2, Filter::BandPass, Contour{{0.0, 2300.0}, {0.8, 1800.0}, {2.2, 1300.0}}, 6.0, kRate);
+    filter(f2, Filter::BandPass, Contour{{0.0, 2300.0}, {0.8, 1800.0}, {2.2, 1300.0}}, 6.0, kBrightRate);
     Samples f3 = throat;
-    filter(f3, Filter::BandPass, Contour{{0.0, 3100.0}, {1.0, 2800.0}, {2.2, 2600.0}}, 7.0, kRate);
+    filter(f3, Filter::BandPass, Contour{{0.0, 3100.0}, {1.0, 2800.0}, {2.2, 2600.0}}, 7.0, kBrightRate);
     Samples screech = f1;
     overlay(screech, f2, 0, 0.9f);
     overlay(screech, f3, 0, 0.4f);
     normalise(screech, 1.0f);
     saturate(screech, 2.5);
-    apply_contour(screech, Contour{{0.0, 0.0}, {0.15, 0.0}, {0.4, 1.0}, {2.2, 0.7}}, kRate);
+    apply_contour(screech, Contour{{0.0, 0.0}, {0.15, 0.0}, {0.4, 1.0}, {2.2, 0.7}}, kBrightRate);
     Samples out = screech;
     overlay(out, clang, 0, 0.35f);
     overlay(out, steam, 0, 0.2f);
-    apply_adsr(out, {0.003, 0.2, 0.9f, 0.5}, kRate);
-    return scream_clip("gristlepot-scream", std::move(out));
+    apply_adsr(out, {0.003, 0.2, 0.9f, 0.5}, kBrightRate);
+    return scream_clip("gristlepot-scream", kLength, std::move(out));
 }
 
 } // namespace
@@ -382,17 +386,18 @@ std::vector<CharacterAssets> build_characters() {
     std::vector<CharacterAssets> out;
     // Each clip's length stands beside its synthesis; the samples are made when a player of
     // sound first asks for them, never here.
-    const auto later = [](std::string name, double seconds, ClipPtr (*make)()) {
-        return on_demand_clip(std::move(name), seconds, make, kRate);
+    const auto later = [](std::string name, double seconds, ClipPtr (*make)(),
+                          int rate = kRate) {
+        return on_demand_clip(std::move(name), seconds, make, rate);
     };
     out.push_back({"Inkwell Ida", "The librarian. She was spilled, not born.", ida_picture(),
-                   later("ida-tune", 10.0, ida_tune), later("ida-scream", 1.8, ida_scream)});
+                   later("ida-tune", 10.0, ida_tune), later("ida-scream", 1.8, ida_scream, kBrightRate)});
     out.push_back({"Mopwick", "It mops the halls at night. Nobody holds the handle.",
                    mopwick_picture(), later("mopwick-tune", 10.0, mopwick_tune),
-                   later("mopwick-scream", 2.0, mopwick_scream)});
+                   later("mopwick-scream", 2.0, mopwick_scream, kBrightRate)});
     out.push_back({"Gristlepot", "Today's special. It has been today's special for years.",
                    gristlepot_picture(), later("gristlepot-tune", 16 * 60.0 / 112.0, gristlepot_tune),
-                   later("gristlepot-scream", 2.2, gristlepot_scream)});
+                   later("gristlepot-scream", 2.2, gristlepot_scream, kBrightRate)});
     return out;
 }
 

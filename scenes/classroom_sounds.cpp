@@ -36,6 +36,28 @@ ClipPtr loop(std::string name, Samples samples) {
     return make_clip(std::move(name), std::move(samples), kRate);
 }
 
+/// Finishes a clip made at kBrightRate that lasts `seconds` as its clip says: cut or padded to
+/// its samples, and rolled off above kBrightTop.
+Samples bright(Samples samples, double seconds) {
+    fit(samples, clip_frames(seconds, kBrightRate));
+    filter(samples, Filter::LowPass, kBrightTop, 0.7, kBrightRate);
+    return samples;
+}
+
+ClipPtr bright_one_shot(std::string name, double seconds, Samples samples, SoundKind kind) {
+    samples = bright(std::move(samples), seconds);
+    fade(samples, kEdgeFadeIn, kEdgeFadeOut, kBrightRate);
+    normalise_loudness(samples, kind, kBrightRate);
+    return make_clip(std::move(name), std::move(samples), kBrightRate);
+}
+
+/// A loop with cymbals in it, made at kBrightRate.
+ClipPtr bright_loop(std::string name, double seconds, Samples samples) {
+    samples = bright(std::move(samples), seconds);
+    normalise_loudness(samples, SoundKind::Music, kBrightRate);
+    return make_clip(std::move(name), std::move(samples), kBrightRate);
+}
+
 std::string numbered(std::string_view stem, std::size_t index) {
     return std::string(stem) + "-" + std::to_string(index + 1);
 }
@@ -57,53 +79,53 @@ double semitones(double count) { return std::exp2(count / 12.0); }
 
 // ---- drums -------------------------------------------------------------------------------------
 
-Samples kick() {
-    Samples s = glide(Wave::Sine, 150.0, 45.0, 0.18, kRate);
-    apply_decay(s, 0.07, kRate);
-    fade(s, 0.0, 0.02, kRate);
+Samples kick(int rate) {
+    Samples s = glide(Wave::Sine, 150.0, 45.0, 0.18, rate);
+    apply_decay(s, 0.07, rate);
+    fade(s, 0.0, 0.02, rate);
     return s;
 }
 
-Samples snare(std::uint32_t seed) {
-    Samples rattle = noise(0.15, seed, kRate);
-    filter(rattle, Filter::HighPass, 1800.0, 0.7, kRate);
-    apply_decay(rattle, 0.035, kRate);
-    Samples body = tone(Wave::Triangle, 190.0, 0.15, kRate);
-    apply_decay(body, 0.03, kRate);
+Samples snare(std::uint32_t seed, int rate) {
+    Samples rattle = noise(0.15, seed, rate);
+    filter(rattle, Filter::HighPass, 1800.0, 0.7, rate);
+    apply_decay(rattle, 0.035, rate);
+    Samples body = tone(Wave::Triangle, 190.0, 0.15, rate);
+    apply_decay(body, 0.03, rate);
     Samples s = sum({{rattle, 0.8f}, {body, 0.6f}});
-    fade(s, 0.0, 0.02, kRate);
+    fade(s, 0.0, 0.02, rate);
     return s;
 }
 
-Samples hat(std::uint32_t seed) {
-    Samples s = noise(0.05, seed, kRate);
-    filter(s, Filter::HighPass, 7000.0, 0.7, kRate);
-    apply_decay(s, 0.01, kRate);
-    fade(s, 0.0, 0.01, kRate);
+Samples hat(std::uint32_t seed, int rate) {
+    Samples s = noise(0.05, seed, rate);
+    filter(s, Filter::HighPass, 7000.0, 0.7, rate);
+    apply_decay(s, 0.01, rate);
+    fade(s, 0.0, 0.01, rate);
     return s;
 }
 
 /// A woodblock "tick" (or, lower, "tock"), the classroom clock in the quiz music.
-Samples tick(double frequency_hz) {
-    Samples s = tone(Wave::Sine, frequency_hz, 0.04, kRate);
-    apply_decay(s, 0.007, kRate);
-    fade(s, 0.0, 0.01, kRate);
+Samples tick(double frequency_hz, int rate) {
+    Samples s = tone(Wave::Sine, frequency_hz, 0.04, rate);
+    apply_decay(s, 0.007, rate);
+    fade(s, 0.0, 0.01, rate);
     return s;
 }
 
-Samples crash(std::uint32_t seed, double seconds) {
-    Samples s = noise(seconds, seed, kRate);
-    filter(s, Filter::HighPass, 4500.0, 0.7, kRate);
-    apply_decay(s, seconds / 3.0, kRate);
+Samples crash(std::uint32_t seed, double seconds, int rate) {
+    Samples s = noise(seconds, seed, rate);
+    filter(s, Filter::HighPass, 4500.0, 0.7, rate);
+    apply_decay(s, seconds / 3.0, rate);
     return s;
 }
 
 /// Adds `hit * gain` to `track` on every 'x' of `steps`, cycled, one step every `step_seconds`.
 /// Tails running past the end wrap to the start, as heard when the track loops.
 void play_steps(Samples& track, std::string_view steps, double step_seconds,
-                std::span<const float> hit, float gain) {
+                std::span<const float> hit, float gain, int rate) {
     for (std::size_t i = 0; !steps.empty(); ++i) {
-        const std::size_t at = sample_count(static_cast<double>(i) * step_seconds, kRate);
+        const std::size_t at = sample_count(static_cast<double>(i) * step_seconds, rate);
         if (at >= track.size()) {
             break;
         }
@@ -152,9 +174,12 @@ std::vector<Note> bouncing_bass(std::span<const std::string_view> low,
     return line;
 }
 
-constexpr Voice kLead{Wave::Square, {0.005, 0.08, 0.5f, 0.04}, 0.85, 1.0f, 0};
-constexpr Voice kBass{Wave::Triangle, {0.005, 0.1, 0.7f, 0.03}, 0.75, 1.0f, 0};
-constexpr Voice kStab{Wave::Square, {0.003, 0.05, 0.3f, 0.03}, 0.6, 1.0f, 0};
+/// How long a note of the looping tunes rings into the next one.
+constexpr double kRing = 0.15; // seconds
+
+constexpr Voice kLead{Wave::Square, {0.005, 0.08, 0.5f, 0.04}, 0.85, 1.0f, 0, kRing};
+constexpr Voice kBass{Wave::Triangle, {0.005, 0.1, 0.7f, 0.03}, 0.75, 1.0f, 0, kRing};
+constexpr Voice kStab{Wave::Square, {0.003, 0.05, 0.3f, 0.03}, 0.6, 1.0f, 0, kRing};
 
 ClipPtr start_music() {
     constexpr double kBpm = 120.0; // 16 beats: 8 s
@@ -172,18 +197,18 @@ ClipPtr start_music() {
     const std::string_view low[] = {"C3", "C3", "G2", "G2", "A2", "A2", "F2", "G2"};
     const std::string_view high[] = {"C4", "C4", "G3", "G3", "A3", "A3", "F3", "G3"};
     const Note offbeats[] = {{"-", .5}, {"x", .5}, {"-", .5}, {"x", .5}};
-    const Samples lead = sequence(melody, kLead, kBpm, kRate);
-    const Samples bass = sequence(bouncing_bass(low, high, 4), kBass, kBpm, kRate);
-    const Samples stab0 = sequence(comp(chords, 0, offbeats), kStab, kBpm, kRate);
-    const Samples stab1 = sequence(comp(chords, 1, offbeats), kStab, kBpm, kRate);
-    const Samples stab2 = sequence(comp(chords, 2, offbeats), kStab, kBpm, kRate);
+    const Samples lead = sequence(melody, kLead, kBpm, kBrightRate);
+    const Samples bass = sequence(bouncing_bass(low, high, 4), kBass, kBpm, kBrightRate);
+    const Samples stab0 = sequence(comp(chords, 0, offbeats), kStab, kBpm, kBrightRate);
+    const Samples stab1 = sequence(comp(chords, 1, offbeats), kStab, kBpm, kBrightRate);
+    const Samples stab2 = sequence(comp(chords, 2, offbeats), kStab, kBpm, kBrightRate);
     Samples out = sum({{lead, 0.35f}, {bass, 0.45f}, {stab0, 0.08f}, {stab1, 0.08f},
                        {stab2, 0.08f}});
     const double eighth = 30.0 / kBpm;
-    play_steps(out, "x...x...", eighth, kick(), 0.55f);
-    play_steps(out, "..x...x.", eighth, snare(11), 0.3f);
-    play_steps(out, ".x.x.x.x", eighth, hat(12), 0.15f);
-    return loop("start-music", std::move(out));
+    play_steps(out, "x...x...", eighth, kick(kBrightRate), 0.55f, kBrightRate);
+    play_steps(out, "..x...x.", eighth, snare(11, kBrightRate), 0.3f, kBrightRate);
+    play_steps(out, ".x.x.x.x", eighth, hat(12, kBrightRate), 0.15f, kBrightRate);
+    return bright_loop("start-music", 16 * 60.0 / kBpm, std::move(out));
 }
 
 ClipPtr school_music() {
@@ -199,9 +224,9 @@ ClipPtr school_music() {
     const Note pah_pah[] = {{"-", 1}, {"x", 1}, {"x", 1}};
     const std::vector<Note> roots = {{"F2", 1.5}, {"-", 1.5}, {"D2", 1.5},  {"-", 1.5},
                                      {"Bb1", 1.5}, {"-", 1.5}, {"C2", 1.5}, {"-", 1.5}};
-    constexpr Voice kSoftLead{Wave::Triangle, {0.03, 0.2, 0.6f, 0.12}, 0.95, 1.0f, 0};
-    constexpr Voice kSoftBass{Wave::Sine, {0.01, 0.3, 0.5f, 0.2}, 1.0, 1.0f, 0};
-    constexpr Voice kSoftComp{Wave::Triangle, {0.02, 0.15, 0.4f, 0.1}, 0.7, 1.0f, 0};
+    constexpr Voice kSoftLead{Wave::Triangle, {0.03, 0.2, 0.6f, 0.12}, 0.95, 1.0f, 0, kRing};
+    constexpr Voice kSoftBass{Wave::Sine, {0.01, 0.3, 0.5f, 0.2}, 1.0, 1.0f, 0, kRing};
+    constexpr Voice kSoftComp{Wave::Triangle, {0.02, 0.15, 0.4f, 0.1}, 0.7, 1.0f, 0, kRing};
     const Samples lead = sequence(melody, kSoftLead, kBpm, kRate);
     const Samples bass = sequence(roots, kSoftBass, kBpm, kRate);
     const Samples comp0 = sequence(comp(chords, 1, pah_pah), kSoftComp, kBpm, kRate);
@@ -228,21 +253,23 @@ ClipPtr quiz_music() {
         {"D3", 1}, {"A3", 1}, {"D3", 1}, {"A3", 1}, {"D3", 1}, {"A3", 1}, {"D3", 1}, {"A3", 1},
         {"E3", 1}, {"B3", 1}, {"E3", 1}, {"B3", 1}, {"E3", 1}, {"F3", 1}, {"F#3", 1}, {"G#3", 1},
     };
-    constexpr Voice kPluck{Wave::Square, {0.002, 0.06, 0.25f, 0.03}, 0.55, 1.0f, 0};
-    constexpr Voice kSneakBass{Wave::Saw, {0.003, 0.08, 0.4f, 0.04}, 0.5, 1.0f, 0};
+    constexpr Voice kPluck{Wave::Square, {0.002, 0.06, 0.25f, 0.03}, 0.55, 1.0f, 0, kRing};
+    constexpr Voice kSneakBass{Wave::Saw, {0.003, 0.08, 0.4f, 0.04}, 0.5, 1.0f, 0, kRing};
     const Samples lead = sequence(melody, kPluck, kBpm, kRate);
     Samples low = sequence(bass, kSneakBass, kBpm, kRate);
     filter(low, Filter::LowPass, 900.0, 0.9, kRate);
     Samples out = sum({{lead, 0.3f}, {low, 0.55f}});
     const double beat = 60.0 / kBpm;
-    play_steps(out, "x.x.", beat, tick(1800.0), 0.25f);
-    play_steps(out, ".x.x", beat, tick(1300.0), 0.25f);
-    play_steps(out, "x...", beat, kick(), 0.35f);
+    play_steps(out, "x.x.", beat, tick(1800.0, kRate), 0.25f, kRate);
+    play_steps(out, ".x.x", beat, tick(1300.0, kRate), 0.25f, kRate);
+    play_steps(out, "x...", beat, kick(kRate), 0.35f, kRate);
     return loop("quiz-music", std::move(out));
 }
 
-/// The teacher's dance loops: one shape, told apart by tempo, key, riff and groove. Each is
-/// three seconds, a whole number of beats.
+/// The length of every dance loop, a whole number of its beats.
+constexpr double kDanceLength = 3.0; // seconds
+
+/// The teacher's dance loops: one shape, told apart by tempo, key, riff and groove.
 struct DanceLoop {
     double bpm;
     int beats;
@@ -281,17 +308,17 @@ ClipPtr dance_loop(std::size_t index) {
     const DanceLoop& d = kDanceLoops[index];
     const std::size_t steps = static_cast<std::size_t>(d.beats * d.steps_per_beat);
     const double beats_per_step = 1.0 / d.steps_per_beat;
-    const Voice lead_voice{d.lead, {0.003, 0.06, 0.45f, 0.03}, 0.7, 1.0f, d.transpose};
-    const Voice bass_voice{Wave::Triangle, {0.003, 0.08, 0.6f, 0.03}, 0.8, 1.0f, d.transpose};
-    const Samples lead = sequence(cycled(d.riff, steps, beats_per_step), lead_voice, d.bpm, kRate);
-    const Samples bass = sequence(cycled(d.bass, steps, beats_per_step), bass_voice, d.bpm, kRate);
+    const Voice lead_voice{d.lead, {0.003, 0.06, 0.45f, 0.03}, 0.7, 1.0f, d.transpose, kRing};
+    const Voice bass_voice{Wave::Triangle, {0.003, 0.08, 0.6f, 0.03}, 0.8, 1.0f, d.transpose, kRing};
+    const Samples lead = sequence(cycled(d.riff, steps, beats_per_step), lead_voice, d.bpm, kBrightRate);
+    const Samples bass = sequence(cycled(d.bass, steps, beats_per_step), bass_voice, d.bpm, kBrightRate);
     Samples out = sum({{lead, 0.3f}, {bass, 0.45f}});
     const double step_seconds = 60.0 / d.bpm * beats_per_step;
     const auto seed = static_cast<std::uint32_t>(100 + 2 * index);
-    play_steps(out, d.kick, step_seconds, kick(), 0.6f);
-    play_steps(out, d.snare, step_seconds, snare(seed), 0.3f);
-    play_steps(out, d.hat, step_seconds, hat(seed + 1), 0.15f);
-    return loop(numbered("dab", index), std::move(out));
+    play_steps(out, d.kick, step_seconds, kick(kBrightRate), 0.6f, kBrightRate);
+    play_steps(out, d.snare, step_seconds, snare(seed, kBrightRate), 0.3f, kBrightRate);
+    play_steps(out, d.hat, step_seconds, hat(seed + 1, kBrightRate), 0.15f, kBrightRate);
+    return bright_loop(numbered("dab", index), kDanceLength, std::move(out));
 }
 
 ClipPtr final_win() {
@@ -303,25 +330,26 @@ ClipPtr final_win() {
                                       {"E5", .75},    {"C5", .25},    {"G5", 3}};
     const std::vector<Note> bottom = {{"C3", 1}, {"G2", 1}, {"C3", 3}};
     constexpr Voice kBrass{Wave::Saw, {0.02, 0.1, 0.8f, 0.4}, 0.95, 1.0f, 0};
-    Samples brass = sum({{sequence(top, kBrass, kBpm, kRate), 0.5f},
-                         {sequence(middle, kBrass, kBpm, kRate), 0.35f}});
+    Samples brass = sum({{sequence(top, kBrass, kBpm, kBrightRate), 0.5f},
+                         {sequence(middle, kBrass, kBpm, kBrightRate), 0.35f}});
     // The brass opens up as the top note lands, then mellows.
     const Contour brightness{{0.0, 1800.0}, {1.0, 1800.0}, {1.2, 3500.0}, {2.5, 1500.0}};
-    filter(brass, Filter::LowPass, brightness, 0.8, kRate);
+    filter(brass, Filter::LowPass, brightness, 0.8, kBrightRate);
     const Samples bass = sequence(bottom, {Wave::Triangle, {0.01, 0.1, 0.8f, 0.3}, 0.95, 1.0f, 0},
-                                  kBpm, kRate);
+                                  kBpm, kBrightRate);
     const std::size_t n = bass.size();
     Samples drums(n, 0.0f);
-    const Samples roll_hit = snare(21);
+    const Samples roll_hit = snare(21, kBrightRate);
     for (int i = 0; i < 8; ++i) { // a sixteenth-note roll into the landing
-        overlay(drums, roll_hit, sample_count(i * 0.125, kRate),
+        overlay(drums, roll_hit, sample_count(i * 0.125, kBrightRate),
                 0.3f + 0.05f * static_cast<float>(i));
     }
-    const std::size_t landing = sample_count(1.0, kRate);
-    overlay(drums, kick(), 0, 0.8f);
-    overlay(drums, kick(), landing, 1.0f);
-    overlay(drums, crash(22, 1.5), landing, 0.6f);
-    return one_shot("final-win", sum({{brass, 1.0f}, {bass, 0.5f}, {drums, 0.5f}}), SoundKind::Stinger);
+    const std::size_t landing = sample_count(1.0, kBrightRate);
+    overlay(drums, kick(kBrightRate), 0, 0.8f);
+    overlay(drums, kick(kBrightRate), landing, 1.0f);
+    overlay(drums, crash(22, 1.5, kBrightRate), landing, 0.6f);
+    return bright_one_shot("final-win", 5 * 60.0 / kBpm, sum({{brass, 1.0f}, {bass, 0.5f}, {drums, 0.5f}}),
+                           SoundKind::Stinger);
 }
 
 // ---- little effects ----------------------------------------------------------------------------
@@ -454,20 +482,20 @@ ClipPtr wrong_answer() {
 
 ClipPtr ruler_slap() {
     constexpr double kLength = 0.25; // seconds
-    Samples crack = noise(kLength, 61, kRate);
-    filter(crack, Filter::HighPass, 1200.0, 0.7, kRate);
-    apply_decay(crack, 0.018, kRate);
-    Samples thump = noise(kLength, 62, kRate);
-    filter(thump, Filter::LowPass, 600.0, 0.7, kRate);
-    apply_decay(thump, 0.05, kRate);
-    Samples body = tone(Wave::Sine, 240.0, kLength, kRate);
-    apply_decay(body, 0.03, kRate);
+    Samples crack = noise(kLength, 61, kBrightRate);
+    filter(crack, Filter::HighPass, 1200.0, 0.7, kBrightRate);
+    apply_decay(crack, 0.018, kBrightRate);
+    Samples thump = noise(kLength, 62, kBrightRate);
+    filter(thump, Filter::LowPass, 600.0, 0.7, kBrightRate);
+    apply_decay(thump, 0.05, kBrightRate);
+    Samples body = tone(Wave::Sine, 240.0, kLength, kBrightRate);
+    apply_decay(body, 0.03, kBrightRate);
     // The crack is a single spike; rounding it off lets the slap be as loud as the other effects
     // within their peak.
     Samples slap = sum({{crack, 1.0f}, {thump, 0.6f}, {body, 0.4f}});
     normalise(slap, 1.0f);
     saturate(slap, 2.5);
-    return one_shot("ruler-slap", std::move(slap));
+    return bright_one_shot("ruler-slap", kLength, std::move(slap), SoundKind::Effect);
 }
 
 ClipPtr ruler_hit() {
@@ -763,12 +791,15 @@ ClassroomSounds build_classroom_sounds() {
         return on_demand_clip(std::move(name), seconds, make, kRate);
     };
     const auto later_nth = [](std::string_view stem, std::size_t index, double seconds,
-                              ClipPtr (*make)(std::size_t)) {
+                              ClipPtr (*make)(std::size_t), int rate = kRate) {
         return on_demand_clip(numbered(stem, index), seconds, [make, index] { return make(index); },
-                              kRate);
+                              rate);
+    };
+    const auto later_bright = [](std::string name, double seconds, ClipPtr (*make)()) {
+        return on_demand_clip(std::move(name), seconds, make, kBrightRate);
     };
     ClassroomSounds s;
-    s.start_music = later("start-music", 8.0, start_music);
+    s.start_music = later_bright("start-music", 8.0, start_music);
     s.school_music = later("school-music", 8.0, school_music);
     s.quiz_music = later("quiz-music", 8.0, quiz_music);
     s.ui_start = later("ui-start", 0.15, ui_start);
@@ -784,13 +815,13 @@ ClassroomSounds build_classroom_sounds() {
         s.comment[i] = later_nth("comment", i, 1.0, comment);
     }
     for (std::size_t i = 0; i < s.dab.size(); ++i) {
-        s.dab[i] = later_nth("dab", i, 3.0, dance_loop);
+        s.dab[i] = later_nth("dab", i, kDanceLength, dance_loop, kBrightRate);
     }
     for (std::size_t i = 0; i < s.praise.size(); ++i) {
         s.praise[i] = later_nth("praise", i, 1.2, praise);
     }
-    s.final_win = later("final-win", 2.5, final_win);
-    s.ruler_slap = later("ruler-slap", 0.25, ruler_slap);
+    s.final_win = later_bright("final-win", 2.5, final_win);
+    s.ruler_slap = later_bright("ruler-slap", 0.25, ruler_slap);
     s.sweep = later("sweep", 0.8, sweep);
     s.ball_throw = later("throw", 0.5, ball_throw);
     s.ruler_hit = later("ruler-hit", 0.2, ruler_hit);

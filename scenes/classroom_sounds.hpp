@@ -15,8 +15,9 @@ namespace scenes {
 
 using ClipPtr = std::shared_ptr<const platform::AudioClip>;
 
-/// The classroom's clips at kSynthRate. The arrays hold numbered clips in order: problem[0] is
-/// "problem-1".
+/// The classroom's clips, at kSynthRate but for those with cymbals or a crack in them
+/// (start-music, the dances, final-win, ruler-slap), made at kBrightRate. The arrays hold
+/// numbered clips in order: problem[0] is "problem-1".
 struct ClassroomSounds {
     ClipPtr start_music;  ///< "start-music": cheerful, loops
     ClipPtr school_music; ///< "school-music": calmer, loops

@@ -113,6 +113,32 @@ TEST_F(RenderAudio, ASeededRoundSitsAtAGamesLoudnessUnderTheTruePeakCeiling) {
     EXPECT_FALSE(fs::exists(dir_ / "round.wav.partial"));
 }
 
+TEST_F(RenderAudio, TheRoundsMusicNeverFallsToDigitalSilenceBetweenItsNotes) {
+    // The music alone (effects at 0) from its first sound to the round's end: no stretch of
+    // 5 ms or more that the file stores as zero on both channels.
+    const fs::path file = dir_ / "music.wav";
+    ASSERT_EQ(run({"--frontend", "headless", "--seed", "1", "--autoplay", "1", "--effects-volume",
+                   "0", "--render-audio", file.string()}),
+              0);
+    const Wav w = read_wav(file);
+    ASSERT_EQ(w.channels, 2);
+    const std::size_t five_ms = static_cast<std::size_t>(w.rate / 200);
+    std::size_t gaps = 0;
+    std::size_t run = 0;
+    bool heard = false;
+    for (std::size_t f = 0; f + 1 < w.samples.size(); f += 2) {
+        if (w.samples[f] == 0.0f && w.samples[f + 1] == 0.0f) {
+            ++run;
+            continue;
+        }
+        gaps += heard && run >= five_ms ? 1 : 0;
+        heard = true;
+        run = 0;
+    }
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(gaps, 0u) << "stretches of digital silence between notes";
+}
+
 TEST_F(RenderAudio, TheSameSeedGivesTheSameFileAndTheFramesTheirLength) {
     // 120 frames of 1/60 s on the rewards screen are two seconds of engine time; its music
     // ramps out after them.

@@ -1,9 +1,10 @@
 // The window's mixer, driven directly, no audio device: every synthesized clip plays for the
 // length its audio source reports (and ends with the source), read at the device's rate without
 // mirror images; music and effects follow their own levels; nothing jumps (a stop ramps out, a
-// volume change ramps); a newer music voice ducks the older by 12 dB while it plays; and however
-// many loud clips play at once, the true peak stays under the limiter's ceiling, while a quiet
-// mix passes untouched but for the master gain.
+// volume change ramps); a newer music voice ducks the older by 12 dB while it plays, and a scream
+// hushes the music under it; music and voices ring on in a small room between their notes, and
+// the echo dies away; and however many loud clips play at once, the true peak stays under the
+// limiter's ceiling, while a quiet mix passes untouched but for the master gain.
 
 #include "app/sound/mixer.hpp"
 #include "platform/audio_source.hpp"
@@ -346,12 +347,142 @@ TEST(WindowMixerDucking, ANewerMusicVoiceDucksTheOlderBy12DbWhileItPlays) {
 
 TEST(WindowMixerDucking, TheNewerMusicItselfPlaysAtFullLevel) {
     Bench bench(48000, 1);
+    bench.mixer.set_room(false); // its level alone, without the room's echo of it
     platform::AudioSource& older = bench.source(constant("quiz", 0.0f, 0.5, 22050), true, true);
     platform::AudioSource& newer = bench.source(sine("dance", 440.0, 0.3f, 0.5, 22050), true, true);
     older.play();
     newer.play();
     bench.mix_seconds(0.2);
     EXPECT_NEAR(db(rms(bench.mix_seconds(0.1)) / (0.3 / std::sqrt(2.0) * kMaster)), 0.0, 0.2);
+}
+
+TEST(WindowMixerDucking, AScreamHushesTheMusicThatPlaysOnUnderItAndLetsItBackAfter) {
+    // The engine's clock at 1/60 s a frame, the device taking its 800 frames each frame. The
+    // scream is silent, so what is heard is the music alone: its level a frame at a time.
+    constexpr double kFrame = 1.0 / 60.0;      // seconds
+    constexpr double kScream = 1.0;            // seconds the scream lasts
+    constexpr double kSettled = 0.4;           // seconds in, when the room's echo of the music
+                                               // from before has died away too
+    struct Row {
+        const char* what;
+        const char* clip;
+        float effects_level;
+        double expected_db;
+    };
+    const Row rows[] = {
+        {"a scream hushes the music", "ida-scream", 1.0f, window::kHushDepth},
+        {"a scream nobody hears does not", "ida-scream", 0.0f, 0.0},
+        {"another effect does not", "ruler-slap", 1.0f, 0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bench bench(48000, 1);
+        bench.mixer.set_levels({.music = 1.0f, .effects = row.effects_level});
+        platform::AudioSource& music =
+            bench.source(sine("rewards-music", 440.0, 0.3f, 0.5, 22050), true, true);
+        platform::AudioSource& scream = bench.source(constant(row.clip, 0.0f, kScream, 22050));
+        music.play();
+        std::vector<double> level; // of the music, each frame from the scream's start
+        const auto frame = [&] {
+            const std::vector<float> out = bench.mix(800);
+            bench.engine.tick(kFrame);
+            return rms(out);
+        };
+        for (int f = 0; f < 60; ++f) {
+            frame();
+        }
+        const double before = frame();
+        scream.play();
+        for (double t = 0; t < kScream + window::kHushUp + 0.3; t += kFrame) {
+            level.push_back(frame());
+            EXPECT_TRUE(music.is_playing()) << "the music plays on, as the game says";
+        }
+        const auto at = [&](double seconds) {
+            return db(level[static_cast<std::size_t>(seconds / kFrame)] / before);
+        };
+        EXPECT_GE(at(0.0), -6.0) << "a ramp, not a cut";
+        EXPECT_NEAR(at(kSettled), row.expected_db, 1.0);
+        EXPECT_NEAR(at(kScream - 0.05), row.expected_db, 1.0) << "held while the scream lasts";
+        if (row.expected_db < 0) {
+            EXPECT_LT(at(kScream + 0.05), -3.0) << "coming back over a moment, not at once";
+        }
+        EXPECT_NEAR(at(kScream + window::kHushUp + 0.25), 0.0, 0.5) << "back once it is over";
+    }
+}
+
+// ---- the room ------------------------------------------------------------------------------
+
+/// The longest run of samples a 16-bit file would store as 0 in mono `x` from `from` to `to`.
+std::size_t longest_silence(std::span<const float> x, std::size_t from, std::size_t to) {
+    constexpr float kLsb = 0.5f / 32768.0f;
+    std::size_t run = 0;
+    std::size_t longest = 0;
+    for (std::size_t i = from; i < std::min(to, x.size()); ++i) {
+        run = std::fabs(x[i]) < kLsb ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST(WindowMixerRoom, MusicAndVoicesRingOnBetweenNotesInsteadOfFallingSilent) {
+    // Two notes 160 ms apart with digital silence between them, as the game's tunes have, and
+    // the game's own tunes and the class laughing: from their first sound to their end, the
+    // room never falls to what a 16-bit file stores as zero. An effect stays dry.
+    constexpr std::size_t kNoGap = 48; // frames at 48 kHz: no silence of even a millisecond
+    scenes::Samples two = scenes::sequence({{"A4", 1}, {"-", 1}, {"E5", 1}},
+                                           {scenes::Wave::Triangle, {0.005, 0.05, 0.7f, 0.03}, 0.5},
+                                           375.0); // 160 ms a beat: a note, a rest, a note
+    scenes::normalise(two, 0.2f);
+    const auto& sounds = scenes::classroom_sounds();
+    struct Row {
+        const char* what;
+        ClipPtr clip;
+        bool music;
+        bool rings;
+    };
+    const Row rows[] = {
+        {"two notes", scenes::make_clip("tune", two), true, true},
+        {"the quiz music", sounds.quiz_music, true, true},
+        {"the school music", sounds.school_music, true, true},
+        {"the start music", sounds.start_music, true, true},
+        {"the rewards music", scenes::rewards_music(), true, true},
+        {"the class laughing", sounds.laugh[0], false, true},
+        {"two notes as an effect", scenes::make_clip("tune", two), false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.clip->samples.get();
+        Bench bench(48000, 1);
+        bench.source(row.clip, row.music).play();
+        const std::vector<float> out = bench.mix_seconds(row.clip->length);
+        std::size_t first = 0;
+        while (first < out.size() && out[first] == 0.0f) {
+            ++first;
+        }
+        const std::size_t gap = longest_silence(out, first, out.size());
+        if (row.rings) {
+            EXPECT_LT(gap, kNoGap) << "frames of silence";
+        } else {
+            EXPECT_GT(gap, 48u * 100u) << "the rest of 160 ms is heard as silence";
+        }
+    }
+}
+
+TEST(WindowMixerRoom, TheEchoDiesAwayAndTheRoomComesToRest) {
+    // A short burst of music: its echo is heard after it, falls by the room's decay, and ends
+    // in true silence rather than numbers too small to matter.
+    Bench bench(48000, 1);
+    bench.source(held("blip", 0.3f, 0.05, 48000), true).play();
+    const std::vector<float> out = bench.mix_seconds(5.0);
+    const auto level = [&](double from, double to) {
+        return rms(std::span(out).subspan(static_cast<std::size_t>(from * 48000),
+                                          static_cast<std::size_t>((to - from) * 48000)));
+    };
+    const double burst = level(0.01, 0.05);
+    EXPECT_GT(db(level(0.1, 0.2) / burst), -30.0) << "an echo after the sound";
+    EXPECT_LT(db(level(0.1, 0.2) / burst), -6.0) << "under the sound";
+    EXPECT_LT(db(level(0.8, 0.9) / level(0.1, 0.2)), -25.0) << "dying away";
+    EXPECT_EQ(out.back(), 0.0f) << "at rest";
 }
 
 // ---- resampling ----------------------------------------------------------------------------

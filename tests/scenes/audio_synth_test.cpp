@@ -443,6 +443,24 @@ TEST_F(SequenceTest, RingsNoNotePastItsSlotSoATuneLoopsCleanly) {
     EXPECT_EQ(s.front(), 0.0f);
 }
 
+TEST_F(SequenceTest, ARingCarriesEachNoteIntoTheNextAndItsLastRoundToTheStart) {
+    Voice voice = sine;
+    voice.gate = 0.8;
+    voice.ring = 0.15;
+    const Samples s = scenes::sequence({{"C5", 1}, {"G4", 1}}, voice, 60.0);
+    ASSERT_EQ(s.size(), 2u * 22050u) << "as long as its beats, ring or none";
+    EXPECT_GT(rms_between(s, 0.81, 0.9), 0.0) << "the first note rings on past its gate";
+    EXPECT_GT(rms_between(s, 0.8, 0.81), rms_between(s, 0.9, 0.94)) << "and dies away";
+    EXPECT_EQ(rms_between(s, 0.96, 1.0), 0.0) << "within its ring";
+    // A ring past the end of the tune is heard at its start, as the loop comes round.
+    voice.ring = 0.3;
+    const Samples rest_first = scenes::sequence({{"-", 1}, {"C5", 1}}, voice, 60.0);
+    ASSERT_EQ(rest_first.size(), 2u * 22050u);
+    EXPECT_GT(rms_between(rest_first, 0.0, 0.05), 0.0);
+    EXPECT_EQ(rms_between(rest_first, 0.11, 1.0), 0.0);
+    EXPECT_LE(std::abs(rest_first.front() - rest_first.back()), 0.05f) << "the seam is smooth";
+}
+
 TEST_F(SequenceTest, TransposesEveryNoteBySemitones) {
     Voice up = sine;
     up.transpose = 12;
@@ -534,7 +552,11 @@ TEST_F(ClassroomSoundsTest, HoldsEveryClipUnderItsJournalNameAtItsLength) {
         ASSERT_NE(clips[i], nullptr) << expected[i].name;
         SCOPED_TRACE(clips[i]->name);
         EXPECT_EQ(clips[i]->name, expected[i].name);
-        EXPECT_EQ(clips[i]->sample_rate, kSynthRate);
+        // Cymbals and the slap's crack need the highs of the brighter rate.
+        const std::string& name = clips[i]->name;
+        const bool bright = name == "start-music" || name.starts_with("dab-") ||
+                            name == "final-win" || name == "ruler-slap";
+        EXPECT_EQ(clips[i]->sample_rate, bright ? scenes::kBrightRate : kSynthRate);
         EXPECT_NEAR(clips[i]->length, expected[i].seconds, 1.0 / kRate);
         names.insert(clips[i]->name);
     }
@@ -614,6 +636,53 @@ TEST_F(ClassroomSoundsTest, IsBuiltOnceAndSharedByEveryCaller) {
     }
     for (const ClassroomSounds* p : seen) {
         EXPECT_EQ(p, &sounds);
+    }
+}
+
+TEST(ClipLengths, EveryClipKeepsToTheSampleTheLengthTheGameIsTimedBy) {
+    // The engine times a sound by its clip's length (its samples over its rate), and every
+    // journal's times follow from it: whatever rate a clip is made at, its length is exactly the
+    // one it had when every clip was made at 22 050 Hz, this many samples of it.
+    struct Row {
+        const char* name;
+        std::size_t frames_at_22050;
+    };
+    static constexpr Row kRows[] = {
+        {"start-music", 176400}, {"school-music", 176400}, {"quiz-music", 176400},
+        {"ui-start", 3308},      {"ui-menu", 3308},        {"show-answers", 11025},
+        {"problem-1", 17640},    {"problem-2", 17640},     {"problem-3", 17640},
+        {"problem-4", 17640},    {"problem-5", 17640},     {"problem-6", 17640},
+        {"problem-7", 17640},    {"cinematic-1", 33075},   {"cinematic-2", 33075},
+        {"cinematic-3", 33075},  {"cinematic-4", 33075},   {"cinematic-5", 33075},
+        {"cinematic-6", 33075},  {"cinematic-7", 33075},   {"wrong-answer", 13230},
+        {"laugh-1", 33075},      {"laugh-2", 33075},       {"dab-1", 66150},
+        {"dab-2", 66150},        {"dab-3", 66150},         {"dab-4", 66150},
+        {"dab-5", 66150},        {"dab-6", 66150},         {"praise-1", 26460},
+        {"praise-2", 26460},     {"praise-3", 26460},      {"final-win", 55125},
+        {"ruler-slap", 5513},    {"sweep", 17640},         {"throw", 11025},
+        {"ruler-hit", 4410},     {"fail", 17640},          {"comment-1", 22050},
+        {"comment-2", 22050},    {"ida-tune", 220500},     {"ida-scream", 39690},
+        {"mopwick-tune", 220500}, {"mopwick-scream", 44100}, {"gristlepot-tune", 189000},
+        {"gristlepot-scream", 48510}, {"rewards-music", 165375},
+    };
+    std::vector<ClipPtr> clips = scenes::build_classroom_sounds().all();
+    for (const scenes::CharacterAssets& c : scenes::build_characters()) {
+        clips.push_back(c.tune);
+        clips.push_back(c.scream);
+    }
+    clips.push_back(scenes::rewards_music());
+    ASSERT_EQ(clips.size(), std::size(kRows));
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const auto it = std::find_if(clips.begin(), clips.end(),
+                                     [&](const ClipPtr& c) { return c->name == row.name; });
+        ASSERT_NE(it, clips.end());
+        const double promised = static_cast<double>(row.frames_at_22050) / kSynthRate;
+        EXPECT_EQ((*it)->length, promised) << "before its samples are made";
+        const Samples& made = (*it)->samples.get();
+        EXPECT_EQ(static_cast<double>(made.size()) / (*it)->sample_rate, promised)
+            << made.size() << " samples at " << (*it)->sample_rate << " Hz";
+        EXPECT_EQ((*it)->length, promised) << "after";
     }
 }
 

@@ -60,16 +60,18 @@ Span body(const Samples& s, int rate) {
 }
 
 double spectral_flatness(const Samples& s, int rate) {
-    constexpr std::size_t kFrame = 2048;
+    // 2048 samples at 22 050 Hz: about 93 ms a frame, at whatever rate the scream is made.
+    const std::size_t kFrame = rate > 22050 ? 4096 : 2048;
+    const auto frame = static_cast<double>(kFrame);
     const Span b = body(s, rate);
-    const auto lo = static_cast<std::size_t>(300.0 * kFrame / rate);
-    const auto hi = static_cast<std::size_t>(8000.0 * kFrame / rate);
+    const auto lo = static_cast<std::size_t>(300.0 * frame / rate);
+    const auto hi = static_cast<std::size_t>(8000.0 * frame / rate);
     double total = 0;
     int frames = 0;
     for (std::size_t at = b.begin; at + kFrame <= b.end; at += kFrame / 2) {
         std::vector<std::complex<double>> bins(kFrame);
         for (std::size_t i = 0; i < kFrame; ++i) {
-            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / (kFrame - 1));
+            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / (frame - 1));
             bins[i] = w * s[at + i];
         }
         fft(bins);
@@ -129,8 +131,8 @@ TEST(Screams, AreRoughThroatsNotCleanSirens) {
         EXPECT_GE(roughness, 0.05);
         EXPECT_LE(roughness, 0.4);
         const double flatness = spectral_flatness(s, rate);
-        EXPECT_GE(flatness, 0.045);
-        EXPECT_LE(flatness, 0.3);
+        EXPECT_GE(flatness, 0.045) << flatness;
+        EXPECT_LE(flatness, 0.3) << flatness;
     }
 }
 
