@@ -95,7 +95,7 @@ std::optional<FinalScore> final_score_of(const ClassroomBoard& board) {
     for (const Handle<GameObject>* panel : {&board.win_panel, &board.game_over_panel}) {
         if (visible(*panel)) {
             return FinalScore{text->text(), text->rect(), platform::world_scale(*panel->get()),
-                              platform::ui_visible(*label)};
+                              platform::ui_visible(*label), label};
         }
     }
     return std::nullopt;

@@ -88,6 +88,7 @@ struct FinalScore {
     platform::UiRect rect; ///< its box on the canvas, at full size
     float scale = 1.0f;    ///< the scale of the end panel on show
     bool shown = false;    ///< the scene's own label shows it (on the win panel)
+    const platform::GameObject* label = nullptr; ///< the scene's own label
 };
 
 /// How a round ended, as the game decided it in the frame it did.
