@@ -249,9 +249,11 @@ constexpr float kBadgeRounding = 0.3f;
 /// The badge's shadow, offset down and right by this share of its smaller side.
 constexpr float kBadgeShadow = 0.05f;
 
-/// The verdict badge: a rounded card of its colour with a soft shadow under it.
-void draw_badge(SDL_Renderer* r, const PixelRect& rect, Color colour) {
-    const float side = std::min(rect.width, rect.height);
+/// The verdict badge: a rounded square of its colour with a soft shadow under it, in the
+/// middle of its box whatever shape the picture stretches the box to.
+void draw_badge(SDL_Renderer* r, const PixelRect& box, Color colour) {
+    const float side = std::min(box.width, box.height);
+    const PixelRect rect{box.x + (box.width - side) / 2, box.y + (box.height - side) / 2, side, side};
     const float o = kBadgeShadow * side;
     fill_rounded(r, {rect.x + o, rect.y + o, rect.width, rect.height}, kBadgeRounding * side,
                  {20, 10, 10, static_cast<Uint8>(colour.a / 2)});
@@ -904,6 +906,14 @@ void draw_answer_pop(SDL_Renderer* r, const Viewport& v, const app::Answered& gi
             v, {given.where->x + given.where->width / 2, given.where->y + given.where->height / 2});
         c = {at.x, at.y};
         radius = given.where->height / 2 / platform::kCanvasSize * v.height;
+    }
+    // Never so large on a narrow picture that the answer spills off it, and the swollen
+    // bubble with its badge kept on the picture.
+    radius = std::min(radius, kPopLargest * std::min(v.width, v.height));
+    const float keep = 1.5f * radius;
+    if (v.width > 2 * keep && v.height > 2 * keep) {
+        c.x = std::clamp(c.x, v.x + keep, v.x + v.width - keep);
+        c.y = std::clamp(c.y, v.y + keep, v.y + v.height - keep);
     }
     const Color colour = bubble_colour(given.colour);
     const Color verdict = given.right ? game::kRightColor : game::kWrongColor;

@@ -134,6 +134,8 @@ void draw_answer_pop(SDL_Renderer* renderer, const Viewport& viewport, const app
                      const AnswerPop& pop, TextCache& text);
 /// The size of a pop whose bubble was never seen on screen, as a share of the picture's height.
 inline constexpr float kPopRadius = 0.07f;
+/// The largest a pop's bubble is drawn, as a share of the picture's smaller side.
+inline constexpr float kPopLargest = 0.09f;
 void draw_overlays(SDL_Renderer* renderer, const Viewport& viewport, const Overlays& overlays,
                    double now, TextCache& text);
 

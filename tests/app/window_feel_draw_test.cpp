@@ -1,5 +1,5 @@
 // What an answer looks like in the window, drawn by SDL's software renderer: the verdict badge
-// is a rounded card whose edges blend into what lies under them (no stair-steps), the tapped
+// is a rounded square whose edges blend into what lies under them (no stair-steps), the tapped
 // answer's pop is drawn in its bubble's colour where the bubble stood from the frame of the tap
 // and is gone once its time is up, and the score's bump draws the label larger.
 
@@ -112,7 +112,10 @@ TEST(WindowFeelDraw, TheVerdictBadgeIsRoundedAndItsEdgesBlend) {
     ASSERT_EQ(badge->color, game::kWrongColor);
     window::draw_ui(canvas.renderer, ui, {}, *canvas.text, *canvas.sprites, {&model.pieces, {}});
 
-    const window::PixelRect& r = badge->rect;
+    // Drawn square, in the middle of its box.
+    const window::PixelRect& box = badge->rect;
+    const float side = std::min(box.width, box.height);
+    const window::PixelRect r{box.x + (box.width - side) / 2, box.y + (box.height - side) / 2, side, side};
     const int mid_y = static_cast<int>(r.y + r.height / 2);
     // Its colour is kept: the middle of its left side is the badge's red.
     const platform::Color inside = canvas.at(static_cast<int>(r.x + 4), mid_y);
