@@ -5,7 +5,9 @@
 // the text that was shared (copied to the clipboard too), and haptic pulses as a short shake of
 // the picture. All of them run on engine time, so a fixed-step run shows them the same way every
 // time. The particle starts the 3D picture needs (confetti, the ruler's hit) are taken from the
-// journal here as well.
+// journal here as well. And what makes an answer felt, from the frame model: the tapped answer's
+// pop over the reaction's first frames, the score's count-up and bump, and the final score on
+// the game over panel.
 
 #include "app/model/frame_model.hpp"
 #include "app/window/classroom_model.hpp"

@@ -4,6 +4,8 @@
 // and the overlays. Text is rendered once per string and size with SDL_ttf and kept as a
 // texture while it is in use; a sprite's character cells become one small texture with its
 // dark outline baked in, drawn with nearest-pixel scaling so the picture keeps its blocky look.
+// What must look smooth (the verdict badge and its mark, the pop of a tapped answer) is drawn
+// as triangles with a one-pixel fading rim, which anti-aliases its edges on every renderer.
 
 #include "app/window/classroom_model.hpp"
 #include "app/window/draw_list.hpp"
