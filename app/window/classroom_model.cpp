@@ -1,5 +1,6 @@
 #include "app/window/classroom_model.hpp"
 
+#include "app/window/bubble_colours.hpp"
 #include "app/window/figures.hpp"
 #include "platform/animator.hpp"
 #include "platform/physics.hpp"
@@ -479,13 +480,8 @@ constexpr float kConfettiHalfSize = 0.05f;
 constexpr float kBallRadius = scenes::room::kBallRadius; // when the ball has no collider to say
 constexpr Color kBallRed{215, 45, 45, 255};
 
-// The answer bubbles: one colour per place in the group, their answer and their key.
-constexpr std::array<Color, 5> kBubbleColours{{{255, 150, 150, 215},
-                                               {150, 200, 255, 215},
-                                               {170, 240, 160, 215},
-                                               {255, 220, 120, 215},
-                                               {220, 170, 255, 215}}};
-constexpr Color kAnswerInk{35, 30, 70, 255};
+// The answer bubbles: one colour per place in the group (bubble_colours.hpp), their answer
+// and their key.
 constexpr Color kKeyInk{255, 255, 255, 255};
 constexpr float kAnswerWidth = 1.6f, kAnswerMaxHeight = 1.1f; // times the bubble's radius
 constexpr float kKeyHeight = 0.55f, kKeyRim = 0.78f;          // times the bubble's radius

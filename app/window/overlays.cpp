@@ -83,6 +83,86 @@ ScareLook scare_look(std::optional<double> since, double now) {
     return look;
 }
 
+AnswerPop answer_pop(const std::optional<app::Answered>& given, double now) {
+    if (!given || now < given->at || now >= given->at + kPopTime) {
+        return {};
+    }
+    AnswerPop pop;
+    pop.on = true;
+    const auto t = static_cast<float>((now - given->at) / kPopTime);
+    pop.t = t;
+    const float out = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t); // fast, then slowing
+    // The bubble swells at once, then settles a little while it is read.
+    constexpr float kSwell = 0.15f, kSwollen = 1.4f, kSettled = 1.2f;
+    pop.disc = t < kSwell ? 1.0f + (kSwollen - 1.0f) * std::sin(t / kSwell * std::numbers::pi_v<float> / 2)
+                          : kSwollen - (kSwollen - kSettled) * (t - kSwell) / (1.0f - kSwell);
+    constexpr float kFadeFrom = 0.6f; // of the pop: the bubble is read until then
+    pop.disc_alpha = t < kFadeFrom ? 1.0f : 1.0f - (t - kFadeFrom) / (1.0f - kFadeFrom);
+    pop.sparks = 1.0f + 1.8f * out;
+    pop.spark_size = 0.2f * (1.0f - t);
+    pop.ring = 1.0f + 1.5f * out;
+    pop.ring_width = 0.25f * (1.0f - t);
+    pop.alpha = 1.0f - t;
+    return pop;
+}
+
+void ScoreCounter::seen(int score, double now) {
+    if (score == to_) {
+        return;
+    }
+    if (score > to_) {
+        from_ = look(now).shown; // a count under way goes on from where it stands
+        since_ = now;
+    } else {
+        from_ = score;
+        since_ = -1;
+    }
+    to_ = score;
+}
+
+ScoreLook ScoreCounter::look(double now) const {
+    ScoreLook look;
+    look.shown = to_;
+    const double t = now - since_;
+    if (since_ < 0 || t < 0 || t >= kBumpTime) {
+        return look;
+    }
+    const float count = static_cast<float>(std::min(1.0, t / kCountTime));
+    // Each number shows for its share of the count; the first new one at once.
+    look.shown = from_ + static_cast<int>(std::ceil(static_cast<float>(to_ - from_) * count));
+    // Up at once, then back down in a little overshooting bounce.
+    const auto k = static_cast<float>(t / kBumpTime);
+    constexpr float kBump = 0.45f; // larger at the bump's top
+    look.scale = 1.0f + kBump * std::sin(k * std::numbers::pi_v<float>) * (1.0f - k);
+    look.glow = 1.0f - k;
+    return look;
+}
+
+std::string with_number(std::string_view text, int shown) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0) {
+        return std::string(text);
+    }
+    return std::to_string(shown) + std::string(text.substr(digits));
+}
+
+void add_final_score(const app::Moments& moments, const Viewport& viewport, std::vector<UiItem>& ui) {
+    if (!moments.final_score || moments.final_score->shown || moments.final_score->text.empty()) {
+        return;
+    }
+    const app::FinalScore& score = *moments.final_score;
+    UiItem item;
+    item.kind = UiKind::Text;
+    item.object = score.label;
+    item.scale = score.scale;
+    item.rect = place(score.rect, score.scale, viewport);
+    item.text = score.text; // the model's, which holds until the next tick
+    ui.push_back(item);
+}
+
 void WindowShareSheet::share(std::string_view subject, std::string_view text) {
     overlays_.shared(subject, text, engine_.time());
 }

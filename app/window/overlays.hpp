@@ -5,10 +5,13 @@
 // the text that was shared (copied to the clipboard too), and haptic pulses as a short shake of
 // the picture. All of them run on engine time, so a fixed-step run shows them the same way every
 // time. The particle starts the 3D picture needs (confetti, the ruler's hit) are taken from the
-// journal here as well.
+// journal here as well. And what makes an answer felt, from the frame model: the tapped answer's
+// pop over the reaction's first frames, the score's count-up and bump, and the final score on
+// the game over panel.
 
 #include "app/model/frame_model.hpp"
 #include "app/window/classroom_model.hpp"
+#include "app/window/ui_layer.hpp"
 #include "platform/journal.hpp"
 #include "platform/services.hpp"
 #include "scenes/scene_names.hpp"
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace window {
 
@@ -26,8 +30,6 @@ inline constexpr double kInterstitialTime = 1.2; // seconds
 inline constexpr double kShareNoteTime = 5.0; // seconds
 /// How long one haptic pulse shakes the picture.
 inline constexpr double kShakeTime = 0.18; // seconds
-
-/// The jump scare's face, which lunges at the player.
 
 /// The jump scare as the window plays it (app::scare's look): the face lunges from small to
 /// beyond the screen, with a white flash and a hard shake. The return still comes when the
@@ -42,6 +44,58 @@ struct ScareLook {
 /// The scare at engine time `now`, for a scare whose panel came up at `since` (the frame
 /// model's moment; none: no scare).
 ScareLook scare_look(std::optional<double> since, double now);
+
+/// How long the tapped answer pops over the reaction's first frames.
+inline constexpr double kPopTime = 0.7; // seconds
+/// How long the score takes to count up to a new value, and to bump and settle.
+inline constexpr double kCountTime = 0.2; // seconds
+inline constexpr double kBumpTime = 0.4;   // seconds
+
+/// The answer just tapped, as the window shows it over whatever view the reaction cut to: the
+/// bubble pops where it stood (larger, then gone), a burst of sparks of its colour flies out
+/// and a ring of its verdict's colour spreads, with the answer and its tick or cross on it.
+struct AnswerPop {
+    bool on = false;
+    float t = 0;           ///< 0…1 over the pop
+    float disc = 0;        ///< the bubble's size, in its radii
+    float disc_alpha = 0;  ///< 0…1
+    float sparks = 0;      ///< how far the sparks have flown, in the bubble's radii
+    float spark_size = 0;  ///< each spark's radius, in the bubble's radii
+    float ring = 0;        ///< the ring's radius, in the bubble's radii
+    float ring_width = 0;  ///< in the bubble's radii
+    float alpha = 0;       ///< of sparks and ring, 0…1
+};
+/// The pop at engine time `now` of the answer `given` (the frame model's; none: no pop).
+AnswerPop answer_pop(const std::optional<app::Answered>& given, double now);
+/// The number of sparks in a pop.
+inline constexpr int kSparks = 12;
+
+/// The running score as the window draws it: a new score counts up from the last over
+/// kCountTime and the label bumps larger and glows gold, settling over kBumpTime.
+struct ScoreLook {
+    int shown = 0;       ///< the number drawn now
+    float scale = 1.0f;  ///< of the label, about its middle
+    float glow = 0.0f;   ///< 0…1, gold over the label's white
+};
+class ScoreCounter {
+public:
+    /// The model's score in the frame at engine time `now`. A rise counts up; a fall (a new
+    /// round) is drawn at once.
+    void seen(int score, double now);
+    ScoreLook look(double now) const;
+
+private:
+    int from_ = 0, to_ = 0;
+    double since_ = -1;
+};
+/// `text` (a label such as "3/7") with its leading number put as `shown`; unchanged when it
+/// has none.
+std::string with_number(std::string_view text, int shown);
+
+/// The game's final score drawn on the game over panel too, as the win panel draws it: one
+/// label appended to `ui`, placed as the panel on show is scaled. Nothing when the scene's own
+/// label shows it, or no end panel is up.
+void add_final_score(const app::Moments& moments, const Viewport& viewport, std::vector<UiItem>& ui);
 
 class Overlays {
 public:

@@ -1,11 +1,14 @@
 #include "app/window/sdl_draw.hpp"
 
+#include "app/window/bubble_colours.hpp"
 #include "app/window/span_fill.hpp"
+#include "classroom/my_character.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <optional>
 
 namespace window {
@@ -84,6 +87,189 @@ char32_t next_char(const std::string& s, std::size_t& i) {
     }
     i += n;
     return v;
+}
+
+// ---- smooth shapes --------------------------------------------------------------------------------
+// Shapes whose edges must not step: SDL's renderers draw triangles without anti-aliasing, so
+// each shape is its solid inside plus a strip a pixel wide about its edge whose outer rim is
+// clear. The colours blend across the strip, which smooths the edge the same way on the
+// software renderer, a GPU's and the page's.
+
+/// The width of the strip that fades a smooth shape's edge.
+constexpr float kFeather = 1.0f; // pixels
+
+SDL_Vertex vertex(SDL_FPoint p, Color c, float alpha = 1.0f) {
+    return {p, {c.r, c.g, c.b, static_cast<Uint8>(std::lround(static_cast<float>(c.a) * std::clamp(alpha, 0.0f, 1.0f)))}, {0, 0}};
+}
+
+/// A convex polygon (its corners in order, either way round), smooth-edged, in `c`.
+void fill_convex_smooth(SDL_Renderer* r, std::span<const SDL_FPoint> points, Color c) {
+    const std::size_t n = points.size();
+    if (n < 3 || c.a == 0) {
+        return;
+    }
+    float area = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const SDL_FPoint a = points[i], b = points[(i + 1) % n];
+        area += a.x * b.y - b.x * a.y;
+    }
+    const float outward = area > 0 ? 1.0f : -1.0f;
+    // Each corner moved half the strip in and half out along the mean of its edges' normals,
+    // lengthened so that both edges move by the same amount.
+    std::vector<SDL_FPoint> inner(n), outer(n);
+    const auto normal = [&](std::size_t i) {
+        const SDL_FPoint a = points[i], b = points[(i + 1) % n];
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float len = std::max(std::hypot(dx, dy), 1e-6f);
+        return SDL_FPoint{outward * dy / len, -outward * dx / len};
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const SDL_FPoint n0 = normal((i + n - 1) % n), n1 = normal(i);
+        SDL_FPoint m{(n0.x + n1.x) / 2, (n0.y + n1.y) / 2};
+        const float d2 = std::max(m.x * m.x + m.y * m.y, 0.25f); // no spikes at sharp corners
+        m = {m.x / d2 * kFeather / 2, m.y / d2 * kFeather / 2};
+        inner[i] = {points[i].x - m.x, points[i].y - m.y};
+        outer[i] = {points[i].x + m.x, points[i].y + m.y};
+    }
+    std::vector<SDL_Vertex> v;
+    v.reserve((n - 2) * 3 + n * 6);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        v.push_back(vertex(inner[0], c));
+        v.push_back(vertex(inner[i], c));
+        v.push_back(vertex(inner[i + 1], c));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        v.push_back(vertex(inner[i], c));
+        v.push_back(vertex(inner[j], c));
+        v.push_back(vertex(outer[j], c, 0));
+        v.push_back(vertex(inner[i], c));
+        v.push_back(vertex(outer[j], c, 0));
+        v.push_back(vertex(outer[i], c, 0));
+    }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+/// Corners enough that an arc of `radius` pixels through `angle` radians looks round: one
+/// every four pixels or so along it, and never fewer than three a quarter turn.
+int arc_steps(float radius, float angle) {
+    const float quarters = angle / (kPi / 2);
+    const auto fewest = static_cast<int>(std::ceil(3 * quarters));
+    return std::clamp(static_cast<int>(radius * angle / 4), fewest, static_cast<int>(24 * quarters) + 1);
+}
+
+/// Points of an arc about `c` from angle `from` to `to` (radians, y down), ends included.
+void arc(std::vector<SDL_FPoint>& out, SDL_FPoint c, float radius, float from, float to) {
+    const int steps = arc_steps(radius, std::abs(to - from));
+    for (int i = 0; i <= steps; ++i) {
+        const float a = from + (to - from) * static_cast<float>(i) / static_cast<float>(steps);
+        out.push_back({c.x + radius * std::cos(a), c.y + radius * std::sin(a)});
+    }
+}
+
+/// A rectangle with corners rounded to `radius`, smooth-edged.
+void fill_rounded(SDL_Renderer* r, const PixelRect& rect, float radius, Color c) {
+    const float k = std::clamp(radius, 0.0f, std::min(rect.width, rect.height) / 2);
+    std::vector<SDL_FPoint> p;
+    const float x0 = rect.x + k, x1 = rect.x + rect.width - k;
+    const float y0 = rect.y + k, y1 = rect.y + rect.height - k;
+    arc(p, {x1, y0}, k, -kPi / 2, 0);
+    arc(p, {x1, y1}, k, 0, kPi / 2);
+    arc(p, {x0, y1}, k, kPi / 2, kPi);
+    arc(p, {x0, y0}, k, kPi, 3 * kPi / 2);
+    fill_convex_smooth(r, p, c);
+}
+
+/// A disc, smooth-edged.
+void fill_disc(SDL_Renderer* r, SDL_FPoint c, float radius, Color colour) {
+    std::vector<SDL_FPoint> p;
+    arc(p, c, radius, 0, 2 * kPi);
+    p.pop_back(); // the last is the first again
+    fill_convex_smooth(r, p, colour);
+}
+
+/// A straight stroke from `a` to `b`, `width` pixels wide with round ends, smooth-edged.
+void stroke(SDL_Renderer* r, SDL_FPoint a, SDL_FPoint b, float width, Color c) {
+    const float angle = std::atan2(b.y - a.y, b.x - a.x);
+    std::vector<SDL_FPoint> p;
+    arc(p, b, width / 2, angle - kPi / 2, angle + kPi / 2);
+    arc(p, a, width / 2, angle + kPi / 2, angle + 3 * kPi / 2);
+    fill_convex_smooth(r, p, c);
+}
+
+/// A ring about `c`, smooth on both rims.
+void stroke_ring(SDL_Renderer* r, SDL_FPoint c, float radius, float width, Color colour) {
+    if (width <= 0 || colour.a == 0) {
+        return;
+    }
+    const std::array<float, 4> radii{std::max(0.0f, radius - width / 2 - kFeather), radius - width / 2,
+                                     radius + width / 2, radius + width / 2 + kFeather};
+    const std::array<float, 4> alpha{0, 1, 1, 0};
+    const int steps = arc_steps(radius, 2 * kPi);
+    std::vector<SDL_Vertex> v;
+    const auto at = [&](int i, std::size_t band) {
+        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(steps);
+        return vertex({c.x + radii[band] * std::cos(a), c.y + radii[band] * std::sin(a)}, colour,
+                      alpha[band]);
+    };
+    for (int i = 0; i < steps; ++i) {
+        for (std::size_t band = 0; band + 1 < radii.size(); ++band) {
+            v.push_back(at(i, band));
+            v.push_back(at(i + 1, band));
+            v.push_back(at(i + 1, band + 1));
+            v.push_back(at(i, band));
+            v.push_back(at(i + 1, band + 1));
+            v.push_back(at(i, band + 1));
+        }
+    }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
+/// The verdict's mark, a tick or a cross, drawn in strokes in the square `box`.
+void draw_mark(SDL_Renderer* r, const PixelRect& box, bool tick, Color ink) {
+    const float side = std::min(box.width, box.height);
+    const SDL_FPoint o{box.x + (box.width - side) / 2, box.y + (box.height - side) / 2};
+    const auto at = [&](float u, float v) { return SDL_FPoint{o.x + u * side, o.y + v * side}; };
+    const float width = 0.16f * side;
+    if (tick) {
+        stroke(r, at(0.14f, 0.54f), at(0.40f, 0.78f), width, ink);
+        stroke(r, at(0.40f, 0.78f), at(0.86f, 0.24f), width, ink);
+    } else {
+        stroke(r, at(0.2f, 0.2f), at(0.8f, 0.8f), width, ink);
+        stroke(r, at(0.8f, 0.2f), at(0.2f, 0.8f), width, ink);
+    }
+}
+
+/// How round the verdict badge's corners are, as a share of its smaller side.
+constexpr float kBadgeRounding = 0.3f;
+/// The badge's shadow, offset down and right by this share of its smaller side.
+constexpr float kBadgeShadow = 0.05f;
+
+/// The verdict badge: a rounded square of its colour with a soft shadow under it, in the
+/// middle of its box whatever shape the picture stretches the box to.
+void draw_badge(SDL_Renderer* r, const PixelRect& box, Color colour) {
+    const float side = std::min(box.width, box.height);
+    const PixelRect rect{box.x + (box.width - side) / 2, box.y + (box.height - side) / 2, side, side};
+    const float o = kBadgeShadow * side;
+    fill_rounded(r, {rect.x + o, rect.y + o, rect.width, rect.height}, kBadgeRounding * side,
+                 {20, 10, 10, static_cast<Uint8>(colour.a / 2)});
+    fill_rounded(r, rect, kBadgeRounding * side, colour);
+}
+
+/// A sprite's ink: the colour its cells are drawn in, tinted by the image's colour.
+Color ink_of(const platform::Sprite& sprite, Color tint) {
+    Color ink{15, 10, 10, 255};
+    if (!sprite.palette.empty()) {
+        ink = sprite.palette.front().second;
+    }
+    const auto mul = [](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>(static_cast<int>(a) * static_cast<int>(b) / 255);
+    };
+    return {mul(ink.r, tint.r), mul(ink.g, tint.g), mul(ink.b, tint.b), mul(ink.a, tint.a)};
 }
 
 } // namespace
@@ -569,14 +755,62 @@ void prepare_ui(const std::vector<UiItem>& ui, TextCache& text) {
     }
 }
 
+namespace {
+
+/// The gold the score glows in when it has just gone up.
+constexpr Color kScoreGlow{255, 205, 70, 255};
+
+/// The running score, counted up and bumped as `look` says: fitted to its box at rest and
+/// drawn larger about its middle, so the bump grows smoothly rather than a font size at a time.
+void draw_score(SDL_Renderer* r, TextCache& cache, const UiItem& item, const ScoreLook& look) {
+    const std::string shown = with_number(item.text, look.shown);
+    const PixelRect& box = item.rect;
+    if (shown.empty() || box.width < 2 || box.height < 2) {
+        return;
+    }
+    const TextCache::Fit fit = cache.fit(shown, box.width, box.height, kTextShare);
+    const TextCache::Entry* e = cache.text(shown, fit.size, fit.wrap);
+    if (e == nullptr) {
+        return;
+    }
+    const auto w = static_cast<float>(e->width), h = static_cast<float>(e->height);
+    const float k = std::min({1.0f, box.width / w, box.height / h}) * look.scale;
+    const Point2 c = box.centre();
+    const SDL_FRect dst{c.x - w * k / 2, c.y - h * k / 2, w * k, h * k};
+    const float o = std::max(1.0f, static_cast<float>(fit.size) / 16.0f) * look.scale;
+    const SDL_FRect under{dst.x + o, dst.y + o, dst.w, dst.h};
+    SDL_SetTextureColorMod(e->texture, 0, 0, 0);
+    SDL_SetTextureAlphaMod(e->texture, 170);
+    SDL_RenderCopyF(r, e->texture, nullptr, &under);
+    const auto mix = [&](std::uint8_t gold) {
+        return static_cast<Uint8>(std::lround(255.0f + (static_cast<float>(gold) - 255.0f) * look.glow));
+    };
+    SDL_SetTextureColorMod(e->texture, mix(kScoreGlow.r), mix(kScoreGlow.g), mix(kScoreGlow.b));
+    SDL_SetTextureAlphaMod(e->texture, 255);
+    SDL_RenderCopyF(r, e->texture, nullptr, &dst);
+}
+
+} // namespace
+
 void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights& marks,
-             TextCache& text, SpriteCache& sprites) {
+             TextCache& text, SpriteCache& sprites, const UiFeel& feel) {
+    const app::ClassroomPieces none;
+    const app::ClassroomPieces& pieces = feel.pieces != nullptr ? *feel.pieces : none;
     for (const UiItem& item : ui) {
         switch (item.kind) {
         case UiKind::Fill:
-            fill(r, item.rect, item.color);
+            if (item.object != nullptr && item.object == pieces.verdict_badge) {
+                draw_badge(r, item.rect, item.color);
+            } else {
+                fill(r, item.rect, item.color);
+            }
             break;
         case UiKind::Picture: {
+            if (item.sprite != nullptr &&
+                (item.sprite.get() == pieces.tick || item.sprite.get() == pieces.cross)) {
+                draw_mark(r, item.rect, item.sprite.get() == pieces.tick, ink_of(*item.sprite, item.color));
+                break;
+            }
             const SpriteCache::Entry* e = sprites.get(item.sprite);
             if (e == nullptr) {
                 break;
@@ -602,7 +836,11 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
             break;
         }
         case UiKind::Text:
-            label(r, text, item.text, item.rect, {255, 255, 255, 255}, true, kTextShare);
+            if (item.object != nullptr && item.object == pieces.score_label) {
+                draw_score(r, text, item, feel.score);
+            } else {
+                label(r, text, item.text, item.rect, {255, 255, 255, 255}, true, kTextShare);
+            }
             break;
         case UiKind::Button: {
             const bool held = marks.held == &item;
@@ -653,6 +891,55 @@ void draw_overlays(SDL_Renderer* r, const Viewport& v, const Overlays& overlays,
         std::snprintf(left, sizeof left, "closes in %.1f s", overlays.interstitial_left(now));
         label(r, text, left, at(180, 580, 640, 60), {60, 50, 30, 255}, false);
     }
+}
+
+void draw_answer_pop(SDL_Renderer* r, const Viewport& v, const app::Answered& given,
+                     const AnswerPop& pop, TextCache& text) {
+    if (!pop.on) {
+        return;
+    }
+    // Where the bubble stood when it was tapped, else the middle of the picture.
+    SDL_FPoint c{v.x + v.width / 2, v.y + v.height * 0.45f};
+    float radius = kPopRadius * v.height;
+    if (given.where) {
+        const Point2 at = canvas_to_pixels(
+            v, {given.where->x + given.where->width / 2, given.where->y + given.where->height / 2});
+        c = {at.x, at.y};
+        radius = given.where->height / 2 / platform::kCanvasSize * v.height;
+    }
+    // Never so large on a narrow picture that the answer spills off it, and the swollen
+    // bubble with its badge kept on the picture.
+    radius = std::min(radius, kPopLargest * std::min(v.width, v.height));
+    const float keep = 1.5f * radius;
+    if (v.width > 2 * keep && v.height > 2 * keep) {
+        c.x = std::clamp(c.x, v.x + keep, v.x + v.width - keep);
+        c.y = std::clamp(c.y, v.y + keep, v.y + v.height - keep);
+    }
+    const Color colour = bubble_colour(given.colour);
+    const Color verdict = given.right ? game::kRightColor : game::kWrongColor;
+    const auto faded = [](Color k, float alpha) {
+        return Color{k.r, k.g, k.b, static_cast<std::uint8_t>(std::lround(255.0f * std::clamp(alpha, 0.0f, 1.0f)))};
+    };
+    stroke_ring(r, c, pop.ring * radius, pop.ring_width * radius, faded(verdict, pop.alpha * 0.85f));
+    for (int i = 0; i < kSparks; ++i) {
+        // Evenly round, each a little further or nearer, so the burst is not a stiff wheel.
+        const float a = 2 * kPi * static_cast<float>(i) / kSparks + 0.3f;
+        const float reach = pop.sparks * radius * (i % 2 == 0 ? 1.0f : 0.8f);
+        fill_disc(r, {c.x + reach * std::cos(a), c.y + reach * std::sin(a)}, pop.spark_size * radius,
+                  faded(colour, pop.alpha));
+    }
+    const float disc = pop.disc * radius;
+    fill_disc(r, c, disc, faded(colour, pop.disc_alpha));
+    const float side = 1.3f * disc; // the answer's box, inside the disc
+    const std::uint8_t ink_alpha = static_cast<std::uint8_t>(std::lround(255.0f * pop.disc_alpha));
+    label(r, text, given.answer, {c.x - side / 2, c.y - side / 2.6f, side, side / 1.3f},
+          {kAnswerInk.r, kAnswerInk.g, kAnswerInk.b, ink_alpha}, false, 0.7f);
+    // Its verdict on its rim, as the badge says it.
+    const float badge = 0.8f * disc;
+    const PixelRect mark{c.x + 0.45f * disc, c.y - 1.05f * disc, badge, badge};
+    draw_badge(r, mark, faded(verdict, pop.disc_alpha));
+    draw_mark(r, {mark.x + 0.12f * badge, mark.y + 0.12f * badge, 0.76f * badge, 0.76f * badge},
+              given.right, faded(game::kMarkInk, pop.disc_alpha));
 }
 
 void draw_round_layer(SDL_Renderer* r, const std::vector<LayerBox>& boxes, TextCache& text) {

@@ -4,6 +4,8 @@
 // and the overlays. Text is rendered once per string and size with SDL_ttf and kept as a
 // texture while it is in use; a sprite's character cells become one small texture with its
 // dark outline baked in, drawn with nearest-pixel scaling so the picture keeps its blocky look.
+// What must look smooth (the verdict badge and its mark, the pop of a tapped answer) is drawn
+// as triangles with a one-pixel fading rim, which anti-aliases its edges on every renderer.
 
 #include "app/window/classroom_model.hpp"
 #include "app/window/draw_list.hpp"
@@ -118,10 +120,24 @@ struct UiHighlights {
     const UiItem* focused = nullptr;
     const UiItem* held = nullptr;
 };
+/// The classroom's pieces the window draws its own way: the verdict badge rounded and its
+/// tick or cross in smooth strokes (not the sprite's cells), and the running score as it
+/// counts up and bumps.
+struct UiFeel {
+    const app::ClassroomPieces* pieces = nullptr; ///< none: every piece as it comes
+    ScoreLook score;
+};
 /// Renders ahead, without drawing, the labels `draw_ui` will draw for `ui`.
 void prepare_ui(const std::vector<UiItem>& ui, TextCache& text);
 void draw_ui(SDL_Renderer* renderer, const std::vector<UiItem>& ui, const UiHighlights& marks,
-             TextCache& text, SpriteCache& sprites);
+             TextCache& text, SpriteCache& sprites, const UiFeel& feel = {});
+/// The pop of the answer just tapped (`pop` its look now), over the picture in `viewport`.
+void draw_answer_pop(SDL_Renderer* renderer, const Viewport& viewport, const app::Answered& given,
+                     const AnswerPop& pop, TextCache& text);
+/// The size of a pop whose bubble was never seen on screen, as a share of the picture's height.
+inline constexpr float kPopRadius = 0.07f;
+/// The largest a pop's bubble is drawn, as a share of the picture's smaller side.
+inline constexpr float kPopLargest = 0.09f;
 void draw_overlays(SDL_Renderer* renderer, const Viewport& viewport, const Overlays& overlays,
                    double now, TextCache& text);
 

@@ -194,6 +194,7 @@ private:
     app::InputRouter router_; ///< decides what is on top of every command, and keeps the review
     Controls controls_;
     Overlays overlays_;
+    ScoreCounter score_; ///< the running score as it counts up, every frame drawn or not
     platform::Journal::ListenerId listener_ = 0;
 
     // The parts, in the order they open; they close the other way round (see the destructor).
@@ -572,6 +573,8 @@ void WindowSession::frame_picture(bool draw) {
         view_ = make_view(*camera, shaken);
     }
     ui_items(models_.model().ui(), shaken, ui_); // what input is matched against, drawn or not
+    add_final_score(models_.model().moments, shaken, ui_);
+    score_.seen(models_.model().moments.score, now());
     if (scare.on) {
         // The face lunges at the player about the middle of the picture.
         for (UiItem& item : ui_) {
@@ -600,7 +603,10 @@ void WindowSession::frame_picture(bool draw) {
         draw_backdrop(renderer, shaken, false);
     }
     draw_ui(renderer, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
-            *texts_.text, *texts_.sprites);
+            *texts_.text, *texts_.sprites, {&models_.model().pieces, score_.look(now())});
+    if (const auto& given = models_.model().moments.answered) {
+        draw_answer_pop(renderer, shaken, *given, answer_pop(given, now()), *texts_.text);
+    }
     if (scare.flash > 0) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer, 255, 250, 240, static_cast<Uint8>(scare.flash * 255));

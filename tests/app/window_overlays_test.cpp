@@ -6,10 +6,13 @@
 #include "window_fixture.hpp"
 
 #include "app/window/overlays.hpp"
+#include "scenes/scene_names.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,175 @@ TEST(WindowOverlays, TheJumpScareLungesFlashesAndShakesWithinItsScream) {
     EXPECT_FLOAT_EQ(look(1.0 + scare::kShake).shake.x, 0.0f);
     EXPECT_TRUE(look(3.0).on) << "the face stays up at full size until the scene goes";
     EXPECT_GT(look(3.0).scale, 1.0f);
+}
+
+} // namespace
+
+// The feel of an answer: the tapped bubble pops over the reaction's first frames, the score
+// counts up with a bump, and the game over panel shows the game's final score.
+namespace {
+
+using window::answer_pop;
+
+/// Plays a round to its end in the fixture, answering each question right or wrong as
+/// `right(q)` says (q from 1), reading the model every frame as the window does.
+void play_round(Classroom& room, const std::function<bool(int)>& right) {
+    const auto frame = [&] {
+        room.tick();
+        room.models.model();
+    };
+    room.to_first_question();
+    for (int q = 1; q <= 7; ++q) {
+        if (q > 1) {
+            room.click(scenes::names::go_button(q));
+        }
+        const std::string group = "Bubbles " + std::to_string(q);
+        while (!room.shown(group)) {
+            frame();
+        }
+        frame();
+        const std::string tag = right(q) ? "TrueAnswer" : "FalseAnswer";
+        for (platform::GameObject* b : room.bubbles_on_show()) {
+            if (b->tag() == tag) {
+                room.engine.tap(*b);
+                break;
+            }
+        }
+        frame();
+        if (q < 7) {
+            room.click(scenes::names::kSkipButton);
+        }
+    }
+    room.run_until([&] { return room.models.model().moments.end_panel; }, "the end panel");
+    room.run_for(1.0); // grown in
+}
+
+TEST(WindowFeel, TheTappedAnswerPopsBurstsAndGoesWithinItsTime) {
+    EXPECT_FALSE(answer_pop(std::nullopt, 1.0).on) << "no answer, no pop";
+    app::Answered given;
+    given.at = 2.0;
+    EXPECT_FALSE(answer_pop(given, 1.99).on) << "not before its tap";
+    const window::AnswerPop at_tap = answer_pop(given, 2.0);
+    ASSERT_TRUE(at_tap.on) << "in the frame of the tap";
+    EXPECT_FLOAT_EQ(at_tap.disc_alpha, 1.0f);
+    EXPECT_FLOAT_EQ(at_tap.alpha, 1.0f);
+    // Over its first frames the bubble swells and the sparks and ring fly out.
+    window::AnswerPop last = at_tap;
+    for (int f = 1; f <= 6; ++f) {
+        const window::AnswerPop now = answer_pop(given, 2.0 + f / 60.0);
+        ASSERT_TRUE(now.on) << "frame " << f;
+        EXPECT_GT(now.disc, last.disc) << "frame " << f;
+        EXPECT_GT(now.sparks, last.sparks) << "frame " << f;
+        EXPECT_GT(now.ring, last.ring) << "frame " << f;
+        EXPECT_GT(now.spark_size, 0.0f);
+        last = now;
+    }
+    EXPECT_GT(last.disc, 1.2f) << "a pop, larger than the bubble was";
+    EXPECT_FLOAT_EQ(answer_pop(given, 2.0 + window::kPopTime * 0.5).disc_alpha, 1.0f)
+        << "the answer is still read at half the pop";
+    EXPECT_LT(answer_pop(given, 2.0 + window::kPopTime * 0.95).alpha, 0.1f) << "fading out";
+    EXPECT_FALSE(answer_pop(given, 2.0 + window::kPopTime).on) << "gone after its time";
+}
+
+TEST(WindowFeel, TheScoreCountsUpWithABumpAndARestartShowsAtOnce) {
+    window::ScoreCounter counter;
+    counter.seen(0, 1.0);
+    EXPECT_EQ(counter.look(1.0).shown, 0);
+    EXPECT_FLOAT_EQ(counter.look(1.0).scale, 1.0f) << "no bump before a change";
+
+    counter.seen(1, 2.0); // a right answer
+    const window::ScoreLook next = counter.look(2.0 + 1.0 / 60);
+    EXPECT_EQ(next.shown, 1) << "the new number from the frame after";
+    EXPECT_GT(next.scale, 1.0f);
+    EXPECT_GT(next.glow, 0.9f);
+    float peak = 1.0f;
+    for (double t = 2.0; t < 2.0 + window::kBumpTime; t += 1.0 / 60) {
+        peak = std::max(peak, counter.look(t).scale);
+    }
+    EXPECT_GT(peak, 1.25f) << "a bump the eye catches";
+    const window::ScoreLook settled = counter.look(2.0 + window::kBumpTime);
+    EXPECT_EQ(settled.shown, 1);
+    EXPECT_FLOAT_EQ(settled.scale, 1.0f);
+    EXPECT_FLOAT_EQ(settled.glow, 0.0f);
+
+    // A rise of several counts through each of them.
+    counter.seen(4, 3.0);
+    std::vector<int> shown;
+    for (double t = 3.0; t <= 3.0 + window::kCountTime + 1e-9; t += 1.0 / 120) {
+        const int n = counter.look(t).shown;
+        if (shown.empty() || shown.back() != n) {
+            shown.push_back(n);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4}));
+
+    counter.seen(0, 5.0); // a new round
+    EXPECT_EQ(counter.look(5.0).shown, 0);
+    EXPECT_FLOAT_EQ(counter.look(5.01).scale, 1.0f) << "a fall is no bump";
+}
+
+TEST(WindowFeel, AScoreLabelTakesTheNumberShown) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int shown;
+        const char* expected;
+    };
+    for (const Row& row : {Row{"a running score", "3/7", 2, "2/7"},
+                           Row{"two digits", "12/14", 9, "9/14"},
+                           Row{"no number to replace", "Score", 5, "Score"},
+                           Row{"empty", "", 5, ""}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(window::with_number(row.text, row.shown), row.expected);
+    }
+}
+
+TEST(WindowFeel, TheGameOverPanelShowsTheGamesFinalScoreAndTheWinPanelItsOwn) {
+    struct Row {
+        const char* name;
+        bool won;
+    };
+    for (const Row row : {Row{"lost", false}, Row{"won", true}}) {
+        SCOPED_TRACE(row.name);
+        Classroom room;
+        // Lost: only question 2 right; won: all but question 3.
+        play_round(room, [&](int q) { return row.won ? q != 3 : q == 2; });
+        const app::Moments& m = room.models.model().moments;
+        ASSERT_TRUE(m.round_end);
+        ASSERT_EQ(m.round_end->won, row.won);
+        std::vector<window::UiItem> ui;
+        window::ui_items(room.models.model().ui(), room.viewport, ui);
+        const std::size_t before = ui.size();
+        window::add_final_score(m, room.viewport, ui);
+        const std::string expected = row.won ? "Score: 6/7" : "Score: 1/7";
+        std::vector<std::string_view> written;
+        for (const window::UiItem& item : ui) {
+            if (item.kind == window::UiKind::Text) {
+                written.push_back(item.text);
+            }
+        }
+        EXPECT_EQ(std::count(written.begin(), written.end(), expected), 1)
+            << "the final score, once, on the panel up";
+        if (row.won) {
+            EXPECT_EQ(ui.size(), before) << "the win panel's own label says it";
+        } else {
+            ASSERT_EQ(ui.size(), before + 1);
+            const window::UiItem& added = ui.back();
+            EXPECT_EQ(added.text, expected);
+            // Between the panel's title and its buttons, as the win panel has it.
+            const window::UiItem* title = nullptr;
+            const window::UiItem* restart = window::button_named(ui, scenes::names::kGameOverRestart);
+            for (const window::UiItem& item : ui) {
+                if (item.kind == window::UiKind::Text && item.text == "GAME OVER") {
+                    title = &item;
+                }
+            }
+            ASSERT_NE(title, nullptr);
+            ASSERT_NE(restart, nullptr);
+            EXPECT_GE(added.rect.y, title->rect.y + title->rect.height);
+            EXPECT_LE(added.rect.y + added.rect.height, restart->rect.y);
+        }
+    }
 }
 
 } // namespace

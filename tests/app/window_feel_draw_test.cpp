@@ -1,0 +1,206 @@
+// What an answer looks like in the window, drawn by SDL's software renderer: the verdict badge
+// is a rounded square whose edges blend into what lies under them (no stair-steps), the tapped
+// answer's pop is drawn in its bubble's colour where the bubble stood from the frame of the tap
+// and is gone once its time is up, and the score's bump draws the label larger.
+
+#include "window_fixture.hpp"
+
+#include "app/window/bubble_colours.hpp"
+#include "app/window/sdl_draw.hpp"
+#include "classroom/my_character.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <tuple>
+
+namespace {
+
+using window_test::Classroom;
+
+/// A software renderer drawing into a picture of the fixture's window size, and the font.
+struct Canvas {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<window::TextCache> text;
+    std::unique_ptr<window::SpriteCache> sprites;
+    Canvas() {
+        EXPECT_EQ(TTF_Init(), 0) << TTF_GetError();
+        surface = SDL_CreateRGBSurfaceWithFormat(0, window_test::kOutputWidth, window_test::kOutputHeight,
+                                                 32, SDL_PIXELFORMAT_RGBA32);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        text = std::make_unique<window::TextCache>(
+            renderer, std::vector<std::string>{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                               "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
+        sprites = std::make_unique<window::SpriteCache>(renderer);
+        clear();
+    }
+    ~Canvas() {
+        text.reset();
+        sprites.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+        TTF_Quit();
+    }
+    void clear() {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+    }
+    platform::Color at(int x, int y) const {
+        SDL_RenderFlush(renderer);
+        const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    /// Pixels within `slack` of `c` in each channel, and how far they spread.
+    struct Found {
+        int count = 0;
+        int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+    };
+    Found find(platform::Color c, int slack) const {
+        Found f;
+        for (int y = 0; y < surface->h; ++y) {
+            for (int x = 0; x < surface->w; ++x) {
+                const platform::Color p = at(x, y);
+                if (std::abs(p.r - c.r) <= slack && std::abs(p.g - c.g) <= slack &&
+                    std::abs(p.b - c.b) <= slack) {
+                    ++f.count;
+                    f.left = std::min(f.left, x);
+                    f.right = std::max(f.right, x);
+                    f.top = std::min(f.top, y);
+                    f.bottom = std::max(f.bottom, y);
+                }
+            }
+        }
+        return f;
+    }
+    int lit() const { return surface->w * surface->h - find({0, 0, 0, 255}, 0).count; }
+};
+
+/// Question 1 answered wrong in the fixture, the model read every frame as the window does.
+void answer_wrong(Classroom& room) {
+    room.to_first_question();
+    room.run_for(0.3);
+    room.models.model();
+    for (platform::GameObject* b : room.bubbles_on_show()) {
+        if (b->tag() == "FalseAnswer") {
+            room.engine.tap(*b);
+            break;
+        }
+    }
+    room.tick();
+}
+
+TEST(WindowFeelDraw, TheVerdictBadgeIsRoundedAndItsEdgesBlend) {
+    Canvas canvas;
+    Classroom room;
+    answer_wrong(room);
+    const app::FrameModel& model = room.models.model();
+    ASSERT_NE(model.pieces.verdict_badge, nullptr);
+    std::vector<window::UiItem> ui;
+    window::ui_items(model.ui(), room.viewport, ui);
+    const window::UiItem* badge = nullptr;
+    for (const window::UiItem& item : ui) {
+        if (item.object == model.pieces.verdict_badge) {
+            badge = &item;
+        }
+    }
+    ASSERT_NE(badge, nullptr) << "the badge is up after the answer";
+    ASSERT_EQ(badge->color, game::kWrongColor);
+    window::draw_ui(canvas.renderer, ui, {}, *canvas.text, *canvas.sprites, {&model.pieces, {}});
+
+    // Drawn square, in the middle of its box.
+    const window::PixelRect& box = badge->rect;
+    const float side = std::min(box.width, box.height);
+    const window::PixelRect r{box.x + (box.width - side) / 2, box.y + (box.height - side) / 2, side, side};
+    const int mid_y = static_cast<int>(r.y + r.height / 2);
+    // Its colour is kept: the middle of its left side is the badge's red.
+    const platform::Color inside = canvas.at(static_cast<int>(r.x + 4), mid_y);
+    EXPECT_EQ(std::tie(inside.r, inside.g, inside.b),
+              std::tie(game::kWrongColor.r, game::kWrongColor.g, game::kWrongColor.b));
+    // Across its left and top edges the colour goes through shades between the picture under
+    // it (black here) and the badge: no hard step.
+    std::set<int> shades;
+    for (int x = static_cast<int>(r.x) - 3; x <= static_cast<int>(r.x) + 3; ++x) {
+        shades.insert(canvas.at(x, mid_y).r);
+    }
+    const int mid_x = static_cast<int>(r.x + r.width / 2);
+    for (int y = static_cast<int>(r.y) - 3; y <= static_cast<int>(r.y) + 3; ++y) {
+        shades.insert(canvas.at(mid_x, y).r);
+    }
+    const auto between = std::count_if(shades.begin(), shades.end(), [](int v) {
+        return v > 20 && v < game::kWrongColor.r - 20;
+    });
+    EXPECT_GE(between, 1) << "an anti-aliased edge has shades between";
+    // Its corners are rounded: the rectangle's very corner stays the picture under it.
+    const platform::Color corner = canvas.at(static_cast<int>(r.x + 1), static_cast<int>(r.y + 1));
+    EXPECT_LT(corner.r, 40) << "the corner of a rounded badge";
+    // The mark is drawn in its ink on it.
+    EXPECT_GT(canvas.find(game::kMarkInk, 6).count, 50);
+}
+
+TEST(WindowFeelDraw, TheTappedAnswerBurstsInItsColourWhereItStoodInTheFirstFrames) {
+    Canvas canvas;
+    Classroom room;
+    answer_wrong(room);
+    const app::Moments& m = room.models.model().moments;
+    ASSERT_TRUE(m.answered && m.answered->where);
+    const app::Answered given = *m.answered;
+    const platform::Color colour = window::bubble_colour(given.colour);
+    const window::Point2 stood = window::canvas_to_pixels(
+        room.viewport, {given.where->x + given.where->width / 2, given.where->y + given.where->height / 2});
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame) + " after the tap");
+        const double now = given.at + frame / 60.0;
+        canvas.clear();
+        window::draw_answer_pop(canvas.renderer, room.viewport, given, window::answer_pop(given, now),
+                                *canvas.text);
+        const Canvas::Found burst = canvas.find(colour, 3);
+        EXPECT_GT(burst.count, 400) << "the bubble's colour, popped";
+        EXPECT_LE(burst.left, stood.x);
+        EXPECT_GE(burst.right, stood.x);
+        EXPECT_LE(burst.top, stood.y);
+        EXPECT_GE(burst.bottom, stood.y);
+        EXPECT_GT(canvas.find(game::kWrongColor, 3).count, 50) << "the verdict's colour with it";
+    }
+    canvas.clear();
+    window::draw_answer_pop(canvas.renderer, room.viewport, given,
+                            window::answer_pop(given, given.at + window::kPopTime), *canvas.text);
+    EXPECT_EQ(canvas.lit(), 0) << "nothing once the pop's time is up";
+}
+
+TEST(WindowFeelDraw, TheScoresBumpDrawsItLargerAndGold) {
+    Canvas canvas;
+    Classroom room;
+    room.to_first_question();
+    const app::FrameModel& model = room.models.model();
+    ASSERT_NE(model.pieces.score_label, nullptr);
+    std::vector<window::UiItem> ui;
+    window::ui_items(model.ui(), room.viewport, ui);
+    std::vector<window::UiItem> score;
+    for (const window::UiItem& item : ui) {
+        if (item.object == model.pieces.score_label) {
+            score.push_back(item);
+        }
+    }
+    ASSERT_EQ(score.size(), 1u);
+    const auto drawn = [&](window::ScoreLook look) {
+        canvas.clear();
+        window::draw_ui(canvas.renderer, score, {}, *canvas.text, *canvas.sprites, {&model.pieces, look});
+        return canvas.find({255, 255, 255, 255}, 60);
+    };
+    const Canvas::Found rest = drawn({.shown = 0, .scale = 1.0f, .glow = 0.0f});
+    const Canvas::Found bumped = drawn({.shown = 0, .scale = 1.4f, .glow = 0.0f});
+    ASSERT_GT(rest.count, 0);
+    EXPECT_GT(bumped.right - bumped.left, (rest.right - rest.left) * 5 / 4);
+    EXPECT_GT(bumped.bottom - bumped.top, (rest.bottom - rest.top) * 5 / 4);
+    canvas.clear();
+    window::draw_ui(canvas.renderer, score, {}, *canvas.text, *canvas.sprites,
+                    {&model.pieces, {.shown = 0, .scale = 1.0f, .glow = 1.0f}});
+    EXPECT_GT(canvas.find({255, 205, 70, 255}, 40).count, 20) << "gold while it glows";
+}
+
+} // namespace
