@@ -1,6 +1,7 @@
 #include "app/model/classroom_board.hpp"
 
 #include "classroom/gmanager.hpp"
+#include "classroom/my_character.hpp"
 #include "platform/ui.hpp"
 #include "quiz/countries_quiz.hpp"
 #include "quiz/geography_quiz.hpp"
@@ -65,6 +66,15 @@ ClassroomBoard ClassroomBoard::read(const platform::Engine& engine) {
         }
         const auto& bubbles = (g->*lists[q]).handles();
         std::copy_n(bubbles.begin(), std::min(bubbles.size(), kBubbles), board.bubbles[q].begin());
+    }
+    board.score_label = g->_UI_score.handle();
+    board.final_score = g->_UI_scorefinal.handle();
+    if (const GameObject* first = board.bubbles[0][0].get()) {
+        if (const auto* bubble = first->get_component<game::MyCharacter>()) {
+            board.verdict_badge = bubble->Question_Result.handle();
+            board.tick = bubble->tick;
+            board.cross = bubble->cross;
+        }
     }
     board.menu_panel = g->MainMenuPanel.handle();
     board.lesson_panel = g->SecondMenuPanel.handle();

@@ -9,8 +9,10 @@
 
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
+#include "platform/ui.hpp"
 
 #include <array>
+#include <memory>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -33,6 +35,9 @@ struct ClassroomBoard {
     std::array<Object, kQuestions> question_panels{}; ///< each question's panel
     std::array<std::array<Object, kBubbles>, kQuestions> bubbles{};
     Object menu_panel, lesson_panel, skip_panel, win_panel, game_over_panel;
+    Object score_label, final_score; ///< the running score and the win panel's final score
+    Object verdict_badge;            ///< the badge every bubble shows its verdict on
+    std::shared_ptr<const platform::Sprite> tick, cross; ///< the badge's two marks
     Object scare_panel; ///< the jump scare's panel, in its own scene
     Object scare_face;  ///< the face on it that lunges at the player
 

@@ -85,6 +85,26 @@ void number_left_to_right(std::span<ModelBubble> group, const platform::Camera* 
     }
 }
 
+/// The game's final score while an end panel is on show, as the win panel's label has it.
+std::optional<FinalScore> final_score_of(const ClassroomBoard& board) {
+    const GameObject* label = board.final_score.get();
+    const auto* text = label != nullptr ? label->get_component<platform::UIText>() : nullptr;
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    for (const Handle<GameObject>* panel : {&board.win_panel, &board.game_over_panel}) {
+        if (visible(*panel)) {
+            return FinalScore{text->text(), text->rect(), platform::world_scale(*panel->get()),
+                              platform::ui_visible(*label)};
+        }
+    }
+    return std::nullopt;
+}
+
+ClassroomPieces pieces_of(const ClassroomBoard& board) {
+    return {board.score_label.get(), board.verdict_badge.get(), board.tick.get(), board.cross.get()};
+}
+
 } // namespace
 
 const std::vector<platform::UiPiece>& FrameModel::ui() const {
@@ -197,6 +217,7 @@ void FrameModelBuilder::heard(const platform::Effect& e) {
     using K = platform::EffectKind;
     if (e.kind == K::SceneLoaded) {
         reaction_ = 0;
+        answered_.reset();
         round_end_.reset();
         scare_since_.reset();
         return;
@@ -212,6 +233,7 @@ void FrameModelBuilder::heard(const platform::Effect& e) {
     case K::Tapped:
         if (const auto found = board_.find_bubble(e.object)) {
             reaction_ = static_cast<int>(found->first + 1);
+            answered_ = answer_at(found->first, found->second, e.time);
         }
         break;
     case K::TriggerSet:
@@ -229,6 +251,26 @@ void FrameModelBuilder::heard(const platform::Effect& e) {
         break;
     default: break;
     }
+}
+
+Answered FrameModelBuilder::answer_at(std::size_t q, std::size_t k, double at) const {
+    Answered a;
+    a.question = static_cast<int>(q + 1);
+    a.place = static_cast<int>(k + 1);
+    a.colour = static_cast<int>(k);
+    a.at = at;
+    // The numbers and squares the player last saw, if a frame of this scene was read.
+    const bool seen = keys_scene_ == engine_.scene_loads();
+    const int key = seen ? keys_[q][k] : 0;
+    a.key = key != 0 ? key : a.place;
+    if (seen) {
+        a.where = targets_[q][k];
+    }
+    if (const GameObject* o = board_.bubbles[q][k].get()) {
+        a.answer = shown_answer(*o);
+        a.right = o->tag() == scenes::tags::kRightAnswer;
+    }
+    return a;
 }
 
 void FrameModelBuilder::resolve() const {
@@ -251,6 +293,7 @@ void FrameModelBuilder::build() const {
     }
     if (keys_scene_ != engine_.scene_loads()) {
         keys_ = {};
+        targets_ = {};
         keys_scene_ = engine_.scene_loads();
     }
     stage_.update(engine_);
@@ -313,6 +356,7 @@ void FrameModelBuilder::build() const {
             number_left_to_right(group, m.camera);
             for (const ModelBubble& b : group) {
                 keys_[q][static_cast<std::size_t>(b.place - 1)] = b.key;
+                targets_[q][static_cast<std::size_t>(b.place - 1)] = b.target;
             }
         } else if (group.size() == ClassroomBoard::kBubbles) {
             for (ModelBubble& b : group) {
@@ -334,7 +378,13 @@ void FrameModelBuilder::build() const {
         }
     }
     mo.round_end = round_end_;
+    mo.answered = answered_;
+    if (mo.classroom && board_.gmanager.exists()) {
+        mo.score = static_cast<int>(game::Gmanager::score);
+    }
     mo.end_panel = visible(board_.win_panel) || visible(board_.game_over_panel);
+    mo.final_score = final_score_of(board_);
+    m.pieces = pieces_of(board_);
     mo.review_offered = mo.end_panel && watch_ != nullptr && watch_->last_round() != nullptr;
     mo.review_open = review_open_ != nullptr && *review_open_ && mo.review_offered;
     mo.rewards = engine_.current_scene() == scenes::scene_index::kRewards;

@@ -12,8 +12,11 @@
 //             key number and, while on show and in view, its tap target
 //   camera    the camera the view is drawn from
 //   moments   where the game is: menu, lesson, a question's panel (full or shrunk), bubbles up,
-//             a reaction, a hint, the round's end (won or lost, as the game decided it), the
-//             review, the rewards, a jump scare and an interstitial (each since when)
+//             a reaction, the answer just given (heard from its tap, so it shows in the frame
+//             the reaction cuts away to), the score, a hint, the round's end (won or lost, as
+//             the game decided it, and the final score), the review, the rewards, a jump scare
+//             and an interstitial (each since when)
+//   pieces    the score label and the verdict badge, for front ends that draw them their way
 //
 // The model only reads: the engine and its journal are never changed, so a round plays and
 // journals the same with or without it. Pointers in it hold until the next tick.
@@ -65,6 +68,28 @@ inline constexpr double kFlash = 0.25; ///< seconds the white flash fades over
 inline constexpr double kShake = 0.6;  ///< seconds the picture shakes
 } // namespace scare
 
+/// The answer just given, heard from the journal's tap: what the player tapped, as they saw it,
+/// so a front end can show it over whatever view the reaction cuts to in the same frame.
+struct Answered {
+    int question = 0; ///< 1 to 7
+    int place = 0;    ///< 1 to 5, in scene order
+    int key = 0;      ///< 1 to 5: the number it stood under when tapped
+    std::string answer; ///< the answer it showed
+    bool right = false; ///< it was the right answer
+    int colour = 0;     ///< 0 to 4: the bubble's colour, which goes by its place in its group
+    double at = 0;      ///< engine time of the tap
+    /// Its square on the canvas as last shown (none when no frame of it was read).
+    std::optional<platform::UiRect> where;
+};
+
+/// The game's final score, as the end of the round shows it, and where on the canvas.
+struct FinalScore {
+    std::string text;     ///< the game's own words ("Score: 3/7")
+    platform::UiRect rect; ///< its box on the canvas, at full size
+    float scale = 1.0f;    ///< the scale of the end panel on show
+    bool shown = false;    ///< the scene's own label shows it (on the win panel)
+};
+
 /// How a round ended, as the game decided it in the frame it did.
 struct RoundEnd {
     bool won = false;
@@ -85,6 +110,12 @@ struct Moments {
     /// keys, so the row reads as the bubbles stood.
     std::array<int, 5> hint_order{1, 2, 3, 4, 5};
     std::optional<RoundEnd> round_end; ///< from the frame of the game's end of the round
+    /// The answer given last, from the frame of its tap until the next tap or the scene goes.
+    std::optional<Answered> answered;
+    int score = 0; ///< right answers so far this round (the game's count), in the classroom
+    /// While either end panel is on show: the game's final score, which the win panel carries
+    /// and a front end draws on the game over panel too.
+    std::optional<FinalScore> final_score;
     bool end_panel = false;  ///< the round's end panel is on show
     bool review_offered = false; ///< the end panel is up with a round to go over
     bool review_open = false;    ///< the round review is open over it
@@ -92,6 +123,14 @@ struct Moments {
     std::optional<double> jump_scare_since; ///< engine time the scare's panel came up
     const platform::GameObject* scare_face = nullptr; ///< the face that lunges, in the scare's scene
     std::optional<double> interstitial_since; ///< engine time of the last interstitial asked for
+};
+
+/// Pieces of the classroom's UI that front ends may draw their own way; null outside it.
+struct ClassroomPieces {
+    const platform::GameObject* score_label = nullptr;   ///< the running score, "N/7"
+    const platform::GameObject* verdict_badge = nullptr; ///< the right/wrong badge
+    const platform::Sprite* tick = nullptr;  ///< the badge's mark for a right answer
+    const platform::Sprite* cross = nullptr; ///< and for a wrong one
 };
 
 class FrameModel {
@@ -105,6 +144,7 @@ public:
     const platform::AudioSource* music = nullptr;
     std::string scene_name; ///< the scene on show, "" before the first
     Moments moments;
+    ClassroomPieces pieces;
     /// The round's quiz, from the quiz the classroom drew it from: "math", "capitals",
     /// "countries"; "" before one is chosen.
     std::string quiz;
@@ -161,6 +201,8 @@ public:
 
 private:
     void heard(const platform::Effect& effect);
+    /// The answer of bubble `k` of question `q` (both from 0), tapped at engine time `at`.
+    Answered answer_at(std::size_t q, std::size_t k, double at) const;
     void resolve() const;
     void build() const;
 
@@ -184,6 +226,9 @@ private:
     // keeps the numbers the player saw, whatever camera the reaction cuts to.
     mutable std::array<std::array<int, 5>, 7> keys_{};
     mutable std::uint64_t keys_scene_ = ~std::uint64_t{0};
+    // Each bubble's square on the canvas as last shown, beside its key.
+    mutable std::array<std::array<std::optional<platform::UiRect>, 5>, 7> targets_{};
+    std::optional<Answered> answered_;
     std::optional<RoundEnd> round_end_;
     std::optional<double> scare_since_;
     std::optional<double> interstitial_since_;

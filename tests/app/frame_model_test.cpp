@@ -103,6 +103,9 @@ TEST_P(FrameModelRound, APlayerWithOnlyTheModelAndTheRouterPlaysARoundTheJournal
     double read_from = -1;                      // when the bubbles on show were first seen
     const platform::GameObject* aimed = nullptr; // the bubble tapped at before this frame
     const platform::GameObject* aimed_next = nullptr;
+    app::ModelBubble aimed_seen; // the bubble aimed at, as the model showed it then
+    int right_so_far = 0;
+    const platform::Camera* camera_before = nullptr; // the view of the frame before
     const auto ended = [&] { return !seen.empty() && (seen.back() == "won" || seen.back() == "lost"); };
     for (int frame = 0; !ended(); ++frame) {
         ASSERT_LT(frame, 60 * 240) << "the round never ended; moments seen: " << seen.size();
@@ -129,10 +132,37 @@ TEST_P(FrameModelRound, APlayerWithOnlyTheModelAndTheRouterPlaysARoundTheJournal
                 const app::ModelBubble* tapped = model.bubble_of(aimed->id());
                 ASSERT_NE(tapped, nullptr);
                 EXPECT_EQ(model.moments.reaction, tapped->question) << "in the frame of the tap";
+                // The answer just given, as the player saw it, from the frame of the tap: over
+                // the reaction's view, which has already cut away from the bubbles.
+                ASSERT_TRUE(model.moments.answered) << "in the frame of the tap at " << e.time;
+                const app::Answered& given = *model.moments.answered;
+                EXPECT_EQ(given.question, aimed_seen.question);
+                EXPECT_EQ(given.place, aimed_seen.place);
+                EXPECT_EQ(given.key, aimed_seen.key) << "the number it stood under";
+                EXPECT_EQ(given.answer, aimed_seen.answer);
+                EXPECT_FALSE(given.answer.empty());
+                EXPECT_EQ(given.right, aimed_seen.right);
+                EXPECT_EQ(given.colour, aimed_seen.place - 1);
+                EXPECT_DOUBLE_EQ(given.at, e.time);
+                ASSERT_TRUE(given.where && aimed_seen.target);
+                EXPECT_FLOAT_EQ(given.where->x, aimed_seen.target->x);
+                EXPECT_FLOAT_EQ(given.where->y, aimed_seen.target->y);
+                right_so_far += given.right ? 1 : 0;
+                EXPECT_EQ(model.moments.score, right_so_far) << "the score counts in the tap's frame";
+                if (tapped->question < 7) {
+                    EXPECT_EQ(model.moments.bubbles_up, 0);
+                    EXPECT_NE(model.camera, camera_before) << "the reaction's view, in the same frame";
+                }
                 aimed = nullptr;
                 ++answered;
             }
         }
+        if (aimed == nullptr && model.moments.answered && aimed_seen.question != 0 &&
+            model.moments.bubbles_up == 0) {
+            EXPECT_EQ(model.moments.answered->question, aimed_seen.question)
+                << "the answer stays until the next is given";
+        }
+        camera_before = model.camera;
         // A tap given before a frame is delivered in that frame's input phase.
         ASSERT_EQ(aimed, nullptr) << "the tap at the target of " << aimed->name()
                                   << " reached no bubble at aspect " << aspect;
@@ -178,6 +208,7 @@ TEST_P(FrameModelRound, APlayerWithOnlyTheModelAndTheRouterPlaysARoundTheJournal
                 ASSERT_TRUE(pick.target) << "bubble " << pick.place << " of question " << pick.question;
                 host.event(picture.tap_at(*pick.target));
                 aimed_next = pick.object;
+                aimed_seen = pick;
                 read_from = -1;
             }
         } else if (model.moments.question != 0 && !model.moments.question_shrunk &&
@@ -197,6 +228,15 @@ TEST_P(FrameModelRound, APlayerWithOnlyTheModelAndTheRouterPlaysARoundTheJournal
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(answered, 7);
     EXPECT_EQ(host.model().quiz, "math") << "the quiz the classroom drew the round from";
+    // Won or lost, the model carries the game's own final score, on whichever panel is up.
+    for (int frame = 0; frame < 120 && !host.model().moments.end_panel; ++frame) {
+        ASSERT_TRUE(host.frame());
+    }
+    const app::Moments& end = host.model().moments;
+    ASSERT_TRUE(end.final_score) << "with the end panel up";
+    EXPECT_EQ(end.final_score->text, "Score: " + std::to_string(right_so_far) + "/7");
+    EXPECT_EQ(end.final_score->shown, end.round_end->won) << "the win panel has its own label";
+    EXPECT_GT(end.final_score->rect.width, 0.0f);
 }
 
 TEST(FrameModelScare, TheJumpScareShowsFromTheFrameItsPanelComesUpAndEndsWithItsScene) {
