@@ -3,6 +3,7 @@
 #include "app/terminal/scene_reading.hpp"
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
+#include "platform/ui_visibility.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,13 +25,30 @@ using platform::kCanvasSize;
 constexpr float kFullScreenShare = 0.8f;
 /// A text at least this tall in the canvas is a title.
 constexpr float kTitleHeight = 100.0f; // canvas units
+/// A label outside any panel may take up to this many rows about its box before it widens.
+constexpr int kTallestLabel = 4;
 /// A picture drawn smaller than this scale, or in fewer rows, is shown by a symbol instead.
 constexpr float kSmallestArtScale = 0.35f;
 constexpr int kSmallestArtRows = 4;
 /// Terminal cells are about twice as tall as wide.
 constexpr float kCellAspect = 2.0f;
+/// Seconds the score stands out after a right answer raised it.
+constexpr double kScoreBump = 0.8;
 constexpr const char* kTitle = "GREMBLE QUILLON SCARY SCHOOL";
-constexpr const char* kKeys = "↑↓←→ move · Enter press · 1–5 answer · p/Esc pause · q quit";
+/// The keys line, in reading order, each with how soon a narrow terminal drops it (higher
+/// goes first); "q quit" always stays, last on the line.
+struct KeyHint {
+    std::string text;
+    int drop = 0;
+};
+const std::array<KeyHint, 4>& key_hints() {
+    static const std::array<KeyHint, 4> kKeys{{{"↑↓←→ move", 4},
+                                               {"Enter press", 3},
+                                               {"1–5 answer", 1},
+                                               {"p/Esc pause", 2}}};
+    return kKeys;
+}
+constexpr const char* kQuitKey = "q quit";
 
 // The school the main menu looks at, under its night sky.
 constexpr std::array<const char*, 5> kSchoolArt{{
@@ -48,7 +66,7 @@ constexpr std::array<const char*, 5> kSchoolArt{{
 struct Styles {
     bool color = true;
     Style header, header_view, text, title, button, focus, frame, rule, stage, bubble_key, bubble,
-        keys, music, prompt, picture, warning, right, wrong, faded, review;
+        keys, music, prompt, picture, warning, right, wrong, faded, review, score_bump;
     std::array<Style, 3> caption; // by Fade
 
     Style colour(Colour fg, Colour bg = Colour::Default, std::uint8_t attrs = kPlain) const {
@@ -80,6 +98,7 @@ Styles styles_for(bool color) {
     s.wrong = s.colour(Colour::Red, Colour::Default, kBold);
     s.faded = s.colour(Colour::Default, Colour::Default, kDim);
     s.review = s.colour(Colour::White, Colour::Blue, color ? kPlain : kReverse);
+    s.score_bump = s.colour(Colour::Black, Colour::Yellow, color ? kBold : kReverse | kBold);
     s.caption = {s.colour(Colour::Yellow, Colour::Default, kBold), s.colour(Colour::Yellow),
                  s.colour(Colour::Default, Colour::Default, kDim)};
     return s;
@@ -190,6 +209,32 @@ std::vector<std::vector<std::string>> art_cells(const platform::Sprite& s) {
         }
         rows.push_back(std::move(row));
     }
+    // Without the blank margins about it, so that a shrunk picture keeps its outline.
+    const auto blank = [](const std::vector<std::string>& row) {
+        return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c == " "; });
+    };
+    while (!rows.empty() && blank(rows.back())) {
+        rows.pop_back();
+    }
+    while (!rows.empty() && blank(rows.front())) {
+        rows.erase(rows.begin());
+    }
+    std::size_t margin = std::string::npos;
+    for (auto& row : rows) {
+        while (!row.empty() && row.back() == " ") {
+            row.pop_back();
+        }
+        std::size_t lead = 0;
+        while (lead < row.size() && row[lead] == " ") {
+            ++lead;
+        }
+        if (lead < row.size()) {
+            margin = std::min(margin, lead);
+        }
+    }
+    for (auto& row : rows) {
+        row.erase(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(std::min(margin, row.size())));
+    }
     return rows;
 }
 
@@ -212,6 +257,12 @@ std::string symbol_of(const platform::Sprite& s) {
     return "[" + s.name + "]";
 }
 
+/// Whether a right answer raised the score a moment ago: the score stands out a little while.
+bool score_just_rose(const app::FrameModel& model) {
+    const std::optional<app::Answered>& a = model.moments.answered;
+    return a && a->right && model.time - a->at < kScoreBump;
+}
+
 class Painter {
 public:
     Painter(Grid& g, const Styles& st, const Layout& l, const ScreenState& s)
@@ -220,16 +271,37 @@ public:
 
     /// The model's UI, in its drawing order.
     void canvas(const app::FrameModel& model) {
-        for (const platform::UiPiece& piece : model.ui()) {
+        const std::vector<platform::UiPiece>& ui = model.ui();
+        const std::size_t cover = dimming_panel(ui);
+        for (std::size_t k = 0; k < ui.size(); ++k) {
+            const platform::UiPiece& piece = ui[k];
             const Box b = to_cells(piece.rect, l_);
+            if (k == cover) {
+                open_dialog(ui, k);
+                continue;
+            }
             if (const platform::UIImage* image = piece.image()) {
                 draw_image(*image, piece.rect, b);
             } else if (const platform::UIText* text = piece.text()) {
-                draw_text(text->text(), b, text->rect().height >= kTitleHeight ? st_.title : st_.text);
+                Style style = text->rect().height >= kTitleHeight ? st_.title : st_.text;
+                if (piece.object != nullptr && piece.object == model.pieces.score_label &&
+                    score_just_rose(model)) {
+                    style = st_.score_bump;
+                }
+                draw_text(text->text(), b, style);
             } else if (const platform::Button* button = piece.button()) {
                 draw_button(*piece.object, *button, b);
             }
         }
+    }
+
+    /// A label of the game's own drawn where `rect` lies on a panel at `scale`.
+    void label(const std::string& text, platform::UiRect rect, float scale) {
+        const platform::UiRect placed{
+            platform::kPanelPivotX + (rect.x - platform::kPanelPivotX) * scale,
+            platform::kPanelPivotY + (rect.y - platform::kPanelPivotY) * scale, rect.width * scale,
+            rect.height * scale};
+        draw_text(text, to_cells(placed, l_), st_.text);
     }
 
     const std::vector<Picture>& full_screen() const { return full_screen_; }
@@ -249,6 +321,79 @@ public:
     }
 
 private:
+    /// The last panel that dims the whole screen under its own labels and buttons (the pause
+    /// panel), or ui.size() for none.
+    static std::size_t dimming_panel(const std::vector<platform::UiPiece>& ui) {
+        for (std::size_t k = ui.size(); k-- > 0;) {
+            const platform::UIImage* image = ui[k].image();
+            if (image != nullptr && !image->sprite() && image->color().a > 0 &&
+                image->color().a < 255 && ui[k].rect.width >= kCanvasSize * kFullScreenShare &&
+                ui[k].rect.height >= kCanvasSize * kFullScreenShare) {
+                return k;
+            }
+        }
+        return ui.size();
+    }
+
+    static bool under(const GameObject* o, const GameObject* panel) {
+        for (; o != nullptr; o = o->parent()) {
+            if (o == panel) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// A panel that dims the screen is a box of its own over what was drawn: the screen goes
+    /// dark around it, and its labels and buttons stand in a cleared, framed box, never among
+    /// the ones it covers.
+    void open_dialog(const std::vector<platform::UiPiece>& ui, std::size_t cover) {
+        if (st_.color) {
+            g_.tint(0, l_.canvas_top, g_.cols(), l_.canvas_rows, Colour::Black);
+        }
+        std::optional<Box> box;
+        for (std::size_t k = cover + 1; k < ui.size(); ++k) {
+            if (!under(ui[k].object, ui[cover].object) || ui[k].image() != nullptr) {
+                continue;
+            }
+            const Box b = to_cells(ui[k].rect, l_);
+            if (!box) {
+                box = b;
+                continue;
+            }
+            const int x1 = std::max(box->x + box->w, b.x + b.w);
+            const int y1 = std::max(box->y + box->h, b.y + b.h);
+            box->x = std::min(box->x, b.x);
+            box->y = std::min(box->y, b.y);
+            box->w = x1 - box->x;
+            box->h = y1 - box->y;
+        }
+        std::fill(taken_.begin(), taken_.end(), 0);
+        frames_.clear();
+        if (!box) {
+            return;
+        }
+        // A blank row and two blank columns about what it holds, inside the canvas.
+        Box f{box->x - 3, box->y - 2, box->w + 6, box->h + 4};
+        f.x = std::max(0, f.x);
+        f.w = std::min(f.w, g_.cols() - f.x);
+        f.y = std::max(l_.canvas_top, f.y);
+        f.h = std::min(f.h, l_.canvas_top + l_.canvas_rows - f.y);
+        g_.fill(f.x, f.y, f.w, f.h, st_.text);
+        frame(f, st_.frame);
+        frames_.push_back(f);
+    }
+
+    /// The innermost frame drawn about a cell, if any.
+    std::optional<Box> frame_about(int x, int y) const {
+        for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+            if (x >= it->x && x < it->x + it->w && y >= it->y && y < it->y + it->h) {
+                return *it;
+            }
+        }
+        return std::nullopt;
+    }
+
     /// Widens a box to `width` columns about its centre, inside the grid.
     Box widened(Box b, int width) const {
         if (width <= b.w) {
@@ -267,6 +412,14 @@ private:
         // box: a text that fills its panel must not write over the panel's frame.
         const auto inner = [](const Box& box) { return std::max(1, box.w - 2); };
         std::vector<std::string> lines = wrap(text, inner(b));
+        if (lines.size() > static_cast<std::size_t>(b.h) &&
+            lines.size() <= static_cast<std::size_t>(kTallestLabel) &&
+            !frame_about(b.x + b.w / 2, b.y + b.h / 2)) {
+            // A few lines more than the box is tall stay in their column, over the rows about
+            // it, so the label keeps to what it names; in a panel's frame they go sideways.
+            const int h = static_cast<int>(lines.size());
+            b = {b.x, b.y + b.h / 2 - h / 2, b.w, h};
+        }
         if (lines.size() > static_cast<std::size_t>(b.h)) {
             // A panel scaled down leaves its labels no room: let them out sideways.
             b = widened(b, std::min(widest(text) + 2, g_.cols()));
@@ -282,7 +435,7 @@ private:
             const int w = text_columns(line);
             spans.push_back({b.x + (b.w - w) / 2 - 1, w + 2}); // a blank column either side
         }
-        const int top = place(spans, b.y + (b.h - static_cast<int>(lines.size())) / 2);
+        const int top = place(spans, b.y + (b.h - static_cast<int>(lines.size())) / 2, true);
         for (std::size_t k = 0; k < lines.size(); ++k) {
             g_.write(spans[k].x, top + static_cast<int>(k), " " + lines[k] + " ", style, -1, true);
         }
@@ -294,13 +447,24 @@ private:
 
     /// The row nearest `top` where a block of lines clears every text and button already
     /// drawn (a panel scaled down squeezes its labels together); marks the block taken.
-    int place(const std::vector<Span>& spans, int top) {
+    int place(const std::vector<Span>& spans, int top, bool may_title = false) {
         constexpr std::array<int, 5> kTries{0, 1, -1, 2, -2};
         const int n = static_cast<int>(spans.size());
+        // Inside the frame the block starts in, off its border, when the frame has the room; a
+        // one-line label may stand in the top border as the panel's title.
+        int lo = l_.canvas_top;
+        int hi = l_.canvas_top + l_.canvas_rows;
+        const Span& first = spans.front();
+        if (const std::optional<Box> f = frame_about(first.x + first.w / 2, top);
+            f && f->h - 2 >= n) {
+            lo = may_title && n == 1 ? f->y : f->y + 1;
+            hi = f->y + f->h - 1;
+        }
+        top = std::clamp(top, lo, std::max(lo, hi - n));
         int chosen = top;
         for (const int d : kTries) {
             const int y = top + d;
-            if (y < l_.canvas_top || y + n > l_.canvas_top + l_.canvas_rows) {
+            if (y < lo || y + n > hi) {
                 continue;
             }
             bool free = true;
@@ -378,6 +542,7 @@ private:
         }
         if (b.h >= 3 && b.w >= 4) {
             frame(b, st_.frame);
+            frames_.push_back(b);
         } else if (st_.color) {
             g_.tint(b.x, b.y, b.w, b.h, nearest_colour(image.color()));
         }
@@ -424,12 +589,18 @@ private:
         const int out_h = std::max(1, static_cast<int>(static_cast<float>(art_h) * scale));
         const int x0 = area.x + (area.w - out_w) / 2;
         const int y0 = area.y + (area.h - out_h) / 2;
+        // Shrunk, the picture keeps its first and last rows and columns (its outline) and
+        // takes evenly spaced ones between them.
+        const auto source = [](int at, int out, int in) {
+            if (out >= in || out <= 1) {
+                return std::min(in - 1, at * in / std::max(out, 1));
+            }
+            return static_cast<int>(std::lround(static_cast<double>(at) * (in - 1) / (out - 1)));
+        };
         for (int y = 0; y < out_h; ++y) {
-            const auto& row = cells[static_cast<std::size_t>(
-                std::min(art_h - 1, static_cast<int>(static_cast<float>(y) / scale)))];
+            const auto& row = cells[static_cast<std::size_t>(source(y, out_h, art_h))];
             for (int x = 0; x < out_w; ++x) {
-                const auto col = static_cast<std::size_t>(
-                    std::min(art_w - 1, static_cast<int>(static_cast<float>(x) / scale)));
+                const auto col = static_cast<std::size_t>(source(x, out_w, art_w));
                 if (col >= row.size() || row[col] == " ") {
                     continue;
                 }
@@ -458,6 +629,7 @@ private:
     const ScreenState& s_;
     std::vector<Picture> full_screen_;
     std::vector<char> taken_; // cells holding a text or a button, row by row
+    std::vector<Box> frames_; // the panels' frames drawn, in drawing order
     std::optional<Colour> backdrop_;
 };
 
@@ -631,10 +803,27 @@ void draw_captions(Grid& g, const Styles& st, int row, const Captions& captions,
     }
 }
 
+/// The keys that fit beside the tune, in reading order, "q quit" last.
+std::string keys_line(std::vector<KeyHint> keys, int width) {
+    const auto line = [&] {
+        std::string out;
+        for (const KeyHint& k : keys) {
+            out += k.text + " · ";
+        }
+        return out + kQuitKey;
+    };
+    while (!keys.empty() && text_columns(line()) > width) {
+        keys.erase(std::max_element(keys.begin(), keys.end(), [](const KeyHint& a, const KeyHint& b) {
+            return a.drop < b.drop;
+        }));
+    }
+    return fit_text(line(), width);
+}
+
 void draw_keys(Grid& g, const Styles& st, int row, const std::string& music,
-               const std::string& keys) {
+               const std::vector<KeyHint>& keys) {
     const int music_w = text_columns(music);
-    g.write(1, row, fit_text(keys, g.cols() - music_w - 4), st.keys);
+    g.write(1, row, keys_line(keys, g.cols() - music_w - 4), st.keys);
     if (!music.empty()) {
         g.write(g.cols() - music_w - 1, row, music, st.music);
     }
@@ -810,6 +999,11 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
     draw_header(g, st, reading.view);
     Painter painter(g, st, l, s);
     painter.canvas(model);
+    if (const std::optional<app::FinalScore>& final_score = model.moments.final_score;
+        final_score && !final_score->shown && final_score->scale >= platform::kVisibleScale) {
+        // The game over panel has no score of its own: the win panel's words, where it has them.
+        painter.label(final_score->text, final_score->rect, final_score->scale);
+    }
     if (classroom) {
         draw_stage(g, st, l, reading, s, model.moments);
     }
@@ -846,9 +1040,15 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
         draw_review(g, st, *review);
     }
     draw_captions(g, st, l.captions_row, captions, model.time);
-    const std::string keys = review != nullptr ? std::string("Esc back to the end panel · q quit")
-                             : model.moments.review_offered ? "v review · " + std::string(kKeys)
-                                                            : std::string(kKeys);
+    std::vector<KeyHint> keys;
+    if (review != nullptr) {
+        keys.push_back({"Esc back to the end panel", 0});
+    } else {
+        if (model.moments.review_offered) {
+            keys.push_back({"v review", 0});
+        }
+        keys.insert(keys.end(), key_hints().begin(), key_hints().end());
+    }
     draw_keys(g, st, l.keys_row, s.music, keys);
     if (s.asking_to_quit) {
         draw_quit_question(g, st);

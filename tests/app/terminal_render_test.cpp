@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,95 @@ INSTANTIATE_TEST_SUITE_P(
                          p.run_for(0.3);
                      }}),
     [](const testing::TestParamInfo<SnapshotCase>& row) { return std::string(row.param.name); });
+
+// The same moments at the smallest terminal, a common one and a large one: each must read
+// whole at every size.
+struct Moment {
+    const char* name;
+    std::function<void(Played&)> reach;
+};
+
+const std::vector<Moment>& moments_at_every_size() {
+    static const std::vector<Moment> kMoments{
+        {"question_panel",
+         [](Played& p) {
+             p.choose_math();
+             p.run_for(0.5);
+         }},
+        {"paused",
+         [](Played& p) {
+             p.choose_math();
+             p.reveal(1);
+             p.run_for(0.5);
+             p.press("uiMenuBtn");
+             p.run_for(0.5);
+         }},
+        {"reaction",
+         [](Played& p) {
+             p.choose_math();
+             p.answer(1, true);
+             p.run_for(0.3);
+         }},
+        {"throw_hint",
+         [](Played& p) {
+             p.choose_math();
+             p.play({true, true});
+             p.press("SkipButton");
+             p.answer(3, false);
+             p.run_until([&] { return p.model().moments.hint != nullptr &&
+                                      p.model().bubbles_on_show().empty() &&
+                                      p.object("Ball").world_position().z > 6.5f; },
+                         "the ball's flight with the hint's row");
+         }},
+        {"game_over",
+         [](Played& p) {
+             p.choose_math();
+             p.play({true, true, false, false, false, false, false});
+             p.run_until([&] { return p.shown("GameOverPanel"); }, "the game over");
+             p.run_for(1.0);
+         }},
+        {"review",
+         [](Played& p) {
+             p.choose_math();
+             p.play({true, false, true, true, false, true, true});
+             p.run_until([&] { return p.model().moments.review_offered; }, "the end panel");
+             p.key(terminal::Key::of(U'v'));
+         }},
+        {"rewards_at_size",
+         [](Played& p) {
+             p.choose_math();
+             p.play(kAllRight);
+             p.press("WinRewards");
+             p.run_for(0.5);
+         }},
+    };
+    return kMoments;
+}
+
+struct Size {
+    int cols, rows;
+};
+constexpr std::array<Size, 3> kSizes{{{80, 24}, {110, 32}, {200, 60}}};
+
+class MomentAtEverySize : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(MomentAtEverySize, MatchesTheKeptText) {
+    const Moment& m = moments_at_every_size()[GetParam()];
+    Played p;
+    m.reach(p);
+    for (const Size& size : kSizes) {
+        SCOPED_TRACE(size.cols);
+        expect_snapshot(std::string(m.name) + "_" + std::to_string(size.cols) + "x" +
+                            std::to_string(size.rows),
+                        p.screen(size.cols, size.rows));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalScreens, MomentAtEverySize,
+                         testing::Range<std::size_t>(0, moments_at_every_size().size()),
+                         [](const testing::TestParamInfo<std::size_t>& row) {
+                             return std::string(moments_at_every_size()[row.param].name);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // What the screen says while the game runs
