@@ -1,5 +1,6 @@
 #include "app/terminal/screen_model.hpp"
 
+#include "app/terminal/poses.hpp"
 #include "app/terminal/scene_reading.hpp"
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
@@ -30,6 +31,8 @@ constexpr int kTallestLabel = 4;
 /// A picture drawn smaller than this scale, or in fewer rows, is shown by a symbol instead.
 constexpr float kSmallestArtScale = 0.35f;
 constexpr int kSmallestArtRows = 4;
+/// The teacher's figure is left out below this scale.
+constexpr float kSmallestFigureScale = 0.6f;
 /// Terminal cells are about twice as tall as wide.
 constexpr float kCellAspect = 2.0f;
 /// Seconds the score stands out after a right answer raised it.
@@ -117,12 +120,22 @@ struct Layout {
     int keys_row = 0;
 };
 
-Layout layout_for(int cols, int rows, bool stage) {
+/// Rows of the stage, its rule included: a view close on what happens (a reaction, the throw)
+/// takes half the screen, where the canvas holds little more than the score and a button.
+int stage_rows_for(ViewKind kind, int rows) {
+    if (kind == ViewKind::Reaction || kind == ViewKind::Throw) {
+        return std::max(kStageRows, (rows - 3) / 2 + 1);
+    }
+    return kStageRows;
+}
+
+Layout layout_for(int cols, int rows, int stage_rows) {
     Layout l;
     l.cols = cols;
     l.keys_row = rows - 1;
     l.captions_row = rows - 2;
-    const int bottom = stage ? rows - 2 - kStageRows : rows - 2; // first row below the canvas
+    const bool stage = stage_rows > 0;
+    const int bottom = rows - 2 - stage_rows; // first row below the canvas
     l.stage_top = stage ? bottom : -1;
     l.canvas_rows = bottom - l.canvas_top;
     return l;
@@ -320,6 +333,23 @@ public:
         draw_art(sprite, cells, art_w, art_h, scale, area, keep_bg);
     }
 
+    /// Draws `sprite` in the area at its own size, twice it where there is the room, or
+    /// shrunk to fit; not at all when shrinking would leave too little of it.
+    void figure(const platform::Sprite& sprite, Box area) {
+        const auto cells = art_cells(sprite);
+        const auto [art_w, art_h] = art_size(cells);
+        if (art_w == 0 || art_h == 0) {
+            return;
+        }
+        const float fit = std::min(static_cast<float>(area.w) / static_cast<float>(art_w),
+                                   static_cast<float>(area.h) / static_cast<float>(art_h));
+        const float scale = fit >= 2.0f ? 2.0f : fit >= 1.0f ? 1.0f : fit;
+        if (scale < kSmallestFigureScale) {
+            return;
+        }
+        draw_art(sprite, cells, art_w, art_h, scale, area, true);
+    }
+
 private:
     /// The last panel that dims the whole screen under its own labels and buttons (the pause
     /// panel), or ui.size() for none.
@@ -437,7 +467,9 @@ private:
         }
         const int top = place(spans, b.y + (b.h - static_cast<int>(lines.size())) / 2, true);
         for (std::size_t k = 0; k < lines.size(); ++k) {
-            g_.write(spans[k].x, top + static_cast<int>(k), " " + lines[k] + " ", style, -1, true);
+            // A text on its own colour (the score lit up) brings it; others take the panel's.
+            g_.write(spans[k].x, top + static_cast<int>(k), " " + lines[k] + " ", style, -1,
+                     style.bg == Colour::Default);
         }
     }
 
@@ -743,41 +775,80 @@ void draw_throw_picture(Grid& g, const Styles& st, const SceneReading& r, Box pi
     }
 }
 
+/// Where the throw camera's picture goes on a stage: the right half, above its bottom row,
+/// which the hint's bubbles may take.
+Box throw_picture_box(const Layout& l, int stage_rows) {
+    const int first = l.stage_top + 1;
+    return {l.cols / 2, first, l.cols / 2 - 2, std::max(1, stage_rows - 2)};
+}
+
+/// The width over the height of the throw camera's picture, its cells being tall.
+float throw_aspect(const Layout& l, int stage_rows) {
+    const Box pic = throw_picture_box(l, stage_rows);
+    return static_cast<float>(pic.w) / (static_cast<float>(pic.h) * kCellAspect);
+}
+
+/// Rows of the stage between its rule and the bubbles' rows.
+struct StageArea {
+    int first = 0;      ///< the first row under the rule
+    int bubble_top = 0; ///< the first row of the bubbles, or the stage's end
+};
+
+void draw_stage_lines(Grid& g, const Styles& st, const Layout& l, const SceneReading& r,
+                      Painter& painter, StageArea a) {
+    const int height = a.bubble_top - a.first;
+    int x = 2;
+    int text_width = r.kind == ViewKind::Throw ? l.cols / 2 - 2 - x : l.cols - 2 - x;
+    if (r.kind == ViewKind::Reaction && !r.teacher_pose.empty()) {
+        // Close on Quillon: his figure at the left, what goes on beside him.
+        const int fig_w = std::min(l.cols / 3, 40);
+        painter.figure(teacher_pose(r.teacher_pose), {x, a.first, fig_w, height});
+        x += fig_w + 3;
+        text_width = l.cols - 2 - x;
+    }
+    const int n = std::min(static_cast<int>(r.lines.size()), height);
+    // Beside a figure the lines stand in the middle of it, one blank row between them.
+    const bool spaced = r.kind == ViewKind::Reaction && 2 * n - 1 <= height;
+    const int used = spaced ? 2 * n - 1 : n;
+    int y = r.kind == ViewKind::Reaction ? a.first + (height - used) / 2 : a.first;
+    for (int k = 0; k < n; ++k) {
+        g.write(x, y, fit_text(r.lines[static_cast<std::size_t>(k)], text_width), st.stage);
+        y += spaced ? 2 : 1;
+    }
+}
+
 void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& r,
-                const ScreenState& s, const app::Moments& moments) {
+                const ScreenState& s, const app::Moments& moments, Painter& painter) {
     const int top = l.stage_top;
+    const int stage_rows = l.captions_row - top;
     std::string rule = "── " + r.view + (r.setting.empty() ? "" : " · " + r.setting) + " ";
     for (int k = text_columns(rule); k < l.cols; ++k) {
         rule += "─";
     }
     g.write(0, top, rule, st.rule);
     const int first = top + 1;
-    const int room = kStageRows - 1;
+    const int room = stage_rows - 1;
     if (r.kind == ViewKind::School) {
         draw_school(g, st, l, first, room);
         return;
     }
-    // The bubbles take the bottom rows, the lines what is left above them.
+    // The bubbles take the bottom rows, the lines (and the throw's picture) what is left above.
     const std::vector<BubbleItem> items = bubble_items(r, s, moments);
     std::vector<std::vector<BubbleItem>> rows;
     if (!items.empty()) {
         rows = bubble_rows(items, l.cols - 2);
     }
     const int bubble_top = first + room - static_cast<int>(rows.size());
-    const int text_width = r.kind == ViewKind::Throw ? l.cols / 2 - 2 : l.cols - 4;
-    int y = first;
-    for (const std::string& line : r.lines) {
-        if (y >= bubble_top) {
-            break;
+    draw_stage_lines(g, st, l, r, painter, {first, bubble_top});
+    if (r.kind == ViewKind::Throw) {
+        Box pic = throw_picture_box(l, stage_rows);
+        pic.h = std::min(pic.h, bubble_top - pic.y); // never over a bubble
+        if (pic.h > 0) {
+            draw_throw_picture(g, st, r, pic);
         }
-        g.write(2, y++, fit_text(line, text_width), st.stage);
     }
     for (std::size_t k = 0; k < rows.size(); ++k) {
         draw_bubble_row(g, st, l, bubble_top + static_cast<int>(k), rows[k]);
-    }
-    if (r.kind == ViewKind::Throw) {
-        // Above the hint's row of bubbles when a miss brought one back.
-        draw_throw_picture(g, st, r, {l.cols / 2, first, l.cols / 2 - 2, bubble_top - first});
     }
 }
 
@@ -833,14 +904,6 @@ void draw_keys(Grid& g, const Styles& st, int row, const std::string& music,
 // [SECTION] overlays: the round review, the record, the quit question, a terminal too small
 // ---------------------------------------------------------------------------------------------
 
-std::string pad(const std::string& text, int width) {
-    std::string out = fit_text(text, width);
-    for (int k = text_columns(out); k < width; ++k) {
-        out += ' ';
-    }
-    return out;
-}
-
 std::string seconds_text(double seconds) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f s", seconds);
@@ -854,46 +917,94 @@ std::string quiz_title(std::string quiz) {
     return quiz;
 }
 
-/// The seven questions of the round over the end panel: the question, the player's answer, the
-/// right one, ✓ or ✗ and the seconds taken, one line each.
+/// Lines of `text` wrapped to `width`, at most `most` of them (the last cut with "…").
+std::vector<std::string> cell_lines(std::string text, int width, int most) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::vector<std::string> lines = wrap(text, width);
+    if (static_cast<int>(lines.size()) > most) {
+        lines.resize(static_cast<std::size_t>(most));
+        lines.back() = fit_text(lines.back() + " …", width);
+    }
+    return lines;
+}
+
+/// The seven questions of the round over the end panel: the number and ✓ or ✗, the question,
+/// the player's answer, the right one and the seconds taken, each in its own column with room
+/// between them; a long question runs on over the next lines of its column.
 void draw_review(Grid& g, const Styles& st, const app::RoundReview& review) {
-    const int w = std::min(g.cols() - 2, 96);
-    const int h = static_cast<int>(review.rows.size()) + 7;
+    constexpr int kNumberW = 5;
+    constexpr int kTimeW = 6;
+    constexpr int kGap = 2;
+    constexpr int kFixedRows = 6; // the blank rows about it, the title, a blank, the heads, back
+    const int w = std::min(g.cols(), 110);
     const int x = (g.cols() - w) / 2;
-    const int y = std::max(1, (g.rows() - 2 - h) / 2);
+    const int inner = w - 4;
+    const int rest = inner - kNumberW - kTimeW - 3 * kGap;
+    const int question_w = rest / 2;
+    const int answer_w = (rest - question_w) / 2;
+    const int room = g.rows() - 3 - kFixedRows; // between the title bar and the captions
+    const int rows = std::max(1, static_cast<int>(review.rows.size()));
+    // Every row gets its lines if they all fit; else each row as many as its share.
+    struct Cells {
+        std::vector<std::string> question, given, right;
+        int height() const {
+            return static_cast<int>(std::max({question.size(), given.size(), right.size()}));
+        }
+    };
+    const auto cells_of = [&](const app::ReviewRow& row, int most) {
+        return Cells{cell_lines(row.question, question_w, most), cell_lines(row.given, answer_w, most),
+                     cell_lines(row.right, answer_w, most)};
+    };
+    std::vector<Cells> cells;
+    int lines = 0;
+    for (const app::ReviewRow& row : review.rows) {
+        cells.push_back(cells_of(row, room));
+        lines += cells.back().height();
+    }
+    if (lines > room) {
+        cells.clear();
+        lines = 0;
+        for (const app::ReviewRow& row : review.rows) {
+            cells.push_back(cells_of(row, std::max(1, room / rows)));
+            lines += cells.back().height();
+        }
+    }
+    const int h = lines + kFixedRows;
+    const int y = std::max(1, 1 + (g.rows() - 3 - h) / 2);
     g.fill(x, y, w, h, st.review);
     const std::string title =
         "Round review · " + (review.quiz.empty() ? std::string("Quiz") : quiz_title(review.quiz)) +
         " · " + std::to_string(review.score()) + " of " + std::to_string(review.rows.size()) +
         " right · " + (review.won() ? "won" : "game over");
-    g.write(x + (w - text_columns(title)) / 2, y + 1, title, st.review);
-    // Columns: number and mark, the question, the two answers, the time.
-    const int inner = w - 4;
-    const int time_w = 8;
-    const int left = 5;
-    const int question_w = (inner - left - time_w) * 2 / 5;
-    const int answer_w = (inner - left - time_w - question_w) / 2;
-    const auto line = [&](const std::string& n, const std::string& q, const std::string& given,
-                          const std::string& right, const std::string& time) {
-        return pad(n, left) + pad(q, question_w) + pad(given, answer_w) + pad(right, answer_w) +
-               pad(time, time_w);
-    };
-    g.write(x + 2, y + 3, line("", "Question", "Your answer", "Right answer", "Time"), st.review);
+    const std::string shown_title = fit_text(title, inner);
+    g.write(x + (w - text_columns(shown_title)) / 2, y + 1, shown_title, st.review);
+    const int qx = x + 2 + kNumberW;
+    const int gx = qx + question_w + kGap;
+    const int rx = gx + answer_w + kGap;
+    const int tx = rx + answer_w + kGap;
+    const Style head = st.colour(Colour::Yellow, Colour::Blue, kBold);
+    g.write(qx, y + 3, fit_text("Question", question_w), head);
+    g.write(gx, y + 3, fit_text("Your answer", answer_w), head);
+    g.write(rx, y + 3, fit_text("Right answer", answer_w), head);
+    g.write(tx, y + 3, fit_text("Time", kTimeW), head);
     int row_y = y + 4;
-    for (const app::ReviewRow& row : review.rows) {
-        std::string question = row.question;
-        std::string given = row.given;
-        std::string right = row.right;
-        for (std::string* t : {&question, &given, &right}) {
-            std::replace(t->begin(), t->end(), '\n', ' ');
-        }
-        const std::string number = std::to_string(row.number) + (row.correct ? " ✓" : " ✗");
-        g.write(x + 2, row_y, line(number, question, given, right, seconds_text(row.seconds)),
-                st.review);
-        g.write(x + 2 + text_columns(std::to_string(row.number)) + 1, row_y,
-                row.correct ? "✓" : "✗",
+    for (std::size_t k = 0; k < review.rows.size() && k < cells.size(); ++k) {
+        const app::ReviewRow& row = review.rows[k];
+        const Cells& c = cells[k];
+        const std::string number = std::to_string(row.number);
+        g.write(x + 2, row_y, number, st.review);
+        g.write(x + 2 + text_columns(number) + 1, row_y, row.correct ? "✓" : "✗",
                 st.colour(row.correct ? Colour::Green : Colour::Red, Colour::Blue, kBold));
-        ++row_y;
+        const auto column = [&](int cx, const std::vector<std::string>& text, int width) {
+            for (std::size_t j = 0; j < text.size(); ++j) {
+                g.write(cx, row_y + static_cast<int>(j), fit_text(text[j], width), st.review);
+            }
+        };
+        column(qx, c.question, question_w);
+        column(gx, c.given, answer_w);
+        column(rx, c.right, answer_w);
+        g.write(tx, row_y, fit_text(seconds_text(row.seconds), kTimeW), st.review);
+        row_y += c.height();
     }
     const std::string back = "Esc back to the end panel";
     g.write(x + (w - text_columns(back)) / 2, y + h - 2, back, st.review);
@@ -990,11 +1101,13 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
     }
     Grid g(s.cols, s.rows);
     const bool classroom = model.moments.classroom;
-    const Layout l = layout_for(s.cols, s.rows, classroom);
-    // The throw camera's picture is half the stage wide; its cells are twice as tall as wide.
-    const float aspect = static_cast<float>(s.cols / 2 - 2) /
-                         (static_cast<float>(kStageRows - 1) * kCellAspect);
-    const SceneReading reading = read_scene(model, aspect, s.scene);
+    SceneReading reading = read_scene(model, 1.0f, s.scene);
+    const int stage_rows = classroom ? stage_rows_for(reading.kind, s.rows) : 0;
+    const Layout l = layout_for(s.cols, s.rows, stage_rows);
+    if (reading.kind == ViewKind::Throw) {
+        // Read again for the picture the throw camera's markers go in.
+        reading = read_scene(model, throw_aspect(l, stage_rows), s.scene);
+    }
 
     draw_header(g, st, reading.view);
     Painter painter(g, st, l, s);
@@ -1005,7 +1118,7 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
         painter.label(final_score->text, final_score->rect, final_score->scale);
     }
     if (classroom) {
-        draw_stage(g, st, l, reading, s, model.moments);
+        draw_stage(g, st, l, reading, s, model.moments, painter);
     }
     if (!painter.full_screen().empty()) {
         const Box all{0, 0, s.cols, s.rows - 2};

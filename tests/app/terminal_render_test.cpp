@@ -189,7 +189,10 @@ const std::vector<Moment>& moments_at_every_size() {
          }},
         {"review",
          [](Played& p) {
-             p.choose_math();
+             // The capitals' questions are the longest of the three quizzes'.
+             p.press("StartButton");
+             p.press("CapitalsButton");
+             p.run_until([&] { return p.shown("Go 1"); }, "question 1");
              p.play({true, false, true, true, false, true, true});
              p.run_until([&] { return p.model().moments.review_offered; }, "the end panel");
              p.key(terminal::Key::of(U'v'));
@@ -229,6 +232,210 @@ INSTANTIATE_TEST_SUITE_P(TerminalScreens, MomentAtEverySize,
                          [](const testing::TestParamInfo<std::size_t>& row) {
                              return std::string(moments_at_every_size()[row.param].name);
                          });
+
+const Moment& moment_named(std::string_view name) {
+    for (const Moment& m : moments_at_every_size()) {
+        if (m.name == name) {
+            return m;
+        }
+    }
+    throw std::runtime_error("no such moment");
+}
+
+/// The rows of a grid holding `text`.
+std::vector<int> rows_with(const Grid& g, std::string_view text) {
+    std::vector<int> rows;
+    for (int y = 0; y < g.rows(); ++y) {
+        if (g.row_text(y).find(text) != std::string::npos) {
+            rows.push_back(y);
+        }
+    }
+    return rows;
+}
+
+/// The glyphs of row `y` from column x0 up to x1.
+std::string cells_text(const Grid& g, int y, int x0, int x1) {
+    std::string out;
+    for (int x = x0; x < x1 && x < g.cols(); ++x) {
+        out += g.at(x, y).glyph;
+    }
+    return out;
+}
+
+/// A row's text without its blanks and the frames' sides.
+std::string bare(std::string row) {
+    for (const std::string_view drop : {" ", "│"}) {
+        for (std::size_t at; (at = row.find(drop)) != std::string::npos;) {
+            row.erase(at, drop.size());
+        }
+    }
+    return row;
+}
+
+/// What a screen must show whole at every size, moment by moment.
+TEST(TerminalScreen, EachMomentReadsWholeAtEverySize) {
+    using Check = std::function<void(Played&, const Grid&)>;
+    struct Row {
+        const char* moment;
+        Check check;
+    };
+    const std::vector<Row> rows{
+        {"question_panel",
+         [](Played&, const Grid& g) {
+             // Go stands inside its panel, off the frame's bottom border.
+             const std::vector<int> go = rows_with(g, "[ Go! (g) ]");
+             ASSERT_EQ(go.size(), 1u);
+             EXPECT_EQ(g.row_text(go[0]).find("╰"), std::string::npos) << g.text();
+             EXPECT_EQ(g.row_text(go[0]).find("╭"), std::string::npos) << g.text();
+             const std::vector<int> bottom = rows_with(g, "╰");
+             EXPECT_TRUE(std::any_of(bottom.begin(), bottom.end(), [&](int y) { return y > go[0]; }))
+                 << "the frame closes under Go\n" << g.text();
+         }},
+        {"paused",
+         [](Played&, const Grid& g) {
+             // The pause panel is a box of its own: its words share no row with the question's.
+             for (const char* word : {"Paused", "▶[Resume(p)]◀"}) {
+                 bool alone = false;
+                 for (int y = 0; y < g.rows(); ++y) {
+                     alone = alone || bare(g.row_text(y)) == word;
+                 }
+                 EXPECT_TRUE(alone) << word << " on a row of its own\n" << g.text();
+             }
+         }},
+        {"reaction",
+         [](Played& p, const Grid& g) {
+             // The reaction fills the stage: Quillon's figure, and what goes on beside him.
+             const std::vector<int> rule = rows_with(g, "── Reaction");
+             ASSERT_EQ(rule.size(), 1u);
+             const int stage = g.rows() - 2 - rule[0];
+             int drawn = 0;
+             for (int y = rule[0] + 1; y < g.rows() - 2; ++y) {
+                 drawn += bare(g.row_text(y)).empty() ? 0 : 1;
+             }
+             EXPECT_GE(stage, (g.rows() - 3) / 2) << g.text();
+             EXPECT_GE(drawn, 9) << "the figure's nine rows\n" << g.text();
+             EXPECT_EQ(rows_with(g, "Quillon dances").size(), 1u) << g.text();
+             (void)p;
+         }},
+        {"throw_hint",
+         [](Played&, const Grid& g) {
+             // The hint's row reads whole under the throw camera's picture.
+             EXPECT_TRUE(shows(g, "[1✓] 5    [2] 9    [3] 10    [4] 12    [5✗] 6")) << g.text();
+             for (const int y : rows_with(g, "[1✓]")) {
+                 EXPECT_EQ(g.row_text(y).find("┆"), std::string::npos) << g.text();
+             }
+         }},
+        {"game_over",
+         [](Played& p, const Grid& g) {
+             const auto& final_score = p.model().moments.final_score;
+             ASSERT_TRUE(final_score.has_value());
+             EXPECT_FALSE(final_score->shown) << "the game over panel has no score label";
+             EXPECT_EQ(rows_with(g, final_score->text).size(), 1u)
+                 << final_score->text << "\n" << g.text();
+             const std::vector<int> title = rows_with(g, "GAME OVER");
+             const std::vector<int> buttons = rows_with(g, "[ Restart (R) ]");
+             ASSERT_EQ(title.size(), 1u);
+             ASSERT_EQ(buttons.size(), 1u);
+             const int score_row = rows_with(g, final_score->text).front();
+             EXPECT_LT(title[0], score_row);
+             EXPECT_LT(score_row, buttons[0]) << "between the title and the buttons";
+             // And q quit stays on the keys line, review offered and all.
+             EXPECT_TRUE(g.row_text(g.rows() - 1).find("v review") != std::string::npos);
+             EXPECT_TRUE(g.row_text(g.rows() - 1).find("q quit") != std::string::npos)
+                 << g.row_text(g.rows() - 1);
+         }},
+        {"review",
+         [](Played& p, const Grid& g) {
+             // Every question reads whole in its column, however many lines it takes, with
+             // room before the answers.
+             const app::RoundReview& round = *p.watch.last_round();
+             const std::vector<int> head = rows_with(g, "Your answer");
+             ASSERT_EQ(head.size(), 1u);
+             // Columns are cells, not bytes: the marks take several bytes each.
+             const auto column_of = [&](int y, std::string_view word) {
+                 for (int x = 0; x < g.cols(); ++x) {
+                     if (g.at(x, y).glyph == std::string(1, word[0]) &&
+                         cells_text(g, y, x, x + static_cast<int>(word.size())) == word) {
+                         return x;
+                     }
+                 }
+                 return -1;
+             };
+             const int question_x = column_of(head[0], "Question");
+             const int answer_x = column_of(head[0], "Your answer");
+             ASSERT_GT(answer_x, question_x);
+             const std::vector<int> back = rows_with(g, "Esc back to the end panel");
+             ASSERT_FALSE(back.empty());
+             std::string column;
+             for (int y = head[0] + 1; y < back.front(); ++y) {
+                 const std::string cell = cells_text(g, y, question_x, answer_x);
+                 EXPECT_EQ(cell.substr(cell.size() - 2), "  ") << "a gap before the answers\n"
+                                                               << g.text();
+                 column += cell;
+             }
+             std::string words;
+             for (char c : column) {
+                 if (c != ' ' || (!words.empty() && words.back() != ' ')) {
+                     words += c;
+                 }
+             }
+             for (const app::ReviewRow& row : round.rows) {
+                 EXPECT_NE(words.find(row.question), std::string::npos)
+                     << row.question << "\n" << g.text();
+             }
+         }},
+        {"rewards_at_size",
+         [](Played&, const Grid& g) {
+             // Each description starts under its own character, all on one row.
+             const std::vector<int> ida = rows_with(g, "The librarian.");
+             const std::vector<int> mop = rows_with(g, "It mops the halls");
+             const std::vector<int> stew = rows_with(g, "Today's special.");
+             ASSERT_EQ(ida.size(), 1u);
+             ASSERT_EQ(mop.size(), 1u);
+             ASSERT_EQ(stew.size(), 1u);
+             EXPECT_EQ(ida[0], mop[0]) << g.text();
+             EXPECT_EQ(mop[0], stew[0]) << g.text();
+             // Gristlepot's pot whole: its flame, its handles.
+             EXPECT_TRUE(shows(g, "^")) << g.text();
+             EXPECT_TRUE(shows(g, "[") && shows(g, "]")) << g.text();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.moment);
+        Played p;
+        moment_named(row.moment).reach(p);
+        for (const Size& size : kSizes) {
+            SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+            row.check(p, p.screen(size.cols, size.rows));
+        }
+    }
+}
+
+TEST(TerminalScreen, TheScoreStandsOutAMomentWhenARightAnswerRaisesIt) {
+    Played p;
+    p.choose_math();
+    p.reveal(1);
+    p.run_for(0.5);
+    // The style of the "/" in the score line, "0/7" or "1/7".
+    const auto score_style = [&] {
+        const Grid g = p.screen(80, 24);
+        for (int x = 0; x < g.cols(); ++x) {
+            if (g.at(x, 1).glyph == "/") {
+                return g.at(x, 1).style;
+            }
+        }
+        ADD_FAILURE() << "no score on the second row\n" << g.text();
+        return terminal::Style{};
+    };
+    const terminal::Style before = score_style();
+    p.engine.tap(p.bubble(1, true));
+    p.tick();
+    const terminal::Style risen = score_style();
+    EXPECT_NE(risen, before) << "the score lights up as it rises";
+    EXPECT_EQ(risen.bg, Colour::Yellow);
+    p.run_for(1.0);
+    EXPECT_EQ(score_style(), before) << "and settles a moment later";
+}
 
 // ---------------------------------------------------------------------------------------------
 // What the screen says while the game runs
@@ -290,20 +497,35 @@ TEST(TerminalScreen, NamesTheViewOfTheCameraOnTop) {
                          "Throw camera"}));
 }
 
-/// The stage's lines over `seconds` after a tap, each new one once, in order.
+/// The stage's lines over `seconds` after a tap, each new one once, in order: the pieces of
+/// each row under the stage's rule that stand apart (the teacher's figure, the throw camera's
+/// picture and the words beside them).
 std::vector<std::string> stage_lines_after(Played& p, double seconds) {
     std::vector<std::string> seen;
     const double end = p.engine.time() + seconds;
     while (p.engine.time() < end) {
         p.tick();
         const Grid g = p.screen(80, 24);
-        for (int y = 24 - 2 - terminal::kStageRows + 1; y < 24 - 2; ++y) {
+        int rule = g.rows() - 2;
+        while (rule > 0 && g.row_text(rule).rfind("── ", 0) != 0) {
+            --rule;
+        }
+        for (int y = rule + 1; y < g.rows() - 2; ++y) {
             std::string line = g.row_text(y);
             line = line.substr(0, line.find("┆")); // the throw camera's picture is beside
-            line.erase(0, line.find_first_not_of(' '));
-            line.erase(line.find_last_not_of(' ') + 1);
-            if (!line.empty() && std::find(seen.begin(), seen.end(), line) == seen.end()) {
-                seen.push_back(line);
+            for (std::size_t at = 0; at < line.size();) {
+                const std::size_t start = line.find_first_not_of(' ', at);
+                if (start == std::string::npos) {
+                    break;
+                }
+                std::size_t stop = line.find("   ", start);
+                stop = stop == std::string::npos ? line.size() : stop;
+                std::string piece = line.substr(start, stop - start);
+                piece.erase(piece.find_last_not_of(' ') + 1);
+                if (std::find(seen.begin(), seen.end(), piece) == seen.end()) {
+                    seen.push_back(piece);
+                }
+                at = stop;
             }
         }
     }
