@@ -294,6 +294,22 @@ TEST(TerminalScreen, EachMomentReadsWholeAtEverySize) {
         {"paused",
          [](Played&, const Grid& g) {
              // The pause panel is a box of its own: its words share no row with the question's.
+             // Above "Paused", the first border met is the pause box's, not the question's.
+             const std::vector<int> paused = rows_with(g, "Paused");
+             const std::vector<int> question = rows_with(g, "5 - 2 =");
+             ASSERT_EQ(paused.size(), 1u);
+             int col = 0;
+             while (col < g.cols() && g.at(col, paused[0]).glyph != "P") {
+                 ++col;
+             }
+             int border = paused[0];
+             while (border > 0 && g.at(col, border).glyph != "─") {
+                 --border;
+             }
+             for (const int y : question) {
+                 EXPECT_FALSE(y > border && y < paused[0]) << "the question in the pause box\n"
+                                                            << g.text();
+             }
              for (const char* word : {"Paused", "▶[Resume(p)]◀"}) {
                  bool alone = false;
                  for (int y = 0; y < g.rows(); ++y) {
