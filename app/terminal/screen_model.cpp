@@ -596,6 +596,14 @@ private:
     }
 
     void draw_sprite(const platform::Sprite& sprite, Box b) {
+        if (const std::optional<Box> f = frame_about(b.x + b.w / 2, b.y + b.h / 2);
+            f && f->w > 2 && f->h > 2 && b.x >= f->x && b.y >= f->y && b.x + b.w <= f->x + f->w &&
+            b.y + b.h <= f->y + f->h) {
+            // A picture on a framed badge stays inside the frame.
+            b = {std::max(b.x, f->x + 1), std::max(b.y, f->y + 1),
+                 std::min(b.x + b.w, f->x + f->w - 1) - std::max(b.x, f->x + 1),
+                 std::min(b.y + b.h, f->y + f->h - 1) - std::max(b.y, f->y + 1)};
+        }
         const auto cells = art_cells(sprite);
         const auto [art_w, art_h] = art_size(cells);
         if (art_w == 0 || art_h == 0) {
@@ -931,7 +939,7 @@ std::vector<std::string> cell_lines(std::string text, int width, int most) {
 /// The seven questions of the round over the end panel: the number and ✓ or ✗, the question,
 /// the player's answer, the right one and the seconds taken, each in its own column with room
 /// between them; a long question runs on over the next lines of its column.
-void draw_review(Grid& g, const Styles& st, const app::RoundReview& review) {
+void draw_review(Grid& g, const Styles& st, const app::RoundReview& review, int captions_row) {
     constexpr int kNumberW = 5;
     constexpr int kTimeW = 6;
     constexpr int kGap = 2;
@@ -971,6 +979,10 @@ void draw_review(Grid& g, const Styles& st, const app::RoundReview& review) {
     }
     const int h = lines + kFixedRows;
     const int y = std::max(1, 1 + (g.rows() - 3 - h) / 2);
+    if (4 * h >= 3 * (captions_row - 1)) {
+        // Nearly as tall as the screen: it is the screen, nothing of the panels peeks about it.
+        g.fill(0, 1, g.cols(), captions_row - 1, st.text);
+    }
     g.fill(x, y, w, h, st.review);
     const std::string title =
         "Round review · " + (review.quiz.empty() ? std::string("Quiz") : quiz_title(review.quiz)) +
@@ -1150,7 +1162,7 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
     }
     const app::RoundReview* review = model.moments.review_open ? s.review : nullptr;
     if (review != nullptr) {
-        draw_review(g, st, *review);
+        draw_review(g, st, *review, l.captions_row);
     }
     draw_captions(g, st, l.captions_row, captions, model.time);
     std::vector<KeyHint> keys;
