@@ -411,9 +411,12 @@ TEST(TerminalScreen, EachMomentReadsWholeAtEverySize) {
              ASSERT_EQ(stew.size(), 1u);
              EXPECT_EQ(ida[0], mop[0]) << g.text();
              EXPECT_EQ(mop[0], stew[0]) << g.text();
-             // Gristlepot's pot whole: its flame, its handles.
-             EXPECT_TRUE(shows(g, "^")) << g.text();
-             EXPECT_TRUE(shows(g, "[") && shows(g, "]")) << g.text();
+             // Gristlepot whole, from the bubbles over the stew to the flame under the pot.
+             const std::vector<int> name = rows_with(g, "Gristlepot");
+             ASSERT_FALSE(name.empty());
+             const std::vector<int> flame = rows_with(g, "^");
+             ASSERT_FALSE(flame.empty()) << g.text();
+             EXPECT_LT(flame.back(), name.front()) << g.text();
          }},
     };
     for (const Row& row : rows) {
