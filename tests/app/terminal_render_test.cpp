@@ -319,7 +319,7 @@ TEST(TerminalScreen, EachMomentReadsWholeAtEverySize) {
              }
          }},
         {"reaction",
-         [](Played& p, const Grid& g) {
+         [](Played&, const Grid& g) {
              // The reaction fills the stage: Quillon's figure, and what goes on beside him.
              const std::vector<int> rule = rows_with(g, "── Reaction");
              ASSERT_EQ(rule.size(), 1u);
@@ -331,7 +331,6 @@ TEST(TerminalScreen, EachMomentReadsWholeAtEverySize) {
              EXPECT_GE(stage, (g.rows() - 3) / 2) << g.text();
              EXPECT_GE(drawn, 9) << "the figure's nine rows\n" << g.text();
              EXPECT_EQ(rows_with(g, "Quillon dances").size(), 1u) << g.text();
-             (void)p;
          }},
         {"throw_hint",
          [](Played&, const Grid& g) {
