@@ -229,8 +229,13 @@ SceneReading read_scene(const app::FrameModel& model, float aspect, const std::s
     const GameObject* teacher = active_or_null(stage.teacher());
     r.classroom = teacher != nullptr;
     if (r.classroom && r.kind != ViewKind::School) {
-        std::string line =
-            teacher_line(state_of(teacher), state_of(active_or_null(stage.teacher_body())));
+        const std::string_view state = state_of(teacher);
+        const std::string_view body = state_of(active_or_null(stage.teacher_body()));
+        r.teacher_pose = std::string(state.empty() || state == states::kIdle ? body : state);
+        if (r.teacher_pose.empty()) {
+            r.teacher_pose = std::string(states::kIdle);
+        }
+        std::string line = teacher_line(state, body);
         if (visible(stage.party_lights())) {
             line += " under the party lights";
         }

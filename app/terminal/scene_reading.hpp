@@ -45,6 +45,9 @@ struct SceneReading {
     std::string camera;   ///< the object of the camera on top, "" when none
     std::string setting;  ///< one line on what the view is: "from the back of the room"
     bool classroom = false; ///< the teacher is in this scene
+    /// What the teacher does, as his animator's state, or his body's while he only stands
+    /// (the round's end): the figure a close view draws of him.
+    std::string teacher_pose;
     std::vector<std::string> lines; ///< the teacher, the class, the blackboard, the ball
     std::vector<BubbleReading> bubbles;
     std::vector<Marker> markers; ///< only for the throw camera

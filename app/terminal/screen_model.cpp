@@ -1,8 +1,10 @@
 #include "app/terminal/screen_model.hpp"
 
+#include "app/terminal/poses.hpp"
 #include "app/terminal/scene_reading.hpp"
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
+#include "platform/ui_visibility.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,13 +26,32 @@ using platform::kCanvasSize;
 constexpr float kFullScreenShare = 0.8f;
 /// A text at least this tall in the canvas is a title.
 constexpr float kTitleHeight = 100.0f; // canvas units
+/// A label outside any panel may take up to this many rows about its box before it widens.
+constexpr int kTallestLabel = 4;
 /// A picture drawn smaller than this scale, or in fewer rows, is shown by a symbol instead.
 constexpr float kSmallestArtScale = 0.35f;
 constexpr int kSmallestArtRows = 4;
+/// The teacher's figure is left out below this scale.
+constexpr float kSmallestFigureScale = 0.6f;
 /// Terminal cells are about twice as tall as wide.
 constexpr float kCellAspect = 2.0f;
+/// Seconds the score stands out after a right answer raised it.
+constexpr double kScoreBump = 0.8;
 constexpr const char* kTitle = "GREMBLE QUILLON SCARY SCHOOL";
-constexpr const char* kKeys = "↑↓←→ move · Enter press · 1–5 answer · p/Esc pause · q quit";
+/// The keys line, in reading order, each with how soon a narrow terminal drops it (higher
+/// goes first); "q quit" always stays, last on the line.
+struct KeyHint {
+    std::string text;
+    int drop = 0;
+};
+const std::array<KeyHint, 4>& key_hints() {
+    static const std::array<KeyHint, 4> kKeys{{{"↑↓←→ move", 4},
+                                               {"Enter press", 3},
+                                               {"1–5 answer", 1},
+                                               {"p/Esc pause", 2}}};
+    return kKeys;
+}
+constexpr const char* kQuitKey = "q quit";
 
 // The school the main menu looks at, under its night sky.
 constexpr std::array<const char*, 5> kSchoolArt{{
@@ -48,7 +69,7 @@ constexpr std::array<const char*, 5> kSchoolArt{{
 struct Styles {
     bool color = true;
     Style header, header_view, text, title, button, focus, frame, rule, stage, bubble_key, bubble,
-        keys, music, prompt, picture, warning, right, wrong, faded, review;
+        keys, music, prompt, picture, warning, right, wrong, faded, review, score_bump;
     std::array<Style, 3> caption; // by Fade
 
     Style colour(Colour fg, Colour bg = Colour::Default, std::uint8_t attrs = kPlain) const {
@@ -80,6 +101,7 @@ Styles styles_for(bool color) {
     s.wrong = s.colour(Colour::Red, Colour::Default, kBold);
     s.faded = s.colour(Colour::Default, Colour::Default, kDim);
     s.review = s.colour(Colour::White, Colour::Blue, color ? kPlain : kReverse);
+    s.score_bump = s.colour(Colour::Black, Colour::Yellow, color ? kBold : kReverse | kBold);
     s.caption = {s.colour(Colour::Yellow, Colour::Default, kBold), s.colour(Colour::Yellow),
                  s.colour(Colour::Default, Colour::Default, kDim)};
     return s;
@@ -98,12 +120,22 @@ struct Layout {
     int keys_row = 0;
 };
 
-Layout layout_for(int cols, int rows, bool stage) {
+/// Rows of the stage, its rule included: a view close on what happens (a reaction, the throw)
+/// takes half the screen, where the canvas holds little more than the score and a button.
+int stage_rows_for(ViewKind kind, int rows) {
+    if (kind == ViewKind::Reaction || kind == ViewKind::Throw) {
+        return std::max(kStageRows, (rows - 3) / 2 + 1);
+    }
+    return kStageRows;
+}
+
+Layout layout_for(int cols, int rows, int stage_rows) {
     Layout l;
     l.cols = cols;
     l.keys_row = rows - 1;
     l.captions_row = rows - 2;
-    const int bottom = stage ? rows - 2 - kStageRows : rows - 2; // first row below the canvas
+    const bool stage = stage_rows > 0;
+    const int bottom = rows - 2 - stage_rows; // first row below the canvas
     l.stage_top = stage ? bottom : -1;
     l.canvas_rows = bottom - l.canvas_top;
     return l;
@@ -190,6 +222,32 @@ std::vector<std::vector<std::string>> art_cells(const platform::Sprite& s) {
         }
         rows.push_back(std::move(row));
     }
+    // Without the blank margins about it, so that a shrunk picture keeps its outline.
+    const auto blank = [](const std::vector<std::string>& row) {
+        return std::all_of(row.begin(), row.end(), [](const std::string& c) { return c == " "; });
+    };
+    while (!rows.empty() && blank(rows.back())) {
+        rows.pop_back();
+    }
+    while (!rows.empty() && blank(rows.front())) {
+        rows.erase(rows.begin());
+    }
+    std::size_t margin = std::string::npos;
+    for (auto& row : rows) {
+        while (!row.empty() && row.back() == " ") {
+            row.pop_back();
+        }
+        std::size_t lead = 0;
+        while (lead < row.size() && row[lead] == " ") {
+            ++lead;
+        }
+        if (lead < row.size()) {
+            margin = std::min(margin, lead);
+        }
+    }
+    for (auto& row : rows) {
+        row.erase(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(std::min(margin, row.size())));
+    }
     return rows;
 }
 
@@ -212,6 +270,12 @@ std::string symbol_of(const platform::Sprite& s) {
     return "[" + s.name + "]";
 }
 
+/// Whether a right answer raised the score a moment ago: the score stands out a little while.
+bool score_just_rose(const app::FrameModel& model) {
+    const std::optional<app::Answered>& a = model.moments.answered;
+    return a && a->right && model.time - a->at < kScoreBump;
+}
+
 class Painter {
 public:
     Painter(Grid& g, const Styles& st, const Layout& l, const ScreenState& s)
@@ -220,16 +284,37 @@ public:
 
     /// The model's UI, in its drawing order.
     void canvas(const app::FrameModel& model) {
-        for (const platform::UiPiece& piece : model.ui()) {
+        const std::vector<platform::UiPiece>& ui = model.ui();
+        const std::size_t cover = dimming_panel(ui);
+        for (std::size_t k = 0; k < ui.size(); ++k) {
+            const platform::UiPiece& piece = ui[k];
             const Box b = to_cells(piece.rect, l_);
+            if (k == cover) {
+                open_dialog(ui, k);
+                continue;
+            }
             if (const platform::UIImage* image = piece.image()) {
                 draw_image(*image, piece.rect, b);
             } else if (const platform::UIText* text = piece.text()) {
-                draw_text(text->text(), b, text->rect().height >= kTitleHeight ? st_.title : st_.text);
+                Style style = text->rect().height >= kTitleHeight ? st_.title : st_.text;
+                if (piece.object != nullptr && piece.object == model.pieces.score_label &&
+                    score_just_rose(model)) {
+                    style = st_.score_bump;
+                }
+                draw_text(text->text(), b, style);
             } else if (const platform::Button* button = piece.button()) {
                 draw_button(*piece.object, *button, b);
             }
         }
+    }
+
+    /// A label of the game's own drawn where `rect` lies on a panel at `scale`.
+    void label(const std::string& text, platform::UiRect rect, float scale) {
+        const platform::UiRect placed{
+            platform::kPanelPivotX + (rect.x - platform::kPanelPivotX) * scale,
+            platform::kPanelPivotY + (rect.y - platform::kPanelPivotY) * scale, rect.width * scale,
+            rect.height * scale};
+        draw_text(text, to_cells(placed, l_), st_.text);
     }
 
     const std::vector<Picture>& full_screen() const { return full_screen_; }
@@ -248,7 +333,97 @@ public:
         draw_art(sprite, cells, art_w, art_h, scale, area, keep_bg);
     }
 
+    /// Draws `sprite` in the area at its own size, twice it where there is the room, or
+    /// shrunk to fit; not at all when shrinking would leave too little of it.
+    void figure(const platform::Sprite& sprite, Box area) {
+        const auto cells = art_cells(sprite);
+        const auto [art_w, art_h] = art_size(cells);
+        if (art_w == 0 || art_h == 0) {
+            return;
+        }
+        const float fit = std::min(static_cast<float>(area.w) / static_cast<float>(art_w),
+                                   static_cast<float>(area.h) / static_cast<float>(art_h));
+        const float scale = fit >= 2.0f ? 2.0f : fit >= 1.0f ? 1.0f : fit;
+        if (scale < kSmallestFigureScale) {
+            return;
+        }
+        draw_art(sprite, cells, art_w, art_h, scale, area, true);
+    }
+
 private:
+    /// The last panel that dims the whole screen under its own labels and buttons (the pause
+    /// panel), or ui.size() for none.
+    static std::size_t dimming_panel(const std::vector<platform::UiPiece>& ui) {
+        for (std::size_t k = ui.size(); k-- > 0;) {
+            const platform::UIImage* image = ui[k].image();
+            if (image != nullptr && !image->sprite() && image->color().a > 0 &&
+                image->color().a < 255 && ui[k].rect.width >= kCanvasSize * kFullScreenShare &&
+                ui[k].rect.height >= kCanvasSize * kFullScreenShare) {
+                return k;
+            }
+        }
+        return ui.size();
+    }
+
+    static bool under(const GameObject* o, const GameObject* panel) {
+        for (; o != nullptr; o = o->parent()) {
+            if (o == panel) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// A panel that dims the screen is a box of its own over what was drawn: the screen goes
+    /// dark around it, and its labels and buttons stand in a cleared, framed box, never among
+    /// the ones it covers.
+    void open_dialog(const std::vector<platform::UiPiece>& ui, std::size_t cover) {
+        if (st_.color) {
+            g_.tint(0, l_.canvas_top, g_.cols(), l_.canvas_rows, Colour::Black);
+        }
+        std::optional<Box> box;
+        for (std::size_t k = cover + 1; k < ui.size(); ++k) {
+            if (!under(ui[k].object, ui[cover].object) || ui[k].image() != nullptr) {
+                continue;
+            }
+            const Box b = to_cells(ui[k].rect, l_);
+            if (!box) {
+                box = b;
+                continue;
+            }
+            const int x1 = std::max(box->x + box->w, b.x + b.w);
+            const int y1 = std::max(box->y + box->h, b.y + b.h);
+            box->x = std::min(box->x, b.x);
+            box->y = std::min(box->y, b.y);
+            box->w = x1 - box->x;
+            box->h = y1 - box->y;
+        }
+        std::fill(taken_.begin(), taken_.end(), 0);
+        frames_.clear();
+        if (!box) {
+            return;
+        }
+        // A blank row and two blank columns about what it holds, inside the canvas.
+        Box f{box->x - 3, box->y - 2, box->w + 6, box->h + 4};
+        f.x = std::max(0, f.x);
+        f.w = std::min(f.w, g_.cols() - f.x);
+        f.y = std::max(l_.canvas_top, f.y);
+        f.h = std::min(f.h, l_.canvas_top + l_.canvas_rows - f.y);
+        g_.fill(f.x, f.y, f.w, f.h, st_.text);
+        frame(f, st_.frame);
+        frames_.push_back(f);
+    }
+
+    /// The innermost frame drawn about a cell, if any.
+    std::optional<Box> frame_about(int x, int y) const {
+        for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+            if (x >= it->x && x < it->x + it->w && y >= it->y && y < it->y + it->h) {
+                return *it;
+            }
+        }
+        return std::nullopt;
+    }
+
     /// Widens a box to `width` columns about its centre, inside the grid.
     Box widened(Box b, int width) const {
         if (width <= b.w) {
@@ -267,6 +442,14 @@ private:
         // box: a text that fills its panel must not write over the panel's frame.
         const auto inner = [](const Box& box) { return std::max(1, box.w - 2); };
         std::vector<std::string> lines = wrap(text, inner(b));
+        if (lines.size() > static_cast<std::size_t>(b.h) &&
+            lines.size() <= static_cast<std::size_t>(kTallestLabel) &&
+            !frame_about(b.x + b.w / 2, b.y + b.h / 2)) {
+            // A few lines more than the box is tall stay in their column, over the rows about
+            // it, so the label keeps to what it names; in a panel's frame they go sideways.
+            const int h = static_cast<int>(lines.size());
+            b = {b.x, b.y + b.h / 2 - h / 2, b.w, h};
+        }
         if (lines.size() > static_cast<std::size_t>(b.h)) {
             // A panel scaled down leaves its labels no room: let them out sideways.
             b = widened(b, std::min(widest(text) + 2, g_.cols()));
@@ -282,9 +465,11 @@ private:
             const int w = text_columns(line);
             spans.push_back({b.x + (b.w - w) / 2 - 1, w + 2}); // a blank column either side
         }
-        const int top = place(spans, b.y + (b.h - static_cast<int>(lines.size())) / 2);
+        const int top = place(spans, b.y + (b.h - static_cast<int>(lines.size())) / 2, true);
         for (std::size_t k = 0; k < lines.size(); ++k) {
-            g_.write(spans[k].x, top + static_cast<int>(k), " " + lines[k] + " ", style, -1, true);
+            // A text on its own colour (the score lit up) brings it; others take the panel's.
+            g_.write(spans[k].x, top + static_cast<int>(k), " " + lines[k] + " ", style, -1,
+                     style.bg == Colour::Default);
         }
     }
 
@@ -294,13 +479,24 @@ private:
 
     /// The row nearest `top` where a block of lines clears every text and button already
     /// drawn (a panel scaled down squeezes its labels together); marks the block taken.
-    int place(const std::vector<Span>& spans, int top) {
+    int place(const std::vector<Span>& spans, int top, bool may_title = false) {
         constexpr std::array<int, 5> kTries{0, 1, -1, 2, -2};
         const int n = static_cast<int>(spans.size());
+        // Inside the frame the block starts in, off its border, when the frame has the room; a
+        // one-line label may stand in the top border as the panel's title.
+        int lo = l_.canvas_top;
+        int hi = l_.canvas_top + l_.canvas_rows;
+        const Span& first = spans.front();
+        if (const std::optional<Box> f = frame_about(first.x + first.w / 2, top);
+            f && f->h - 2 >= n) {
+            lo = may_title && n == 1 ? f->y : f->y + 1;
+            hi = f->y + f->h - 1;
+        }
+        top = std::clamp(top, lo, std::max(lo, hi - n));
         int chosen = top;
         for (const int d : kTries) {
             const int y = top + d;
-            if (y < l_.canvas_top || y + n > l_.canvas_top + l_.canvas_rows) {
+            if (y < lo || y + n > hi) {
                 continue;
             }
             bool free = true;
@@ -378,6 +574,7 @@ private:
         }
         if (b.h >= 3 && b.w >= 4) {
             frame(b, st_.frame);
+            frames_.push_back(b);
         } else if (st_.color) {
             g_.tint(b.x, b.y, b.w, b.h, nearest_colour(image.color()));
         }
@@ -399,6 +596,14 @@ private:
     }
 
     void draw_sprite(const platform::Sprite& sprite, Box b) {
+        if (const std::optional<Box> f = frame_about(b.x + b.w / 2, b.y + b.h / 2);
+            f && f->w > 2 && f->h > 2 && b.x >= f->x && b.y >= f->y && b.x + b.w <= f->x + f->w &&
+            b.y + b.h <= f->y + f->h) {
+            // A picture on a framed badge stays inside the frame.
+            b = {std::max(b.x, f->x + 1), std::max(b.y, f->y + 1),
+                 std::min(b.x + b.w, f->x + f->w - 1) - std::max(b.x, f->x + 1),
+                 std::min(b.y + b.h, f->y + f->h - 1) - std::max(b.y, f->y + 1)};
+        }
         const auto cells = art_cells(sprite);
         const auto [art_w, art_h] = art_size(cells);
         if (art_w == 0 || art_h == 0) {
@@ -424,12 +629,18 @@ private:
         const int out_h = std::max(1, static_cast<int>(static_cast<float>(art_h) * scale));
         const int x0 = area.x + (area.w - out_w) / 2;
         const int y0 = area.y + (area.h - out_h) / 2;
+        // Shrunk, the picture keeps its first and last rows and columns (its outline) and
+        // takes evenly spaced ones between them.
+        const auto source = [](int at, int out, int in) {
+            if (out >= in || out <= 1) {
+                return std::min(in - 1, at * in / std::max(out, 1));
+            }
+            return static_cast<int>(std::lround(static_cast<double>(at) * (in - 1) / (out - 1)));
+        };
         for (int y = 0; y < out_h; ++y) {
-            const auto& row = cells[static_cast<std::size_t>(
-                std::min(art_h - 1, static_cast<int>(static_cast<float>(y) / scale)))];
+            const auto& row = cells[static_cast<std::size_t>(source(y, out_h, art_h))];
             for (int x = 0; x < out_w; ++x) {
-                const auto col = static_cast<std::size_t>(
-                    std::min(art_w - 1, static_cast<int>(static_cast<float>(x) / scale)));
+                const auto col = static_cast<std::size_t>(source(x, out_w, art_w));
                 if (col >= row.size() || row[col] == " ") {
                     continue;
                 }
@@ -458,6 +669,7 @@ private:
     const ScreenState& s_;
     std::vector<Picture> full_screen_;
     std::vector<char> taken_; // cells holding a text or a button, row by row
+    std::vector<Box> frames_; // the panels' frames drawn, in drawing order
     std::optional<Colour> backdrop_;
 };
 
@@ -571,41 +783,80 @@ void draw_throw_picture(Grid& g, const Styles& st, const SceneReading& r, Box pi
     }
 }
 
+/// Where the throw camera's picture goes on a stage: the right half, above its bottom row,
+/// which the hint's bubbles may take.
+Box throw_picture_box(const Layout& l, int stage_rows) {
+    const int first = l.stage_top + 1;
+    return {l.cols / 2, first, l.cols / 2 - 2, std::max(1, stage_rows - 2)};
+}
+
+/// The width over the height of the throw camera's picture, its cells being tall.
+float throw_aspect(const Layout& l, int stage_rows) {
+    const Box pic = throw_picture_box(l, stage_rows);
+    return static_cast<float>(pic.w) / (static_cast<float>(pic.h) * kCellAspect);
+}
+
+/// Rows of the stage between its rule and the bubbles' rows.
+struct StageArea {
+    int first = 0;      ///< the first row under the rule
+    int bubble_top = 0; ///< the first row of the bubbles, or the stage's end
+};
+
+void draw_stage_lines(Grid& g, const Styles& st, const Layout& l, const SceneReading& r,
+                      Painter& painter, StageArea a) {
+    const int height = a.bubble_top - a.first;
+    int x = 2;
+    int text_width = r.kind == ViewKind::Throw ? l.cols / 2 - 2 - x : l.cols - 2 - x;
+    if (r.kind == ViewKind::Reaction && !r.teacher_pose.empty()) {
+        // Close on Quillon: his figure at the left, what goes on beside him.
+        const int fig_w = std::min(l.cols / 3, 40);
+        painter.figure(teacher_pose(r.teacher_pose), {x, a.first, fig_w, height});
+        x += fig_w + 3;
+        text_width = l.cols - 2 - x;
+    }
+    const int n = std::min(static_cast<int>(r.lines.size()), height);
+    // Beside a figure the lines stand in the middle of it, one blank row between them.
+    const bool spaced = r.kind == ViewKind::Reaction && 2 * n - 1 <= height;
+    const int used = spaced ? 2 * n - 1 : n;
+    int y = r.kind == ViewKind::Reaction ? a.first + (height - used) / 2 : a.first;
+    for (int k = 0; k < n; ++k) {
+        g.write(x, y, fit_text(r.lines[static_cast<std::size_t>(k)], text_width), st.stage);
+        y += spaced ? 2 : 1;
+    }
+}
+
 void draw_stage(Grid& g, const Styles& st, const Layout& l, const SceneReading& r,
-                const ScreenState& s, const app::Moments& moments) {
+                const ScreenState& s, const app::Moments& moments, Painter& painter) {
     const int top = l.stage_top;
+    const int stage_rows = l.captions_row - top;
     std::string rule = "── " + r.view + (r.setting.empty() ? "" : " · " + r.setting) + " ";
     for (int k = text_columns(rule); k < l.cols; ++k) {
         rule += "─";
     }
     g.write(0, top, rule, st.rule);
     const int first = top + 1;
-    const int room = kStageRows - 1;
+    const int room = stage_rows - 1;
     if (r.kind == ViewKind::School) {
         draw_school(g, st, l, first, room);
         return;
     }
-    // The bubbles take the bottom rows, the lines what is left above them.
+    // The bubbles take the bottom rows, the lines (and the throw's picture) what is left above.
     const std::vector<BubbleItem> items = bubble_items(r, s, moments);
     std::vector<std::vector<BubbleItem>> rows;
     if (!items.empty()) {
         rows = bubble_rows(items, l.cols - 2);
     }
     const int bubble_top = first + room - static_cast<int>(rows.size());
-    const int text_width = r.kind == ViewKind::Throw ? l.cols / 2 - 2 : l.cols - 4;
-    int y = first;
-    for (const std::string& line : r.lines) {
-        if (y >= bubble_top) {
-            break;
+    draw_stage_lines(g, st, l, r, painter, {first, bubble_top});
+    if (r.kind == ViewKind::Throw) {
+        Box pic = throw_picture_box(l, stage_rows);
+        pic.h = std::min(pic.h, bubble_top - pic.y); // never over a bubble
+        if (pic.h > 0) {
+            draw_throw_picture(g, st, r, pic);
         }
-        g.write(2, y++, fit_text(line, text_width), st.stage);
     }
     for (std::size_t k = 0; k < rows.size(); ++k) {
         draw_bubble_row(g, st, l, bubble_top + static_cast<int>(k), rows[k]);
-    }
-    if (r.kind == ViewKind::Throw) {
-        // Above the hint's row of bubbles when a miss brought one back.
-        draw_throw_picture(g, st, r, {l.cols / 2, first, l.cols / 2 - 2, bubble_top - first});
     }
 }
 
@@ -631,10 +882,27 @@ void draw_captions(Grid& g, const Styles& st, int row, const Captions& captions,
     }
 }
 
+/// The keys that fit beside the tune, in reading order, "q quit" last.
+std::string keys_line(std::vector<KeyHint> keys, int width) {
+    const auto line = [&] {
+        std::string out;
+        for (const KeyHint& k : keys) {
+            out += k.text + " · ";
+        }
+        return out + kQuitKey;
+    };
+    while (!keys.empty() && text_columns(line()) > width) {
+        keys.erase(std::max_element(keys.begin(), keys.end(), [](const KeyHint& a, const KeyHint& b) {
+            return a.drop < b.drop;
+        }));
+    }
+    return fit_text(line(), width);
+}
+
 void draw_keys(Grid& g, const Styles& st, int row, const std::string& music,
-               const std::string& keys) {
+               const std::vector<KeyHint>& keys) {
     const int music_w = text_columns(music);
-    g.write(1, row, fit_text(keys, g.cols() - music_w - 4), st.keys);
+    g.write(1, row, keys_line(keys, g.cols() - music_w - 4), st.keys);
     if (!music.empty()) {
         g.write(g.cols() - music_w - 1, row, music, st.music);
     }
@@ -643,14 +911,6 @@ void draw_keys(Grid& g, const Styles& st, int row, const std::string& music,
 // ---------------------------------------------------------------------------------------------
 // [SECTION] overlays: the round review, the record, the quit question, a terminal too small
 // ---------------------------------------------------------------------------------------------
-
-std::string pad(const std::string& text, int width) {
-    std::string out = fit_text(text, width);
-    for (int k = text_columns(out); k < width; ++k) {
-        out += ' ';
-    }
-    return out;
-}
 
 std::string seconds_text(double seconds) {
     char buf[32];
@@ -665,46 +925,98 @@ std::string quiz_title(std::string quiz) {
     return quiz;
 }
 
-/// The seven questions of the round over the end panel: the question, the player's answer, the
-/// right one, ✓ or ✗ and the seconds taken, one line each.
-void draw_review(Grid& g, const Styles& st, const app::RoundReview& review) {
-    const int w = std::min(g.cols() - 2, 96);
-    const int h = static_cast<int>(review.rows.size()) + 7;
+/// Lines of `text` wrapped to `width`, at most `most` of them (the last cut with "…").
+std::vector<std::string> cell_lines(std::string text, int width, int most) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::vector<std::string> lines = wrap(text, width);
+    if (static_cast<int>(lines.size()) > most) {
+        lines.resize(static_cast<std::size_t>(most));
+        lines.back() = fit_text(lines.back() + " …", width);
+    }
+    return lines;
+}
+
+/// The seven questions of the round over the end panel: the number and ✓ or ✗, the question,
+/// the player's answer, the right one and the seconds taken, each in its own column with room
+/// between them; a long question runs on over the next lines of its column.
+void draw_review(Grid& g, const Styles& st, const app::RoundReview& review, int captions_row) {
+    constexpr int kNumberW = 5;
+    constexpr int kTimeW = 6;
+    constexpr int kGap = 2;
+    constexpr int kFixedRows = 6; // the blank rows about it, the title, a blank, the heads, back
+    const int w = std::min(g.cols(), 110);
     const int x = (g.cols() - w) / 2;
-    const int y = std::max(1, (g.rows() - 2 - h) / 2);
+    const int inner = w - 4;
+    const int rest = inner - kNumberW - kTimeW - 3 * kGap;
+    const int question_w = rest / 2;
+    const int answer_w = (rest - question_w) / 2;
+    const int room = g.rows() - 3 - kFixedRows; // between the title bar and the captions
+    const int rows = std::max(1, static_cast<int>(review.rows.size()));
+    // Every row gets its lines if they all fit; else each row as many as its share.
+    struct Cells {
+        std::vector<std::string> question, given, right;
+        int height() const {
+            return static_cast<int>(std::max({question.size(), given.size(), right.size()}));
+        }
+    };
+    const auto cells_of = [&](const app::ReviewRow& row, int most) {
+        return Cells{cell_lines(row.question, question_w, most), cell_lines(row.given, answer_w, most),
+                     cell_lines(row.right, answer_w, most)};
+    };
+    std::vector<Cells> cells;
+    int lines = 0;
+    for (const app::ReviewRow& row : review.rows) {
+        cells.push_back(cells_of(row, room));
+        lines += cells.back().height();
+    }
+    if (lines > room) {
+        cells.clear();
+        lines = 0;
+        for (const app::ReviewRow& row : review.rows) {
+            cells.push_back(cells_of(row, std::max(1, room / rows)));
+            lines += cells.back().height();
+        }
+    }
+    const int h = lines + kFixedRows;
+    const int y = std::max(1, 1 + (g.rows() - 3 - h) / 2);
+    if (4 * h >= 3 * (captions_row - 1)) {
+        // Nearly as tall as the screen: it is the screen, nothing of the panels peeks about it.
+        g.fill(0, 1, g.cols(), captions_row - 1, st.text);
+    }
     g.fill(x, y, w, h, st.review);
     const std::string title =
         "Round review · " + (review.quiz.empty() ? std::string("Quiz") : quiz_title(review.quiz)) +
         " · " + std::to_string(review.score()) + " of " + std::to_string(review.rows.size()) +
         " right · " + (review.won() ? "won" : "game over");
-    g.write(x + (w - text_columns(title)) / 2, y + 1, title, st.review);
-    // Columns: number and mark, the question, the two answers, the time.
-    const int inner = w - 4;
-    const int time_w = 8;
-    const int left = 5;
-    const int question_w = (inner - left - time_w) * 2 / 5;
-    const int answer_w = (inner - left - time_w - question_w) / 2;
-    const auto line = [&](const std::string& n, const std::string& q, const std::string& given,
-                          const std::string& right, const std::string& time) {
-        return pad(n, left) + pad(q, question_w) + pad(given, answer_w) + pad(right, answer_w) +
-               pad(time, time_w);
-    };
-    g.write(x + 2, y + 3, line("", "Question", "Your answer", "Right answer", "Time"), st.review);
+    const std::string shown_title = fit_text(title, inner);
+    g.write(x + (w - text_columns(shown_title)) / 2, y + 1, shown_title, st.review);
+    const int qx = x + 2 + kNumberW;
+    const int gx = qx + question_w + kGap;
+    const int rx = gx + answer_w + kGap;
+    const int tx = rx + answer_w + kGap;
+    const Style head = st.colour(Colour::Yellow, Colour::Blue, kBold);
+    g.write(qx, y + 3, fit_text("Question", question_w), head);
+    g.write(gx, y + 3, fit_text("Your answer", answer_w), head);
+    g.write(rx, y + 3, fit_text("Right answer", answer_w), head);
+    g.write(tx, y + 3, fit_text("Time", kTimeW), head);
     int row_y = y + 4;
-    for (const app::ReviewRow& row : review.rows) {
-        std::string question = row.question;
-        std::string given = row.given;
-        std::string right = row.right;
-        for (std::string* t : {&question, &given, &right}) {
-            std::replace(t->begin(), t->end(), '\n', ' ');
-        }
-        const std::string number = std::to_string(row.number) + (row.correct ? " ✓" : " ✗");
-        g.write(x + 2, row_y, line(number, question, given, right, seconds_text(row.seconds)),
-                st.review);
-        g.write(x + 2 + text_columns(std::to_string(row.number)) + 1, row_y,
-                row.correct ? "✓" : "✗",
+    for (std::size_t k = 0; k < review.rows.size() && k < cells.size(); ++k) {
+        const app::ReviewRow& row = review.rows[k];
+        const Cells& c = cells[k];
+        const std::string number = std::to_string(row.number);
+        g.write(x + 2, row_y, number, st.review);
+        g.write(x + 2 + text_columns(number) + 1, row_y, row.correct ? "✓" : "✗",
                 st.colour(row.correct ? Colour::Green : Colour::Red, Colour::Blue, kBold));
-        ++row_y;
+        const auto column = [&](int cx, const std::vector<std::string>& text, int width) {
+            for (std::size_t j = 0; j < text.size(); ++j) {
+                g.write(cx, row_y + static_cast<int>(j), fit_text(text[j], width), st.review);
+            }
+        };
+        column(qx, c.question, question_w);
+        column(gx, c.given, answer_w);
+        column(rx, c.right, answer_w);
+        g.write(tx, row_y, fit_text(seconds_text(row.seconds), kTimeW), st.review);
+        row_y += c.height();
     }
     const std::string back = "Esc back to the end panel";
     g.write(x + (w - text_columns(back)) / 2, y + h - 2, back, st.review);
@@ -801,17 +1113,24 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
     }
     Grid g(s.cols, s.rows);
     const bool classroom = model.moments.classroom;
-    const Layout l = layout_for(s.cols, s.rows, classroom);
-    // The throw camera's picture is half the stage wide; its cells are twice as tall as wide.
-    const float aspect = static_cast<float>(s.cols / 2 - 2) /
-                         (static_cast<float>(kStageRows - 1) * kCellAspect);
-    const SceneReading reading = read_scene(model, aspect, s.scene);
+    SceneReading reading = read_scene(model, 1.0f, s.scene);
+    const int stage_rows = classroom ? stage_rows_for(reading.kind, s.rows) : 0;
+    const Layout l = layout_for(s.cols, s.rows, stage_rows);
+    if (reading.kind == ViewKind::Throw) {
+        // Read again for the picture the throw camera's markers go in.
+        reading = read_scene(model, throw_aspect(l, stage_rows), s.scene);
+    }
 
     draw_header(g, st, reading.view);
     Painter painter(g, st, l, s);
     painter.canvas(model);
+    if (const std::optional<app::FinalScore>& final_score = model.moments.final_score;
+        final_score && !final_score->shown && final_score->scale >= platform::kVisibleScale) {
+        // The game over panel has no score of its own: the win panel's words, where it has them.
+        painter.label(final_score->text, final_score->rect, final_score->scale);
+    }
     if (classroom) {
-        draw_stage(g, st, l, reading, s, model.moments);
+        draw_stage(g, st, l, reading, s, model.moments, painter);
     }
     if (!painter.full_screen().empty()) {
         const Box all{0, 0, s.cols, s.rows - 2};
@@ -843,12 +1162,18 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
     }
     const app::RoundReview* review = model.moments.review_open ? s.review : nullptr;
     if (review != nullptr) {
-        draw_review(g, st, *review);
+        draw_review(g, st, *review, l.captions_row);
     }
     draw_captions(g, st, l.captions_row, captions, model.time);
-    const std::string keys = review != nullptr ? std::string("Esc back to the end panel · q quit")
-                             : model.moments.review_offered ? "v review · " + std::string(kKeys)
-                                                            : std::string(kKeys);
+    std::vector<KeyHint> keys;
+    if (review != nullptr) {
+        keys.push_back({"Esc back to the end panel", 0});
+    } else {
+        if (model.moments.review_offered) {
+            keys.push_back({"v review", 0});
+        }
+        keys.insert(keys.end(), key_hints().begin(), key_hints().end());
+    }
     draw_keys(g, st, l.keys_row, s.music, keys);
     if (s.asking_to_quit) {
         draw_quit_question(g, st);

@@ -7,8 +7,11 @@
 // at its place in the game's 1000 × 1000 virtual canvas scaled to the terminal (a panel in the
 // middle of its animation is where and as large as its scale puts it); in the classroom a stage
 // of a few lines on what the camera sees (the teacher, the class, the board, the bubbles, the
-// ball); the captions; and a line of keys. A picture that fills the canvas (the jump scare's
-// face) is drawn over everything but the last two lines.
+// ball), which takes half the screen when the camera is close on what happens (Quillon's
+// figure in a reaction, the windows and the ball for the throw); the captions; and a line of
+// keys, "q quit" always among them. A picture that fills the canvas (the jump scare's face) is
+// drawn over everything but the last two lines; a panel that dims the screen (the pause) is a
+// box of its own over what it dims.
 
 #include "app/model/frame_model.hpp"
 #include "app/model/round_review.hpp"
@@ -30,7 +33,8 @@ double scare_time(const app::FrameModel& model);
 /// Whether a terminal of this size holds the game: it shows only that it is too small, no key
 /// but quit reaches the game and the game's clock stands still.
 inline bool too_small_for_the_game(int cols, int rows) { return cols < kMinCols || rows < kMinRows; }
-/// Rows of the classroom's stage, its rule included.
+/// Rows of the classroom's stage, its rule included, in the views that are not close on Quillon
+/// or the throw (those take half the screen).
 inline constexpr int kStageRows = 6;
 
 /// What the screen shows beside the frame's model: the terminal's own state and what the host

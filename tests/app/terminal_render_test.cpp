@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +141,320 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const testing::TestParamInfo<SnapshotCase>& row) { return std::string(row.param.name); });
 
+// The same moments at the smallest terminal, a common one and a large one: each must read
+// whole at every size.
+struct Moment {
+    const char* name;
+    std::function<void(Played&)> reach;
+};
+
+const std::vector<Moment>& moments_at_every_size() {
+    static const std::vector<Moment> kMoments{
+        {"question_panel",
+         [](Played& p) {
+             p.choose_math();
+             p.run_for(0.5);
+         }},
+        {"paused",
+         [](Played& p) {
+             p.choose_math();
+             p.reveal(1);
+             p.run_for(0.5);
+             p.press("uiMenuBtn");
+             p.run_for(0.5);
+         }},
+        {"reaction",
+         [](Played& p) {
+             p.choose_math();
+             p.answer(1, true);
+             p.run_for(0.3);
+         }},
+        {"throw_hint",
+         [](Played& p) {
+             p.choose_math();
+             p.play({true, true});
+             p.press("SkipButton");
+             p.answer(3, false);
+             p.run_until([&] { return p.model().moments.hint != nullptr &&
+                                      p.model().bubbles_on_show().empty() &&
+                                      p.object("Ball").world_position().z > 6.5f; },
+                         "the ball's flight with the hint's row");
+         }},
+        {"game_over",
+         [](Played& p) {
+             p.choose_math();
+             p.play({true, true, false, false, false, false, false});
+             p.run_until([&] { return p.shown("GameOverPanel"); }, "the game over");
+             p.run_for(1.0);
+         }},
+        {"review",
+         [](Played& p) {
+             // The capitals' questions are the longest of the three quizzes'.
+             p.press("StartButton");
+             p.press("CapitalsButton");
+             p.run_until([&] { return p.shown("Go 1"); }, "question 1");
+             p.play({true, false, true, true, false, true, true});
+             p.run_until([&] { return p.model().moments.review_offered; }, "the end panel");
+             p.key(terminal::Key::of(U'v'));
+         }},
+        {"rewards_at_size",
+         [](Played& p) {
+             p.choose_math();
+             p.play(kAllRight);
+             p.press("WinRewards");
+             p.run_for(0.5);
+         }},
+    };
+    return kMoments;
+}
+
+struct Size {
+    int cols, rows;
+};
+constexpr std::array<Size, 3> kSizes{{{80, 24}, {110, 32}, {200, 60}}};
+
+class MomentAtEverySize : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(MomentAtEverySize, MatchesTheKeptText) {
+    const Moment& m = moments_at_every_size()[GetParam()];
+    Played p;
+    m.reach(p);
+    for (const Size& size : kSizes) {
+        SCOPED_TRACE(size.cols);
+        expect_snapshot(std::string(m.name) + "_" + std::to_string(size.cols) + "x" +
+                            std::to_string(size.rows),
+                        p.screen(size.cols, size.rows));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalScreens, MomentAtEverySize,
+                         testing::Range<std::size_t>(0, moments_at_every_size().size()),
+                         [](const testing::TestParamInfo<std::size_t>& row) {
+                             return std::string(moments_at_every_size()[row.param].name);
+                         });
+
+const Moment& moment_named(std::string_view name) {
+    for (const Moment& m : moments_at_every_size()) {
+        if (m.name == name) {
+            return m;
+        }
+    }
+    throw std::runtime_error("no such moment");
+}
+
+/// The rows of a grid holding `text`.
+std::vector<int> rows_with(const Grid& g, std::string_view text) {
+    std::vector<int> rows;
+    for (int y = 0; y < g.rows(); ++y) {
+        if (g.row_text(y).find(text) != std::string::npos) {
+            rows.push_back(y);
+        }
+    }
+    return rows;
+}
+
+/// The glyphs of row `y` from column x0 up to x1.
+std::string cells_text(const Grid& g, int y, int x0, int x1) {
+    std::string out;
+    for (int x = x0; x < x1 && x < g.cols(); ++x) {
+        out += g.at(x, y).glyph;
+    }
+    return out;
+}
+
+/// A row's text without its blanks and the frames' sides.
+std::string bare(std::string row) {
+    for (const std::string_view drop : {" ", "│"}) {
+        for (std::size_t at; (at = row.find(drop)) != std::string::npos;) {
+            row.erase(at, drop.size());
+        }
+    }
+    return row;
+}
+
+/// What a screen must show whole at every size, moment by moment.
+TEST(TerminalScreen, EachMomentReadsWholeAtEverySize) {
+    using Check = std::function<void(Played&, const Grid&)>;
+    struct Row {
+        const char* moment;
+        Check check;
+    };
+    const std::vector<Row> rows{
+        {"question_panel",
+         [](Played&, const Grid& g) {
+             // Go stands inside its panel, off the frame's bottom border.
+             const std::vector<int> go = rows_with(g, "[ Go! (g) ]");
+             ASSERT_EQ(go.size(), 1u);
+             EXPECT_EQ(g.row_text(go[0]).find("╰"), std::string::npos) << g.text();
+             EXPECT_EQ(g.row_text(go[0]).find("╭"), std::string::npos) << g.text();
+             const std::vector<int> bottom = rows_with(g, "╰");
+             EXPECT_TRUE(std::any_of(bottom.begin(), bottom.end(), [&](int y) { return y > go[0]; }))
+                 << "the frame closes under Go\n" << g.text();
+         }},
+        {"paused",
+         [](Played&, const Grid& g) {
+             // The pause panel is a box of its own: its words share no row with the question's.
+             // Above "Paused", the first border met is the pause box's, not the question's.
+             const std::vector<int> paused = rows_with(g, "Paused");
+             const std::vector<int> question = rows_with(g, "5 - 2 =");
+             ASSERT_EQ(paused.size(), 1u);
+             int col = 0;
+             while (col < g.cols() && g.at(col, paused[0]).glyph != "P") {
+                 ++col;
+             }
+             int border = paused[0];
+             while (border > 0 && g.at(col, border).glyph != "─") {
+                 --border;
+             }
+             for (const int y : question) {
+                 EXPECT_FALSE(y > border && y < paused[0]) << "the question in the pause box\n"
+                                                            << g.text();
+             }
+             for (const char* word : {"Paused", "▶[Resume(p)]◀"}) {
+                 bool alone = false;
+                 for (int y = 0; y < g.rows(); ++y) {
+                     alone = alone || bare(g.row_text(y)) == word;
+                 }
+                 EXPECT_TRUE(alone) << word << " on a row of its own\n" << g.text();
+             }
+         }},
+        {"reaction",
+         [](Played&, const Grid& g) {
+             // The reaction fills the stage: Quillon's figure, and what goes on beside him.
+             const std::vector<int> rule = rows_with(g, "── Reaction");
+             ASSERT_EQ(rule.size(), 1u);
+             const int stage = g.rows() - 2 - rule[0];
+             int drawn = 0;
+             for (int y = rule[0] + 1; y < g.rows() - 2; ++y) {
+                 drawn += bare(g.row_text(y)).empty() ? 0 : 1;
+             }
+             EXPECT_GE(stage, (g.rows() - 3) / 2) << g.text();
+             EXPECT_GE(drawn, 9) << "the figure's nine rows\n" << g.text();
+             EXPECT_EQ(rows_with(g, "Quillon dances").size(), 1u) << g.text();
+         }},
+        {"throw_hint",
+         [](Played&, const Grid& g) {
+             // The hint's row reads whole under the throw camera's picture.
+             EXPECT_TRUE(shows(g, "[1✓] 5    [2] 9    [3] 10    [4] 12    [5✗] 6")) << g.text();
+             for (const int y : rows_with(g, "[1✓]")) {
+                 EXPECT_EQ(g.row_text(y).find("┆"), std::string::npos) << g.text();
+             }
+         }},
+        {"game_over",
+         [](Played& p, const Grid& g) {
+             const auto& final_score = p.model().moments.final_score;
+             ASSERT_TRUE(final_score.has_value());
+             EXPECT_FALSE(final_score->shown) << "the game over panel has no score label";
+             EXPECT_EQ(rows_with(g, final_score->text).size(), 1u)
+                 << final_score->text << "\n" << g.text();
+             const std::vector<int> title = rows_with(g, "GAME OVER");
+             const std::vector<int> buttons = rows_with(g, "[ Restart (R) ]");
+             ASSERT_EQ(title.size(), 1u);
+             ASSERT_EQ(buttons.size(), 1u);
+             const int score_row = rows_with(g, final_score->text).front();
+             EXPECT_LT(title[0], score_row);
+             EXPECT_LT(score_row, buttons[0]) << "between the title and the buttons";
+             // And q quit stays on the keys line, review offered and all.
+             EXPECT_TRUE(g.row_text(g.rows() - 1).find("v review") != std::string::npos);
+             EXPECT_TRUE(g.row_text(g.rows() - 1).find("q quit") != std::string::npos)
+                 << g.row_text(g.rows() - 1);
+         }},
+        {"review",
+         [](Played& p, const Grid& g) {
+             // Every question reads whole in its column, however many lines it takes, with
+             // room before the answers.
+             const app::RoundReview& round = *p.watch.last_round();
+             const std::vector<int> head = rows_with(g, "Your answer");
+             ASSERT_EQ(head.size(), 1u);
+             // Columns are cells, not bytes: the marks take several bytes each.
+             const auto column_of = [&](int y, std::string_view word) {
+                 for (int x = 0; x < g.cols(); ++x) {
+                     if (g.at(x, y).glyph == std::string(1, word[0]) &&
+                         cells_text(g, y, x, x + static_cast<int>(word.size())) == word) {
+                         return x;
+                     }
+                 }
+                 return -1;
+             };
+             const int question_x = column_of(head[0], "Question");
+             const int answer_x = column_of(head[0], "Your answer");
+             ASSERT_GT(answer_x, question_x);
+             const std::vector<int> back = rows_with(g, "Esc back to the end panel");
+             ASSERT_FALSE(back.empty());
+             std::string column;
+             for (int y = head[0] + 1; y < back.front(); ++y) {
+                 const std::string cell = cells_text(g, y, question_x, answer_x);
+                 EXPECT_EQ(cell.substr(cell.size() - 2), "  ") << "a gap before the answers\n"
+                                                               << g.text();
+                 column += cell;
+             }
+             std::string words;
+             for (char c : column) {
+                 if (c != ' ' || (!words.empty() && words.back() != ' ')) {
+                     words += c;
+                 }
+             }
+             for (const app::ReviewRow& row : round.rows) {
+                 EXPECT_NE(words.find(row.question), std::string::npos)
+                     << row.question << "\n" << g.text();
+             }
+         }},
+        {"rewards_at_size",
+         [](Played&, const Grid& g) {
+             // Each description starts under its own character, all on one row.
+             const std::vector<int> ida = rows_with(g, "The librarian.");
+             const std::vector<int> mop = rows_with(g, "It mops the halls");
+             const std::vector<int> stew = rows_with(g, "Today's special.");
+             ASSERT_EQ(ida.size(), 1u);
+             ASSERT_EQ(mop.size(), 1u);
+             ASSERT_EQ(stew.size(), 1u);
+             EXPECT_EQ(ida[0], mop[0]) << g.text();
+             EXPECT_EQ(mop[0], stew[0]) << g.text();
+             // Gristlepot whole, from the bubbles over the stew to the flame under the pot.
+             const std::vector<int> name = rows_with(g, "Gristlepot");
+             ASSERT_FALSE(name.empty());
+             const std::vector<int> flame = rows_with(g, "^");
+             ASSERT_FALSE(flame.empty()) << g.text();
+             EXPECT_LT(flame.back(), name.front()) << g.text();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.moment);
+        Played p;
+        moment_named(row.moment).reach(p);
+        for (const Size& size : kSizes) {
+            SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+            row.check(p, p.screen(size.cols, size.rows));
+        }
+    }
+}
+
+TEST(TerminalScreen, TheScoreStandsOutAMomentWhenARightAnswerRaisesIt) {
+    Played p;
+    p.choose_math();
+    p.reveal(1);
+    p.run_for(0.5);
+    // The style of the "/" in the score line, "0/7" or "1/7".
+    const auto score_style = [&] {
+        const Grid g = p.screen(80, 24);
+        for (int x = 0; x < g.cols(); ++x) {
+            if (g.at(x, 1).glyph == "/") {
+                return g.at(x, 1).style;
+            }
+        }
+        ADD_FAILURE() << "no score on the second row\n" << g.text();
+        return terminal::Style{};
+    };
+    const terminal::Style before = score_style();
+    p.engine.tap(p.bubble(1, true));
+    p.tick();
+    const terminal::Style risen = score_style();
+    EXPECT_NE(risen, before) << "the score lights up as it rises";
+    EXPECT_EQ(risen.bg, Colour::Yellow);
+    p.run_for(1.0);
+    EXPECT_EQ(score_style(), before) << "and settles a moment later";
+}
+
 // ---------------------------------------------------------------------------------------------
 // What the screen says while the game runs
 // ---------------------------------------------------------------------------------------------
@@ -200,20 +515,35 @@ TEST(TerminalScreen, NamesTheViewOfTheCameraOnTop) {
                          "Throw camera"}));
 }
 
-/// The stage's lines over `seconds` after a tap, each new one once, in order.
+/// The stage's lines over `seconds` after a tap, each new one once, in order: the pieces of
+/// each row under the stage's rule that stand apart (the teacher's figure, the throw camera's
+/// picture and the words beside them).
 std::vector<std::string> stage_lines_after(Played& p, double seconds) {
     std::vector<std::string> seen;
     const double end = p.engine.time() + seconds;
     while (p.engine.time() < end) {
         p.tick();
         const Grid g = p.screen(80, 24);
-        for (int y = 24 - 2 - terminal::kStageRows + 1; y < 24 - 2; ++y) {
+        int rule = g.rows() - 2;
+        while (rule > 0 && g.row_text(rule).rfind("── ", 0) != 0) {
+            --rule;
+        }
+        for (int y = rule + 1; y < g.rows() - 2; ++y) {
             std::string line = g.row_text(y);
             line = line.substr(0, line.find("┆")); // the throw camera's picture is beside
-            line.erase(0, line.find_first_not_of(' '));
-            line.erase(line.find_last_not_of(' ') + 1);
-            if (!line.empty() && std::find(seen.begin(), seen.end(), line) == seen.end()) {
-                seen.push_back(line);
+            for (std::size_t at = 0; at < line.size();) {
+                const std::size_t start = line.find_first_not_of(' ', at);
+                if (start == std::string::npos) {
+                    break;
+                }
+                std::size_t stop = line.find("   ", start);
+                stop = stop == std::string::npos ? line.size() : stop;
+                std::string piece = line.substr(start, stop - start);
+                piece.erase(piece.find_last_not_of(' ') + 1);
+                if (std::find(seen.begin(), seen.end(), piece) == seen.end()) {
+                    seen.push_back(piece);
+                }
+                at = stop;
             }
         }
     }
