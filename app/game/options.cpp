@@ -298,6 +298,17 @@ void add_learning_flags(CLI::App& cli, Options& o, const HeldFlags& held) {
                           ->excludes(held.autoplay_opt)
                           ->excludes(held.frames_opt);
     cli.add_flag("--json", o.stats_json, "with --stats: print the record as JSON")->needs(stats_opt);
+    cli.add_option("--check-lesson", o.check_lessons,
+                   "check lesson files (TOML or CSV) as the game would, print what is wrong, exit")
+        ->type_name("FILE…")
+        ->expected(1, -1)
+        ->excludes(stats_opt)
+        ->excludes(held.autoplay_opt)
+        ->excludes(held.frames_opt);
+    cli.add_option("--lesson", o.lessons, "offer the lesson in FILE (TOML or CSV); more than once")
+        ->type_name("FILE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 /// The window front end's flags; --window or --fullscreen chooses it when --frontend does not.

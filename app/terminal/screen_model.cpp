@@ -172,6 +172,32 @@ int widest(const std::string& text) {
     }
 }
 
+/// Widens a box to `width` columns about its centre, inside a grid `cols` wide.
+Box widened(Box b, int width, int cols) {
+    if (width <= b.w) {
+        return b;
+    }
+    width = std::min(width, cols);
+    const int x = std::clamp(b.x + b.w / 2 - width / 2, 0, cols - width);
+    return {x, b.y, width, b.h};
+}
+
+/// Columns of a text box that its lines may take.
+int inner(const Box& box) { return std::max(1, box.w - 2); }
+
+/// The lines `text` is written in inside `b` (widened when they do not fit it) on a grid
+/// `cols` wide: each line has a blank column either side, and those stay inside the box, so a
+/// text that fills its panel does not write over the panel's frame.
+std::vector<std::string> wrapped_in(const std::string& text, Box& b, int cols) {
+    std::vector<std::string> lines = wrap(text, inner(b));
+    if (lines.size() > static_cast<std::size_t>(b.h)) {
+        // A panel scaled down leaves its labels no room: let them out sideways.
+        b = widened(b, std::min(widest(text) + 2, cols), cols);
+        lines = wrap(text, inner(b));
+    }
+    return lines;
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] canvas
 // ---------------------------------------------------------------------------------------------
@@ -249,29 +275,11 @@ public:
     }
 
 private:
-    /// Widens a box to `width` columns about its centre, inside the grid.
-    Box widened(Box b, int width) const {
-        if (width <= b.w) {
-            return b;
-        }
-        width = std::min(width, g_.cols());
-        const int x = std::clamp(b.x + b.w / 2 - width / 2, 0, g_.cols() - width);
-        return {x, b.y, width, b.h};
-    }
-
     void draw_text(const std::string& text, Box b, Style style) {
         if (text.empty()) {
             return;
         }
-        // Each line is written with a blank column either side, and those stay inside the
-        // box: a text that fills its panel must not write over the panel's frame.
-        const auto inner = [](const Box& box) { return std::max(1, box.w - 2); };
-        std::vector<std::string> lines = wrap(text, inner(b));
-        if (lines.size() > static_cast<std::size_t>(b.h)) {
-            // A panel scaled down leaves its labels no room: let them out sideways.
-            b = widened(b, std::min(widest(text) + 2, g_.cols()));
-            lines = wrap(text, inner(b));
-        }
+        std::vector<std::string> lines = wrapped_in(text, b, g_.cols());
         const auto room = static_cast<std::size_t>(b.h);
         if (lines.size() > room) {
             lines.resize(room);
@@ -346,7 +354,7 @@ private:
         }
         label += " ]";
         const int w = text_columns(label);
-        const Box b = widened(placed, w);
+        const Box b = widened(placed, w, g_.cols());
         const int x = b.x + (b.w - w) / 2;
         const int y = place({{x - 1, w + 2}}, b.y + (b.h - 1) / 2);
         const bool focused = s_.focus && *s_.focus == o.id();
@@ -852,6 +860,35 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
         draw_quit_question(g, st);
     }
     return g;
+}
+
+} // namespace terminal
+
+namespace terminal {
+
+bool panel_text_fits(const std::string& text, platform::UiRect rect, int cols, int rows) {
+    const Layout l = layout_for(cols, rows, true);
+    Box b = to_cells(rect, l);
+    const std::vector<std::string> lines = wrapped_in(text, b, cols);
+    if (lines.size() > static_cast<std::size_t>(b.h)) {
+        return false;
+    }
+    // A word wider than the box is cut short with "…" by the wrap: that too is a text cut.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(" \n", start);
+        end = end == std::string::npos ? text.size() : end;
+        if (text_columns(std::string_view(text).substr(start, end - start)) > inner(b)) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+bool answer_fits(const std::string& text, int cols) {
+    // The stage's rows of bubbles leave a column either side.
+    return BubbleItem{"[5]", ""}.width() + widest(text) <= cols - 2;
 }
 
 } // namespace terminal
