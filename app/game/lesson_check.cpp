@@ -119,6 +119,8 @@ game::LessonBanks find_lessons(const std::vector<std::string>& named,
             }
             continue;
         }
+        // The record knows a lesson by its file, named the same way whichever way it was found.
+        read.lesson->file = error ? file : same;
         lessons->push_back(std::make_shared<const game::LessonBank>(bank_of(std::move(*read.lesson))));
     }
     return lessons;

@@ -35,6 +35,9 @@ std::string combination_problem(const CLI::App& cli, const Options& o) {
     if (given("--input-script") && given("--autoplay")) {
         return "--input-script and --autoplay both play the game: give one of them";
     }
+    if (o.quiz == QuizChoice::Lesson && o.lessons.empty()) {
+        return "--quiz lesson plays the first lesson named with --lesson FILE: name one";
+    }
     if (given("--autoplay") && o.start_scene != 0) {
         return "--autoplay plays its rounds from the classroom: it does not go with --scene " +
                std::to_string(o.start_scene);
@@ -196,7 +199,8 @@ const Choice<QuizChoice>& quiz_choice() {
     static const std::map<std::string, QuizChoice> quizzes{{"math", QuizChoice::Math},
                                                            {"capitals", QuizChoice::Capitals},
                                                            {"countries", QuizChoice::Countries},
-                                                           {"cycle", QuizChoice::Cycle}};
+                                                           {"cycle", QuizChoice::Cycle},
+                                                           {"lesson", QuizChoice::Lesson}};
     static const Choice<QuizChoice> choice{quizzes};
     return choice;
 }

@@ -4,7 +4,15 @@
 // the real front ends' measures are held to the built-in banks in lesson_fit_test.cpp.
 
 #include "app/game/lesson_check.hpp"
+#include "app/model/autoplay.hpp"
 #include "app/model/lesson_file.hpp"
+#include "app/model/record.hpp"
+#include "app/model/record_store.hpp"
+#include "app/model/round_review.hpp"
+#include "platform/engine.hpp"
+#include "platform/prefs_store.hpp"
+#include "platform/random_source.hpp"
+#include "scenes/scenes.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -283,6 +291,109 @@ TEST(LessonFile, TheCheckPrintsEachFilesProblemsOrItsTitleAndFailsOnAnyBadOne) {
                            ": \"Good one\", 9 questions\n" + bad +
                            ":1:1: 2 questions: a lesson needs at least 7, for a round asks seven "
                            "different ones\n");
+}
+
+TEST(LessonFile, LessonsAreFoundNamedFirstThenEachFolderInNameOrderAndABadOneIsLogged) {
+    Folder named, data, system;
+    const std::string first = named.write("Zebra.csv", kHeader + csv_rows(7));
+    data.write("b.toml", "title = \"B\"\n" + toml_questions(8));
+    data.write("A_lesson.csv", kHeader + csv_rows(9));
+    data.write("short.csv", kHeader + csv_rows(2));
+    data.write("notes.txt", "not a lesson");
+    system.write("system.toml", "title = \"From the install\"\n" + toml_questions(7));
+    std::vector<std::string> log;
+    const game::LessonBanks found = app::find_lessons(
+        {first, first}, {data.path, system.path, data.path / "missing"}, stand_in(),
+        [&](std::string_view line) { log.emplace_back(line); });
+    ASSERT_TRUE(found);
+    std::vector<std::string> titles;
+    for (const auto& lesson : *found) {
+        titles.push_back(lesson->title + " " + std::to_string(lesson->questions.size()));
+    }
+    EXPECT_THAT(titles, ElementsAre("Zebra 7", "A lesson 9", "B 8", "From the install 7"))
+        << "a file named twice is offered once";
+    EXPECT_EQ(found->front()->file, std::filesystem::canonical(first).string());
+    EXPECT_THAT(log, ElementsAre("Lesson not offered: " + (data.path / "short.csv").string() +
+                                 ":1:1: 2 questions: a lesson needs at least 7, for a round asks "
+                                 "seven different ones"));
+}
+
+/// Autoplayed rounds of the first lesson of `file`, as `--autoplay N --quiz lesson --lesson
+/// FILE --seed S` plays them, kept in `store`; the reviews.
+std::vector<app::RoundReview> play_lesson(const std::string& file, std::uint64_t seed, int rounds,
+                                          app::RecordStore& store) {
+    platform::Engine engine;
+    engine.set_log_sink(std::make_unique<platform::NullLogSink>());
+    engine.set_random(std::make_unique<platform::SeededRandom>(seed));
+    engine.set_prefs(std::make_unique<platform::MemoryPrefsStore>());
+    scenes::GameSettings settings;
+    settings.lessons = app::find_lessons({file}, {}, {}, [](std::string_view line) {
+        ADD_FAILURE() << line;
+    });
+    scenes::register_all(engine, settings);
+    app::RoundWatch watch(engine);
+    app::keep_records(watch, store);
+    std::vector<app::RoundReview> reviews;
+    watch.on_round_end([&](const app::RoundReview& r) { reviews.push_back(r); });
+    engine.load_scene(scenes::kClassroom);
+    const auto summaries = app::autoplay(engine, {.rounds = rounds, .quiz = app::QuizChoice::Lesson,
+                                                  .answers = app::AnswerChoice::Random,
+                                                  .seed = seed, .rewards_every = 0});
+    EXPECT_EQ(summaries.size(), static_cast<std::size_t>(rounds));
+    return reviews;
+}
+
+TEST(LessonFile, ALessonRoundIsKeptAndReviewedByItsTitleAndFileWithItsNotes) {
+    Folder dir;
+    std::string csv = kHeader + csv_rows(7);
+    const std::string file = dir.write("Seven_sums.csv", csv);
+    const std::string toml = dir.write("noted.toml", "title = \"Noted\"\n" + toml_questions(7) +
+                                                         "[[questions]]\nquestion = \"Q8?\"\nright"
+                                                         " = \"a\"\nwrong = [\"b\", \"c\", \"d\", "
+                                                         "\"e\"]\nnote = \"Eight is the note.\"\n");
+    app::MemoryRecordStore store;
+    const std::vector<app::RoundReview> reviews = play_lesson(file, 4, 2, store);
+    ASSERT_EQ(reviews.size(), 2u);
+    const std::string name = "lesson:" + std::filesystem::canonical(file).string();
+    EXPECT_EQ(reviews[0].quiz, name);
+    EXPECT_EQ(reviews[0].title, "Seven sums");
+    const app::QuizRecord& kept = store.record().at(name);
+    EXPECT_EQ(kept.title, "Seven sums");
+    EXPECT_EQ(kept.played, 2);
+    EXPECT_EQ(kept.questions.size(), 7u) << "a lesson of seven asks all seven each round";
+
+    // Stats name the lesson by title and file; the record file keeps the title.
+    const std::string stats = app::format_stats(store.record());
+    EXPECT_NE(stats.find("Lesson \"Seven sums\" (" + std::filesystem::canonical(file).string() +
+                         "): 2 played"),
+              std::string::npos)
+        << stats;
+    const std::string json = app::format_stats_json(store.record());
+    EXPECT_NE(json.find("{\"quiz\":\"" + name + "\",\"title\":\"Seven sums\",\"file\":\""),
+              std::string::npos)
+        << json;
+    app::KeptRecord held;
+    held.record = store.record();
+    held.held.insert(name);
+    const app::ParsedRecord parsed = app::parse_record(app::format_record(held));
+    ASSERT_TRUE(parsed.kept);
+    EXPECT_EQ(parsed.kept->record.at(name), kept);
+
+    // A question's note comes with its review row, and --review prints it.
+    app::MemoryRecordStore notes;
+    bool noted = false;
+    for (const app::RoundReview& r : play_lesson(toml, 2, 3, notes)) {
+        for (const app::ReviewRow& row : r.rows) {
+            if (row.question == "Q8?") {
+                noted = true;
+                EXPECT_EQ(row.note, "Eight is the note.");
+                EXPECT_TRUE(app::format_review_row(row).ends_with(", note \"Eight is the note.\""));
+            } else {
+                EXPECT_EQ(row.note, "");
+            }
+        }
+    }
+    EXPECT_TRUE(noted) << "three rounds of seven out of eight ask the eighth";
 }
 
 } // namespace
