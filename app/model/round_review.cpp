@@ -7,6 +7,7 @@
 #include "scenes/scene_names.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace app {
@@ -144,6 +145,18 @@ void RoundWatch::round_ended() {
     for (const auto& callback : on_round_end_) {
         callback(*last_);
     }
+}
+
+std::string review_title(const RoundReview& round) {
+    if (!round.title.empty()) {
+        return round.title;
+    }
+    if (round.quiz.empty()) {
+        return "Quiz";
+    }
+    std::string name = round.quiz;
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
 }
 
 std::string format_review_row(const ReviewRow& row) {

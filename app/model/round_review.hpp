@@ -130,6 +130,10 @@ private:
     std::vector<std::function<void(const RoundReview&)>> on_round_end_;
 };
 
+/// What a review calls the round's quiz: a lesson's title, or the quiz's name capitalised
+/// ("Capitals"), or "Quiz" when none was chosen.
+std::string review_title(const RoundReview& round);
+
 /// One line of `--review`, indented by two spaces:
 /// `  question 3: wrong, 1.52 s, "5 - 2 =" answered "4", right answer "3"`
 std::string format_review_row(const ReviewRow& row);

@@ -664,23 +664,19 @@ std::string seconds_text(double seconds) {
     return buf;
 }
 
-std::string quiz_title(std::string quiz) {
-    if (!quiz.empty()) {
-        quiz[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quiz[0])));
-    }
-    return quiz;
-}
-
 /// The seven questions of the round over the end panel: the question, the player's answer, the
 /// right one, ✓ or ✗ and the seconds taken, one line each.
 void draw_review(Grid& g, const Styles& st, const app::RoundReview& review) {
     const int w = std::min(g.cols() - 2, 96);
-    const int h = static_cast<int>(review.rows.size()) + 7;
+    const auto notes = std::count_if(review.rows.begin(), review.rows.end(),
+                                     [](const app::ReviewRow& r) { return !r.note.empty(); });
+    const int h = std::min(static_cast<int>(review.rows.size() + static_cast<std::size_t>(notes)) + 7,
+                           g.rows() - 2);
     const int x = (g.cols() - w) / 2;
     const int y = std::max(1, (g.rows() - 2 - h) / 2);
     g.fill(x, y, w, h, st.review);
     const std::string title =
-        "Round review · " + (review.quiz.empty() ? std::string("Quiz") : quiz_title(review.quiz)) +
+        "Round review · " + app::review_title(review) +
         " · " + std::to_string(review.score()) + " of " + std::to_string(review.rows.size()) +
         " right · " + (review.won() ? "won" : "game over");
     g.write(x + (w - text_columns(title)) / 2, y + 1, title, st.review);
@@ -711,6 +707,12 @@ void draw_review(Grid& g, const Styles& st, const app::RoundReview& review) {
                 row.correct ? "✓" : "✗",
                 st.colour(row.correct ? Colour::Green : Colour::Red, Colour::Blue, kBold));
         ++row_y;
+        if (!row.note.empty() && row_y < y + h - 2) {
+            // A teacher's note, under its question.
+            std::string note = row.note;
+            std::replace(note.begin(), note.end(), '\n', ' ');
+            g.write(x + 2 + left, row_y++, fit_text("↳ " + note, inner - left), st.review);
+        }
     }
     const std::string back = "Esc back to the end panel";
     g.write(x + (w - text_columns(back)) / 2, y + h - 2, back, st.review);

@@ -6,6 +6,8 @@
 #include "app/model/lesson_file.hpp"
 #include "app/terminal/screen_model.hpp"
 #include "app/window/lesson_fit.hpp"
+#include "app/window/round_layer.hpp"
+#include "app/window/view_math.hpp"
 #include "quiz/countries_quiz.hpp"
 #include "quiz/geography_quiz.hpp"
 #include "quiz/math_quiz.hpp"
@@ -101,6 +103,35 @@ TEST(LessonFit, AccentsGreekAndCyrillicAreDrawnAndACharacterDejaVuLacksIsNamed) 
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.front(), "t:1:1: the question has a character the font of the window at "
                                 "426×240 cannot draw, U+6771 \"東\": \"Which city is 東京?\"");
+}
+
+TEST(LessonFit, TheWindowsReviewNamesTheLessonAndShowsItsNotes) {
+    app::RoundReview round;
+    round.quiz = "lesson:/lessons/the_planets.toml";
+    round.title = "The planets";
+    for (int n = 1; n <= 7; ++n) {
+        round.rows.push_back({n, "Question " + std::to_string(n) + "?", "a", n == 3 ? "b" : "a",
+                              n != 3, 1.0, n == 2 ? "Mercury goes round the Sun in 88 days." : ""});
+    }
+    EXPECT_EQ(app::review_title(round), "The planets");
+    EXPECT_EQ(app::review_title({"capitals", {}}), "Capitals");
+    const window::Viewport v = window::letterbox(1280, 720, 16.0f / 9.0f);
+    const auto boxes = window::round_layer({.review = &round}, v);
+    const auto text = [&](const std::string& role) -> const window::LayerBox* {
+        for (const window::LayerBox& b : boxes) {
+            if (b.role == role) {
+                return &b;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(text("review title"), nullptr);
+    EXPECT_EQ(text("review title")->text, "Round review · The planets · 6 of 7 right · won");
+    ASSERT_NE(text("review row 2 note"), nullptr);
+    EXPECT_EQ(text("review row 2 note")->text, "Mercury goes round the Sun in 88 days.");
+    EXPECT_LT(text("review row 2 note")->rect.y, text("review row 3 question")->rect.y)
+        << "a note sits in its own row, above the next";
+    EXPECT_EQ(text("review row 1 note"), nullptr);
 }
 
 } // namespace
