@@ -178,6 +178,7 @@ void Gmanager::Math() {
 }
 void Gmanager::Capitals() { choose_quiz(*_GeoQuiz); }
 void Gmanager::Countries() { choose_quiz(*_CountriesQuiz); }
+void Gmanager::Lesson(QuizBase& quiz) { choose_quiz(quiz); }
 
 void Gmanager::choose_quiz(QuizBase& chosen) {
     engine().haptic(HapticKind::Selection);

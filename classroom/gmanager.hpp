@@ -144,6 +144,9 @@ public:
     void Math();
     void Capitals();
     void Countries();
+    /// A teacher's lesson, chosen from the lesson list: the same steps as Capitals, drawn from
+    /// `quiz`, which holds the lesson.
+    void Lesson(QuizBase& quiz);
     void _pause();
     void _resume();
     void RateUs();

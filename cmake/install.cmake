@@ -49,3 +49,25 @@ endif()
 target_compile_definitions(quillon PRIVATE
   QUILLON_MODULES_FROM_BINARY="${QUILLON_MODULES_FROM_BINARY}"
   QUILLON_MODULES_INSTALLED="${QUILLON_MODULES_INSTALLED}")
+
+# The sample lessons, in the data folder's quillon/lessons/, where the game looks for an install's
+# lessons: found from the folder it loads its modules from (the one quillon.so is in), as a path
+# relative to it unless one of the two folders is absolute, so a moved install finds its own.
+set(QUILLON_LESSONS_DIR "${CMAKE_INSTALL_DATADIR}/quillon/lessons" CACHE STRING
+    "Folder under the prefix for the lessons shipped with the game")
+install(FILES ${PROJECT_SOURCE_DIR}/data/lessons/the_planets.toml
+              ${PROJECT_SOURCE_DIR}/data/lessons/More_capitals.csv
+        DESTINATION ${QUILLON_LESSONS_DIR})
+if(IS_ABSOLUTE "${QUILLON_LESSONS_DIR}")
+  set(QUILLON_LESSONS_INSTALLED "${QUILLON_LESSONS_DIR}")
+else()
+  set(QUILLON_LESSONS_INSTALLED "${CMAKE_INSTALL_PREFIX}/${QUILLON_LESSONS_DIR}")
+endif()
+if(IS_ABSOLUTE "${QUILLON_LESSONS_DIR}" OR IS_ABSOLUTE "${QUILLON_MODULE_DIR}")
+  set(QUILLON_LESSONS_FROM_MODULES "${QUILLON_LESSONS_INSTALLED}")
+else()
+  file(RELATIVE_PATH QUILLON_LESSONS_FROM_MODULES "/prefix/${QUILLON_MODULE_DIR}"
+       "/prefix/${QUILLON_LESSONS_DIR}")
+endif()
+target_compile_definitions(quillon_app PRIVATE
+  QUILLON_LESSONS_FROM_MODULES="${QUILLON_LESSONS_FROM_MODULES}")

@@ -4,3 +4,6 @@ quillon_fuzz(review_status_fuzz SOURCES review_status_fuzz.cpp
 find_package(tomlplusplus CONFIG REQUIRED)
 quillon_fuzz(settings_fuzz SOURCES settings_fuzz.cpp ${PROJECT_SOURCE_DIR}/app/game/settings_file.cpp
              LIBS tomlplusplus::tomlplusplus)
+
+quillon_fuzz(lesson_fuzz SOURCES lesson_fuzz.cpp ${PROJECT_SOURCE_DIR}/app/model/lesson_file.cpp
+             LIBS tomlplusplus::tomlplusplus)

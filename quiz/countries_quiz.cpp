@@ -56,4 +56,6 @@ CountriesQuiz::CountriesQuiz() : OnePoolQuiz(kCountriesBank) {}
 
 std::vector<std::string_view> CountriesQuiz::bank_questions() { return question_texts(kCountriesBank); }
 
+std::vector<BankRow> CountriesQuiz::bank_rows() { return rows_of(kCountriesBank); }
+
 } // namespace game

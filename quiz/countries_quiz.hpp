@@ -14,6 +14,8 @@ public:
     CountriesQuiz();
     /// Every question text of the bank, in bank order.
     static std::vector<std::string_view> bank_questions();
+    /// Every record of the bank, in bank order.
+    static std::vector<BankRow> bank_rows();
 };
 
 } // namespace game

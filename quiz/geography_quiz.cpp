@@ -57,4 +57,6 @@ GeographyQuiz::GeographyQuiz() : OnePoolQuiz(kCapitalsBank) {}
 
 std::vector<std::string_view> GeographyQuiz::bank_questions() { return question_texts(kCapitalsBank); }
 
+std::vector<BankRow> GeographyQuiz::bank_rows() { return rows_of(kCapitalsBank); }
+
 } // namespace game

@@ -115,4 +115,6 @@ QuizBase::Pick MathQuiz::pick_for(std::size_t question) {
     return {&(this->*step.pool), step.leaves_pool};
 }
 
+std::vector<BankRow> MathQuiz::bank_rows() { return rows_of(kEasyBank, kMediumBank, kHardBank); }
+
 } // namespace game

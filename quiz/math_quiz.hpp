@@ -15,6 +15,8 @@ class MathQuiz final : public QuizBase {
 public:
     /// Every question text of the bank, easy then medium then hard, in bank order.
     static std::vector<std::string_view> bank_questions();
+    /// Every record of the bank, easy then medium then hard, in bank order.
+    static std::vector<BankRow> bank_rows();
 
 private:
     MathQuestion q1, q2, q3, q4, q5, q6, q7, q8, q9, q10, q11, q12, q13, q14, q15, q16, q17, q18,

@@ -48,6 +48,14 @@ std::vector<std::string_view> question_texts(const std::array<BankRow, N>&... ro
     return out;
 }
 
+/// Every row of `rows`, in row order: what a quiz hands out as `bank_rows()`.
+template <std::size_t... N>
+std::vector<BankRow> rows_of(const std::array<BankRow, N>&... rows) {
+    std::vector<BankRow> out;
+    (..., out.insert(out.end(), rows.begin(), rows.end()));
+    return out;
+}
+
 class QuizBase : public platform::Component {
 public:
     // The five answers of questions 1 to 7 of the last draw, right answer first. Each draw puts

@@ -29,6 +29,7 @@
 #include "reactions/ruler.hpp"
 #include "reactions/window_ball.hpp"
 #include "scenes/classroom_sounds.hpp"
+#include "scenes/lesson_list_panel.hpp"
 #include "scenes/room_geometry.hpp"
 #include "scenes/scene_kit.hpp"
 #include "scenes/scene_names.hpp"
@@ -229,7 +230,7 @@ void add_question_panels(platform::Engine& e, GameObject& canvas, Gmanager& g) {
         frame.add_component<platform::UIImage>(nullptr, platform::Color{40, 40, 60, 230},
                                                UiRect{200, 120, 600, 500});
         GameObject& text = make(e, {.name = "Question " + n + " Text", .parent = &panel});
-        texts.emplace_back(text.add_component<platform::UIText>("", UiRect{220, 190, 560, 310}));
+        texts.emplace_back(text.add_component<platform::UIText>("", kQuestionTextRect));
         GameObject& number = make(e, {.name = "Number", .parent = &panel});
         number.add_component<platform::UIText>("Question " + n, UiRect{230, 130, 400, 55});
         add_button(e, panel, names::go_button(q), "Go!", {400, 520, 200, 80}, 'g', canvas,
@@ -311,6 +312,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     const PanelControllers panels;
     add_main_menu(e, settings, canvas, g);
     add_lesson_menu(e, canvas, g, panels);
+    add_lesson_list(e, canvas, *g.SecondMenuPanel, settings);
     add_round_display(e, canvas, g, panels);
     add_question_panels(e, canvas, g);
     add_skip_panel(e, canvas, g, panels);

@@ -1,6 +1,7 @@
 #pragma once
 // Scene 0, the classroom: main menu, quiz-choice menu and the quiz rounds, built in code.
 
+#include "platform/ui.hpp"
 #include "scenes/game_settings.hpp"
 
 namespace platform {
@@ -14,6 +15,8 @@ namespace scenes {
 /// it still fills the top middle between the score and the restart button, and its text is drawn
 /// at least as large as the smallest button label on screen.
 inline constexpr float kQuestionPanelShrunk = 0.6f;
+/// Where a question panel writes its question, in canvas units of the panel at full size.
+inline constexpr platform::UiRect kQuestionTextRect{220, 190, 560, 310};
 
 /// Builds the classroom into `engine` (called by the scene load).
 void build_classroom(platform::Engine& engine, const GameSettings& settings);

@@ -3,6 +3,8 @@
 // advertising service, and the address of the review-status file. The defaults are
 // placeholders of the right shape; a settings file overrides them.
 
+#include "quiz/lesson_quiz.hpp"
+
 #include <string>
 
 namespace scenes {
@@ -17,6 +19,9 @@ struct GameSettings {
     /// Scheme and host (with an optional port) of the review-status address.
     std::string review_scheme = "https";
     std::string review_host = "status.example.com";
+    /// The teachers' lessons the lesson list offers, in list order (none: the list says how to
+    /// add one). Found and checked at start-up, never by the scenes.
+    game::LessonBanks lessons;
 };
 
 } // namespace scenes

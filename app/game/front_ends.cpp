@@ -5,6 +5,7 @@
 
 #include "app/net/curl_web_client.hpp"
 #include "app/sound/render_audio.hpp"
+#include "app/game/lesson_check.hpp"
 #include "app/game/log_file.hpp"
 #include "app/launcher/modules.hpp"
 #include "app/model/record.hpp"
@@ -143,6 +144,20 @@ public:
         }
         prefs_ = std::make_unique<platform::FilePrefsStore>(prefs_path(options_), log).release();
         return std::unique_ptr<platform::PrefsStore>(prefs_);
+    }
+
+    game::LessonBanks lessons(const platform::LogLineFn& log) override {
+        // A computer-played run reads only the lessons named on its command line. A run on a
+        // front end checks what fits with that front end's own measure: it loads no other.
+        const std::vector<std::filesystem::path> folders =
+            uses_scratch_stores(options_) ? std::vector<std::filesystem::path>{} : lesson_folders();
+        std::vector<TextFitter> fitters;
+        if (options_.frontend == Frontend::Terminal || options_.frontend == Frontend::Window) {
+            if (auto f = front_end_fitter(options_.frontend == Frontend::Window)) {
+                fitters.push_back(std::move(*f));
+            }
+        }
+        return find_lessons(options_.lessons, folders, fitters, log);
     }
 
     std::unique_ptr<RecordStore> record(const platform::LogLineFn& log) override {
@@ -346,6 +361,9 @@ int play_headless(platform::Engine& engine, const Options& options, Game& game) 
 } // namespace
 
 int run(const Options& options) {
+    if (!options.check_lessons.empty()) {
+        return check_lesson_files(options.check_lessons);
+    }
     if (options.stats) {
         return print_stats(prefs_path(options),
                            record_path_for(prefs_path(options), !options.prefs_file.empty()),

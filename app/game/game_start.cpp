@@ -54,6 +54,7 @@ Game start_game(platform::Engine& engine, const Options& options, GameServices& 
     if (std::unique_ptr<platform::WebClient> web = services.web_client(game.settings.settings, log)) {
         engine.set_web_client(std::move(web));
     }
+    game.settings.settings.lessons = services.lessons(log);
     scenes::register_all(engine, game.settings.settings);
     game.record = services.record(log);
     engine.load_scene(options.start_scene);

@@ -30,6 +30,8 @@ public:
     /// The review-status client, or nullptr to stay offline (the reason is logged).
     virtual std::unique_ptr<platform::WebClient> web_client(const scenes::GameSettings& settings,
                                                             const platform::LogLineFn& log) = 0;
+    /// The teachers' lessons the lesson list offers; a lesson not offered is one log line.
+    virtual game::LessonBanks lessons(const platform::LogLineFn& /*log*/) { return nullptr; }
 };
 
 /// A game started: what the hosts are given beside the engine.

@@ -35,6 +35,9 @@ std::string combination_problem(const CLI::App& cli, const Options& o) {
     if (given("--input-script") && given("--autoplay")) {
         return "--input-script and --autoplay both play the game: give one of them";
     }
+    if (o.quiz == QuizChoice::Lesson && o.lessons.empty()) {
+        return "--quiz lesson plays the first lesson named with --lesson FILE: name one";
+    }
     if (given("--autoplay") && o.start_scene != 0) {
         return "--autoplay plays its rounds from the classroom: it does not go with --scene " +
                std::to_string(o.start_scene);
@@ -196,7 +199,8 @@ const Choice<QuizChoice>& quiz_choice() {
     static const std::map<std::string, QuizChoice> quizzes{{"math", QuizChoice::Math},
                                                            {"capitals", QuizChoice::Capitals},
                                                            {"countries", QuizChoice::Countries},
-                                                           {"cycle", QuizChoice::Cycle}};
+                                                           {"cycle", QuizChoice::Cycle},
+                                                           {"lesson", QuizChoice::Lesson}};
     static const Choice<QuizChoice> choice{quizzes};
     return choice;
 }
@@ -298,6 +302,17 @@ void add_learning_flags(CLI::App& cli, Options& o, const HeldFlags& held) {
                           ->excludes(held.autoplay_opt)
                           ->excludes(held.frames_opt);
     cli.add_flag("--json", o.stats_json, "with --stats: print the record as JSON")->needs(stats_opt);
+    cli.add_option("--check-lesson", o.check_lessons,
+                   "check lesson files (TOML or CSV) as the game would, print what is wrong, exit")
+        ->type_name("FILE…")
+        ->expected(1, -1)
+        ->excludes(stats_opt)
+        ->excludes(held.autoplay_opt)
+        ->excludes(held.frames_opt);
+    cli.add_option("--lesson", o.lessons, "offer the lesson in FILE (TOML or CSV); more than once")
+        ->type_name("FILE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 /// The window front end's flags; --window or --fullscreen chooses it when --frontend does not.

@@ -31,6 +31,8 @@ struct Options {
     bool no_hints = false; ///< a miss does not show the right answer (over the settings file)
     bool stats = false;    ///< print the player's record and exit
     bool stats_json = false; ///< the record as JSON
+    std::vector<std::string> check_lessons; ///< --check-lesson: check these files and exit
+    std::vector<std::string> lessons;       ///< --lesson: lesson files offered beside the found ones
     /// The sound levels the command line gave; they win over the settings file's.
     struct {
         std::optional<bool> mute;

@@ -7,6 +7,7 @@
 // engine, the game and the scenes it calls are quillon.so's, which exports them (the launcher
 // loads it with RTLD_GLOBAL for that).
 
+#include "app/model/lesson_file.hpp"
 #include "app/net/curl_web_client.hpp"
 #include "app/terminal/terminal_frontend.hpp"
 #include "app/window/window_frontend.hpp"
@@ -21,6 +22,13 @@ int quillon_terminal_run(platform::Engine& engine, const terminal::TerminalOptio
 
 /// quillon-window.so: window::run.
 int quillon_window_run(platform::Engine& engine, const window::WindowOptions& options);
+
+/// quillon-terminal.so: sets `fitter` to measure a lesson's texts as the terminal lays them out.
+void quillon_terminal_text_fitter(app::TextFitter& fitter);
+
+/// quillon-window.so: sets `fitter` to measure a lesson's texts with the window's font and
+/// fitting; false, with `fitter` untouched, when no font is there.
+bool quillon_window_text_fitter(app::TextFitter& fitter);
 
 /// quillon-review.so: a new app::CurlWebClient, owned by the caller.
 platform::WebClient* quillon_review_client_new(const app::CurlWebSettings& settings);

@@ -72,6 +72,8 @@ void* load(Module module) {
 
 void use_module_folder(std::filesystem::path folder) { module_folder = std::move(folder); }
 
+const std::filesystem::path& used_module_folder() { return module_folder; }
+
 const char* module_file(Module module) { return info(module).file; }
 
 void* module_symbol(Module module, const char* symbol) {

@@ -35,6 +35,9 @@ struct ModuleError : std::runtime_error {
 /// links the game) no module can be loaded.
 void use_module_folder(std::filesystem::path folder);
 
+/// The folder use_module_folder set, or an empty path.
+const std::filesystem::path& used_module_folder();
+
 /// The module's file name: "quillon-window.so".
 const char* module_file(Module module);
 

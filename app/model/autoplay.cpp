@@ -7,6 +7,7 @@
 #include "platform/ui.hpp"
 #include "platform/ui_visibility.hpp"
 #include "quiz/quiz_base.hpp"
+#include "scenes/lesson_list_panel.hpp"
 #include "scenes/scene_names.hpp"
 
 #include <array>
@@ -159,6 +160,7 @@ const char* quiz_name(QuizChoice q) {
     case QuizChoice::Math: return "math";
     case QuizChoice::Capitals: return "capitals";
     case QuizChoice::Countries: return "countries";
+    case QuizChoice::Lesson: return "lesson";
     case QuizChoice::Cycle: break;
     }
     return "math";
@@ -195,7 +197,12 @@ FrameScript Player::play_round(int round, RoundSummary& out) {
         names::kMathButton, names::kCapitalsButton, names::kCountriesButton};
 
     co_await press(std::string(names::kStartButton));
-    co_await press(std::string(kButtons[static_cast<std::size_t>(quiz)]));
+    if (quiz == QuizChoice::Lesson) {
+        co_await press(std::string(names::kMoreLessonsButton));
+        co_await press(names::lesson_row(0));
+    } else {
+        co_await press(std::string(kButtons[static_cast<std::size_t>(quiz)]));
+    }
 
     int right = 0;
     int wrong = 0;

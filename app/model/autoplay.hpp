@@ -16,7 +16,8 @@
 
 namespace app {
 
-enum class QuizChoice { Math, Capitals, Countries, Cycle };
+/// Lesson: the first of the teachers' lessons on the lesson list ("More lessons", its first row).
+enum class QuizChoice { Math, Capitals, Countries, Cycle, Lesson };
 enum class AnswerChoice { Right, Wrong, Random };
 
 struct AutoplayOptions {

@@ -5,6 +5,7 @@
 #include "platform/ui.hpp"
 #include "quiz/countries_quiz.hpp"
 #include "quiz/geography_quiz.hpp"
+#include "quiz/lesson_quiz.hpp"
 #include "quiz/math_quiz.hpp"
 #include "screens/jump_scare_manager.hpp"
 
@@ -108,7 +109,16 @@ std::optional<std::size_t> ClassroomBoard::find_group(platform::ObjectId id) con
     return std::nullopt;
 }
 
-std::string_view ClassroomBoard::quiz() const {
+const game::LessonBank* ClassroomBoard::lesson() const {
+    const game::Gmanager* g = gmanager.get();
+    const auto* quiz = dynamic_cast<const game::LessonQuiz*>(g != nullptr ? g->chosen_quiz() : nullptr);
+    return quiz != nullptr ? quiz->lesson() : nullptr;
+}
+
+std::string ClassroomBoard::quiz() const {
+    if (const game::LessonBank* l = lesson()) {
+        return lesson_quiz_name(l->file);
+    }
     const game::Gmanager* g = gmanager.get();
     const game::QuizBase* quiz = g != nullptr ? g->chosen_quiz() : nullptr;
     if (dynamic_cast<const game::MathQuiz*>(quiz) != nullptr) {

@@ -21,9 +21,21 @@
 
 namespace game {
 class Gmanager;
-}
+struct LessonBank;
+} // namespace game
 
 namespace app {
+
+/// What the record names a teacher's lesson by: "lesson:" and the file it was read from.
+inline constexpr std::string_view kLessonQuizPrefix = "lesson:";
+inline std::string lesson_quiz_name(std::string_view file) {
+    return std::string(kLessonQuizPrefix) + std::string(file);
+}
+/// The lesson file of a quiz name lesson_quiz_name made, or "" for a built-in quiz's name.
+inline std::string_view lesson_file_of(std::string_view quiz) {
+    return quiz.starts_with(kLessonQuizPrefix) ? quiz.substr(kLessonQuizPrefix.size())
+                                               : std::string_view{};
+}
 
 struct ClassroomBoard {
     static constexpr std::size_t kQuestions = 7;
@@ -48,9 +60,12 @@ struct ClassroomBoard {
     std::optional<std::pair<std::size_t, std::size_t>> find_bubble(platform::ObjectId id) const;
     /// The question (from 0) whose group has this id.
     std::optional<std::size_t> find_group(platform::ObjectId id) const;
-    /// The name the record keeps the round's quiz under ("math", "capitals", "countries"), from
-    /// the quiz the classroom drew its questions from; "" before one is chosen.
-    std::string_view quiz() const;
+    /// The name the record keeps the round's quiz under ("math", "capitals", "countries", or
+    /// "lesson:" and the lesson's file), from the quiz the classroom drew its questions from;
+    /// "" before one is chosen.
+    std::string quiz() const;
+    /// The teacher's lesson the round was drawn from, or null for a built-in quiz.
+    const game::LessonBank* lesson() const;
 };
 
 /// What a bubble shows: the 3D text of its answer (its first child), or "" when it has none.

@@ -147,7 +147,7 @@ public:
     Moments moments;
     ClassroomPieces pieces;
     /// The round's quiz, from the quiz the classroom drew it from: "math", "capitals",
-    /// "countries"; "" before one is chosen.
+    /// "countries", or "lesson:" and a teacher's lesson's file; "" before one is chosen.
     std::string quiz;
     double time = 0;  ///< engine time of the frame
     std::uint64_t frame = 0;

@@ -115,11 +115,17 @@ Record empty_record() {
 }
 
 void add_round(Record& record, const RoundReview& round) {
-    const auto found = record.find(round.quiz);
+    auto found = record.find(round.quiz);
+    if (found == record.end() && !lesson_file_of(round.quiz).empty()) {
+        found = record.emplace(round.quiz, QuizRecord{}).first;
+    }
     if (round.quiz.empty() || found == record.end()) {
         return;
     }
     QuizRecord& r = found->second;
+    if (!round.title.empty()) {
+        r.title = round.title;
+    }
     r.played = plus(r.played, 1);
     r.best_score = std::max(r.best_score, round.score());
     if (round.won()) {
@@ -138,11 +144,13 @@ void add_round(Record& record, const RoundReview& round) {
 
 bool keep_round(RecordStore& store, const RoundReview& round) {
     const auto found = store.record().find(round.quiz);
-    if (round.quiz.empty() || found == store.record().end() || bank_of(round.quiz).empty()) {
+    const bool lesson = !lesson_file_of(round.quiz).empty();
+    if (round.quiz.empty() ||
+        (!lesson && (found == store.record().end() || bank_of(round.quiz).empty()))) {
         return true; // nothing of ours to keep
     }
     // Only the round's own quiz changes: the others stay as they are.
-    Record record{{found->first, found->second}};
+    Record record{{round.quiz, found != store.record().end() ? found->second : QuizRecord{}}};
     add_round(record, round);
     store.set_quiz(round.quiz, record.begin()->second);
     return store.save();
@@ -152,37 +160,74 @@ void keep_records(RoundWatch& watch, RecordStore& store) {
     watch.on_round_end([&store](const RoundReview& round) { keep_round(store, round); });
 }
 
+namespace {
+
+/// "12 played, 5 won, best 7/7, streak 2 (best 3)", or "not played yet".
+std::string tally_line(const QuizRecord& r) {
+    if (r.played == 0) {
+        return "not played yet";
+    }
+    return std::to_string(r.played) + " played, " + std::to_string(r.won) + " won, best " +
+           std::to_string(r.best_score) + "/" + std::to_string(game::kQuestionsPerRound) +
+           ", streak " + std::to_string(r.streak) + " (best " + std::to_string(r.best_streak) + ")";
+}
+
+/// One quiz of the record as --stats shows it: the built-in quizzes in menu order with their
+/// banks, then the teachers' lessons the record holds, by file.
+struct StatsEntry {
+    std::string name;
+    std::string line_title; ///< "Math", or `Lesson "The planets" (/path/the_planets.toml)`
+    std::string title;      ///< a lesson's title, "" for a built-in quiz
+    QuizRecord record;
+    std::vector<std::string> order; ///< the questions in the order JSON lists them
+};
+
+std::vector<StatsEntry> stats_entries(const Record& record) {
+    std::vector<StatsEntry> out;
+    for (const QuizEntry& q : quizzes()) {
+        const auto found = record.find(q.name);
+        StatsEntry e{std::string(q.name), std::string(q.title), {},
+                     found != record.end() ? found->second : QuizRecord{}, {}};
+        for (const std::string_view question : q.bank()) {
+            e.order.emplace_back(question);
+        }
+        out.push_back(std::move(e));
+    }
+    for (const auto& [name, r] : record) {
+        const std::string_view file = lesson_file_of(name);
+        if (file.empty()) {
+            continue;
+        }
+        const std::string title =
+            r.title.empty() ? std::filesystem::path(file).stem().string() : r.title;
+        StatsEntry e{name, "Lesson " + platform::quoted(title) + " (" + std::string(file) + ")",
+                     title, r, {}};
+        for (const auto& question : r.questions) {
+            e.order.push_back(question.first);
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+} // namespace
+
 std::vector<std::string> menu_lines(const Record& record) {
     std::vector<std::string> lines;
     for (const QuizEntry& q : quizzes()) {
         const auto found = record.find(q.name);
-        const QuizRecord r = found != record.end() ? found->second : QuizRecord{};
-        std::string line(q.title);
-        if (r.played == 0) {
-            line += ": not played yet";
-        } else {
-            line += ": " + std::to_string(r.played) + " played, " + std::to_string(r.won) +
-                    " won, best " + std::to_string(r.best_score) + "/" +
-                    std::to_string(game::kQuestionsPerRound) + ", streak " +
-                    std::to_string(r.streak) + " (best " + std::to_string(r.best_streak) + ")";
-        }
-        lines.push_back(std::move(line));
+        lines.push_back(std::string(q.title) + ": " +
+                        tally_line(found != record.end() ? found->second : QuizRecord{}));
     }
     return lines;
 }
 
 std::string format_stats(const Record& record) {
-    const std::vector<std::string> menu = menu_lines(record);
     std::string out;
-    std::size_t k = 0;
-    for (const QuizEntry& q : quizzes()) {
-        out += menu[k++] + "\n";
-        const auto found = record.find(q.name);
-        if (found == record.end()) {
-            continue;
-        }
-        std::vector<std::pair<std::string, QuestionTally>> asked(found->second.questions.begin(),
-                                                                 found->second.questions.end());
+    for (const StatsEntry& e : stats_entries(record)) {
+        out += e.line_title + ": " + tally_line(e.record) + "\n";
+        std::vector<std::pair<std::string, QuestionTally>> asked(e.record.questions.begin(),
+                                                                 e.record.questions.end());
         // Most missed first, then most asked; ties keep the order of the texts.
         std::stable_sort(asked.begin(), asked.end(), [](const auto& a, const auto& b) {
             if (misses(a.second) != misses(b.second)) {
@@ -201,18 +246,21 @@ std::string format_stats(const Record& record) {
 std::string format_stats_json(const Record& record) {
     std::string out = "{\"quizzes\":[";
     bool first_quiz = true;
-    for (const QuizEntry& q : quizzes()) {
-        const auto found = record.find(q.name);
-        const QuizRecord r = found != record.end() ? found->second : QuizRecord{};
+    for (const StatsEntry& e : stats_entries(record)) {
+        const QuizRecord& r = e.record;
         out += first_quiz ? "" : ",";
         first_quiz = false;
-        out += "{\"quiz\":" + json_string(q.name) + ",\"played\":" + std::to_string(r.played) +
-               ",\"won\":" + std::to_string(r.won) + ",\"best_score\":" +
-               std::to_string(r.best_score) + ",\"streak\":" + std::to_string(r.streak) +
-               ",\"best_streak\":" + std::to_string(r.best_streak) + ",\"questions\":[";
+        out += "{\"quiz\":" + json_string(e.name);
+        if (const std::string_view file = lesson_file_of(e.name); !file.empty()) {
+            out += ",\"title\":" + json_string(e.title) + ",\"file\":" + json_string(file);
+        }
+        out += ",\"played\":" + std::to_string(r.played) + ",\"won\":" + std::to_string(r.won) +
+               ",\"best_score\":" + std::to_string(r.best_score) + ",\"streak\":" +
+               std::to_string(r.streak) + ",\"best_streak\":" + std::to_string(r.best_streak) +
+               ",\"questions\":[";
         bool first_question = true;
-        for (const std::string_view question : q.bank()) {
-            const auto t = r.questions.find(std::string(question));
+        for (const std::string& question : e.order) {
+            const auto t = r.questions.find(question);
             if (t == r.questions.end()) {
                 continue;
             }

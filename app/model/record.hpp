@@ -43,6 +43,7 @@ struct QuizRecord {
     int best_score = 0;
     int streak = 0;
     int best_streak = 0;
+    std::string title{}; ///< a teacher's lesson's title, as it was when last played; "" otherwise
     /// By question text, for the questions of the bank asked at least once.
     std::map<std::string, QuestionTally> questions;
     friend bool operator==(const QuizRecord&, const QuizRecord&) = default;
@@ -54,7 +55,8 @@ using Record = std::map<std::string, QuizRecord, std::less<>>;
 /// Every quiz of quiz_names(), nothing played.
 Record empty_record();
 
-/// Adds one finished round to `record` (a round of a quiz that is not ours changes nothing).
+/// Adds one finished round to `record` (a round of a quiz that is not ours changes nothing; a
+/// teacher's lesson is ours, and starts its record with its first round).
 void add_round(Record& record, const RoundReview& round);
 
 class RecordStore;

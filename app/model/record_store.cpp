@@ -45,6 +45,9 @@ QuizRecord quiz_from(const toml::table& table) {
     r.best_score = std::min(count_in(table.get("best_score")), static_cast<int>(game::kQuestionsPerRound));
     r.streak = count_in(table.get("streak"));
     r.best_streak = count_in(table.get("best_streak"));
+    if (const toml::node* title = table.get("title"); title != nullptr && title->is_string()) {
+        r.title = *title->value<std::string>();
+    }
     if (const toml::table* questions = table.get_as<toml::table>("questions")) {
         for (const auto& [text, tally] : *questions) {
             const toml::table* t = tally.as_table();
@@ -64,6 +67,9 @@ toml::table table_of(const QuizRecord& r) {
     toml::table table{{"played", r.played},           {"won", r.won},
                       {"best_score", r.best_score},   {"streak", r.streak},
                       {"best_streak", r.best_streak}};
+    if (!r.title.empty()) {
+        table.insert("title", r.title);
+    }
     if (!r.questions.empty()) {
         toml::table questions;
         for (const auto& [text, t] : r.questions) {

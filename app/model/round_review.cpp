@@ -3,9 +3,11 @@
 #include "classroom/gmanager.hpp"
 #include "platform/journal.hpp"
 #include "platform/ui.hpp"
+#include "quiz/lesson_quiz.hpp"
 #include "scenes/scene_names.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace app {
@@ -111,6 +113,13 @@ void RoundWatch::bubble_tapped(ObjectId bubble, double time) {
     row.right = hint.answer;
     row.correct = tapped.tag() == kRightTag;
     row.seconds = revealed_at_[q] ? time - *revealed_at_[q] : 0.0;
+    if (const game::LessonBank* lesson = board_.lesson()) {
+        for (std::size_t n = 0; n < lesson->questions.size() && n < lesson->notes.size(); ++n) {
+            if (lesson->questions[n].Question == row.question) {
+                row.note = lesson->notes[n];
+            }
+        }
+    }
 
     if (!row.correct && options_.hints && hint.object.assigned()) {
         hint_ = std::move(hint);
@@ -126,6 +135,9 @@ void RoundWatch::bubble_tapped(ObjectId bubble, double time) {
 void RoundWatch::round_ended() {
     RoundReview review;
     review.quiz = board_.quiz();
+    if (const game::LessonBank* lesson = board_.lesson()) {
+        review.title = lesson->title;
+    }
     review.rows = rows_;
     std::sort(review.rows.begin(), review.rows.end(),
               [](const ReviewRow& a, const ReviewRow& b) { return a.number < b.number; });
@@ -135,12 +147,25 @@ void RoundWatch::round_ended() {
     }
 }
 
+std::string review_title(const RoundReview& round) {
+    if (!round.title.empty()) {
+        return round.title;
+    }
+    if (round.quiz.empty()) {
+        return "Quiz";
+    }
+    std::string name = round.quiz;
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
 std::string format_review_row(const ReviewRow& row) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", row.seconds);
     return "  question " + std::to_string(row.number) + ": " + (row.correct ? "right" : "wrong") +
            ", " + seconds + " s, " + platform::quoted(row.question) + " answered " + platform::quoted(row.given) +
-           ", right answer " + platform::quoted(row.right);
+           ", right answer " + platform::quoted(row.right) +
+           (row.note.empty() ? "" : ", note " + platform::quoted(row.note));
 }
 
 } // namespace app

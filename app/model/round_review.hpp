@@ -49,14 +49,16 @@ struct ReviewRow {
     std::string right;     ///< the answer on the bubble tagged right
     bool correct = false;  ///< the tapped bubble was the one tagged right
     double seconds = 0;    ///< engine time from the bubbles' reveal to the tap
+    std::string note{};    ///< a teacher's note on the question, "" for none
 
     friend bool operator==(const ReviewRow&, const ReviewRow&) = default;
 };
 
 /// A whole round, as its review screen and the record see it.
 struct RoundReview {
-    std::string quiz;            ///< the quiz chosen: "math", "capitals" or "countries"
+    std::string quiz;            ///< the quiz chosen: "math", "capitals", "countries" or a lesson's
     std::vector<ReviewRow> rows; ///< seven, in question order
+    std::string title{};         ///< a teacher's lesson's title, "" for a built-in quiz
 
     /// Right answers.
     int score() const;
@@ -127,6 +129,10 @@ private:
     std::optional<RoundReview> last_;
     std::vector<std::function<void(const RoundReview&)>> on_round_end_;
 };
+
+/// What a review calls the round's quiz: a lesson's title, or the quiz's name capitalised
+/// ("Capitals"), or "Quiz" when none was chosen.
+std::string review_title(const RoundReview& round);
 
 /// One line of `--review`, indented by two spaces:
 /// `  question 3: wrong, 1.52 s, "5 - 2 =" answered "4", right answer "3"`

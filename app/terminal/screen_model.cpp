@@ -204,6 +204,32 @@ int widest(const std::string& text) {
     }
 }
 
+/// Widens a box to `width` columns about its centre, inside a grid `cols` wide.
+Box widened(Box b, int width, int cols) {
+    if (width <= b.w) {
+        return b;
+    }
+    width = std::min(width, cols);
+    const int x = std::clamp(b.x + b.w / 2 - width / 2, 0, cols - width);
+    return {x, b.y, width, b.h};
+}
+
+/// Columns of a text box that its lines may take.
+int inner(const Box& box) { return std::max(1, box.w - 2); }
+
+/// The lines `text` is written in inside `b` (widened when they do not fit it) on a grid
+/// `cols` wide: each line has a blank column either side, and those stay inside the box, so a
+/// text that fills its panel does not write over the panel's frame.
+std::vector<std::string> wrapped_in(const std::string& text, Box& b, int cols) {
+    std::vector<std::string> lines = wrap(text, inner(b));
+    if (lines.size() > static_cast<std::size_t>(b.h)) {
+        // A panel scaled down leaves its labels no room: let them out sideways.
+        b = widened(b, std::min(widest(text) + 2, cols), cols);
+        lines = wrap(text, inner(b));
+    }
+    return lines;
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] canvas
 // ---------------------------------------------------------------------------------------------
@@ -424,23 +450,12 @@ private:
         return std::nullopt;
     }
 
-    /// Widens a box to `width` columns about its centre, inside the grid.
-    Box widened(Box b, int width) const {
-        if (width <= b.w) {
-            return b;
-        }
-        width = std::min(width, g_.cols());
-        const int x = std::clamp(b.x + b.w / 2 - width / 2, 0, g_.cols() - width);
-        return {x, b.y, width, b.h};
-    }
-
     void draw_text(const std::string& text, Box b, Style style) {
         if (text.empty()) {
             return;
         }
         // Each line is written with a blank column either side, and those stay inside the
         // box: a text that fills its panel must not write over the panel's frame.
-        const auto inner = [](const Box& box) { return std::max(1, box.w - 2); };
         std::vector<std::string> lines = wrap(text, inner(b));
         if (lines.size() > static_cast<std::size_t>(b.h) &&
             lines.size() <= static_cast<std::size_t>(kTallestLabel) &&
@@ -452,7 +467,7 @@ private:
         }
         if (lines.size() > static_cast<std::size_t>(b.h)) {
             // A panel scaled down leaves its labels no room: let them out sideways.
-            b = widened(b, std::min(widest(text) + 2, g_.cols()));
+            b = widened(b, std::min(widest(text) + 2, g_.cols()), g_.cols());
             lines = wrap(text, inner(b));
         }
         const auto room = static_cast<std::size_t>(b.h);
@@ -542,7 +557,7 @@ private:
         }
         label += " ]";
         const int w = text_columns(label);
-        const Box b = widened(placed, w);
+        const Box b = widened(placed, w, g_.cols());
         const int x = b.x + (b.w - w) / 2;
         const int y = place({{x - 1, w + 2}}, b.y + (b.h - 1) / 2);
         const bool focused = s_.focus && *s_.focus == o.id();
@@ -918,13 +933,6 @@ std::string seconds_text(double seconds) {
     return buf;
 }
 
-std::string quiz_title(std::string quiz) {
-    if (!quiz.empty()) {
-        quiz[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quiz[0])));
-    }
-    return quiz;
-}
-
 /// Lines of `text` wrapped to `width`, at most `most` of them (the last cut with "…").
 std::vector<std::string> cell_lines(std::string text, int width, int most) {
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -955,13 +963,17 @@ void draw_review(Grid& g, const Styles& st, const app::RoundReview& review, int 
     // Every row gets its lines if they all fit; else each row as many as its share.
     struct Cells {
         std::vector<std::string> question, given, right;
-        int height() const {
+        std::string note; ///< a teacher's note, on a line of its own under the row
+        int columns_height() const {
             return static_cast<int>(std::max({question.size(), given.size(), right.size()}));
         }
+        int height() const { return columns_height() + (note.empty() ? 0 : 1); }
     };
     const auto cells_of = [&](const app::ReviewRow& row, int most) {
+        std::string note = row.note;
+        std::replace(note.begin(), note.end(), '\n', ' ');
         return Cells{cell_lines(row.question, question_w, most), cell_lines(row.given, answer_w, most),
-                     cell_lines(row.right, answer_w, most)};
+                     cell_lines(row.right, answer_w, most), std::move(note)};
     };
     std::vector<Cells> cells;
     int lines = 0;
@@ -985,7 +997,7 @@ void draw_review(Grid& g, const Styles& st, const app::RoundReview& review, int 
     }
     g.fill(x, y, w, h, st.review);
     const std::string title =
-        "Round review · " + (review.quiz.empty() ? std::string("Quiz") : quiz_title(review.quiz)) +
+        "Round review · " + app::review_title(review) +
         " · " + std::to_string(review.score()) + " of " + std::to_string(review.rows.size()) +
         " right · " + (review.won() ? "won" : "game over");
     const std::string shown_title = fit_text(title, inner);
@@ -1016,6 +1028,11 @@ void draw_review(Grid& g, const Styles& st, const app::RoundReview& review, int 
         column(gx, c.given, answer_w);
         column(rx, c.right, answer_w);
         g.write(tx, row_y, fit_text(seconds_text(row.seconds), kTimeW), st.review);
+        if (!c.note.empty()) {
+            // A teacher's note, under its question.
+            g.write(qx, row_y + c.columns_height(), fit_text("↳ " + c.note, x + w - 2 - qx),
+                    st.review);
+        }
         row_y += c.height();
     }
     const std::string back = "Esc back to the end panel";
@@ -1179,6 +1196,35 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
         draw_quit_question(g, st);
     }
     return g;
+}
+
+} // namespace terminal
+
+namespace terminal {
+
+bool panel_text_fits(const std::string& text, platform::UiRect rect, int cols, int rows) {
+    const Layout l = layout_for(cols, rows, true);
+    Box b = to_cells(rect, l);
+    const std::vector<std::string> lines = wrapped_in(text, b, cols);
+    if (lines.size() > static_cast<std::size_t>(b.h)) {
+        return false;
+    }
+    // A word wider than the box is cut short with "…" by the wrap: that too is a text cut.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(" \n", start);
+        end = end == std::string::npos ? text.size() : end;
+        if (text_columns(std::string_view(text).substr(start, end - start)) > inner(b)) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+bool answer_fits(const std::string& text, int cols) {
+    // The stage's rows of bubbles leave a column either side.
+    return BubbleItem{"[5]", ""}.width() + widest(text) <= cols - 2;
 }
 
 } // namespace terminal

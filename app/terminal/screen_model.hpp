@@ -59,6 +59,13 @@ struct ScreenState {
 /// Draws the frame's model as `state` says.
 Grid render(const app::FrameModel& model, const Captions& captions, const ScreenState& state);
 
+/// Whether `text`, in a UI text box at `rect` of the classroom's canvas, shows whole on a
+/// terminal of `cols` × `rows`: not a line or a word of it cut.
+bool panel_text_fits(const std::string& text, platform::UiRect rect, int cols = kMinCols,
+                     int rows = kMinRows);
+/// Whether an answer's bubble, with its key, fits one row of the stage `cols` wide.
+bool answer_fits(const std::string& text, int cols = kMinCols);
+
 /// The nearest of the eight terminal colours.
 Colour nearest_colour(platform::Color c);
 

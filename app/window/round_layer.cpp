@@ -60,13 +60,6 @@ std::string one_line(std::string text) {
     return text;
 }
 
-std::string quiz_title(std::string quiz) {
-    if (quiz.empty()) {
-        return "Quiz";
-    }
-    quiz[0] = static_cast<char>(quiz[0] >= 'a' && quiz[0] <= 'z' ? quiz[0] - 'a' + 'A' : quiz[0]);
-    return quiz;
-}
 
 /// The row of the question's five answers after a miss, left to right as the bubbles stood and
 /// numbered with their keys.
@@ -103,7 +96,7 @@ void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review, co
     add_fill(out, {v.x, v.y, v.width, v.height}, kShade, "review shade");
     add_fill(out, at(60, 60, 880, 880), kPanel, "review sheet");
     add_text(out, at(80, 80, 840, 70), kInk,
-             "Round review · " + quiz_title(review.quiz) + " · " + std::to_string(review.score()) +
+             "Round review · " + app::review_title(review) + " · " + std::to_string(review.score()) +
                  " of " + std::to_string(review.rows.size()) + " right · " +
                  (review.won() ? "won" : "game over"),
              false, "review title");
@@ -113,7 +106,7 @@ void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review, co
     };
     constexpr Column kNumber{90, 40}, kMark{130, 40}, kQuestion{180, 300}, kGiven{490, 170},
         kRightAnswer{670, 170}, kTime{840, 90};
-    constexpr float kHeader = 170, kFirstRow = 225, kRow = 85, kTextHeight = 60;
+    constexpr float kHeader = 170, kFirstRow = 225, kRow = 85, kTextHeight = 60, kNoteHeight = 28;
     add_text(out, at(kQuestion.x, kHeader, kQuestion.w, 40), kSoftInk, "Question", true);
     add_text(out, at(kGiven.x, kHeader, kGiven.w, 40), kSoftInk, "Your answer", true);
     add_text(out, at(kRightAnswer.x, kHeader, kRightAnswer.w, 40), kSoftInk, "Right answer", true);
@@ -136,6 +129,11 @@ void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review, co
                  one_line(row.right), true, role + " right");
         add_text(out, at(kTime.x, y, kTime.w, kTextHeight), kSoftInk, seconds, true,
                  role + " time");
+        if (!row.note.empty()) {
+            // A teacher's note, in the row's foot under the question and the answers.
+            add_text(out, at(kQuestion.x, y + kTextHeight - 4, kTime.x - kQuestion.x, kNoteHeight),
+                     kSoftInk, one_line(row.note), true, role + " note");
+        }
     }
     add_text(out, at(80, 850, 840, 60), kSoftInk, "Esc back to the end panel", false,
              "review back");

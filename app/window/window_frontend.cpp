@@ -8,6 +8,7 @@
 #include "app/window/controls.hpp"
 #include "app/window/frame_figures.hpp"
 #include "app/window/input_script.hpp"
+#include "app/window/lesson_fit.hpp"
 #include "app/window/library_lines.hpp"
 #include "app/window/overlays.hpp"
 #include "app/window/pacing.hpp"
@@ -59,6 +60,8 @@ constexpr std::chrono::milliseconds kSampleSlice{4};
 
 // [SECTION] the session's small parts
 
+} // namespace
+
 std::vector<std::string> font_candidates() {
     std::vector<std::string> out;
     if (const char* f = std::getenv("QUILLON_FONT")) {
@@ -69,6 +72,8 @@ std::vector<std::string> font_candidates() {
     out.emplace_back("/usr/share/fonts/TTF/DejaVuSans-Bold.ttf");
     return out;
 }
+
+namespace {
 
 /// The fonts and what is drawn of them: the texts, rendered once and kept, and the sprites'
 /// textures. Both hold the renderer's textures, so they go before the renderer does.

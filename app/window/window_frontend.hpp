@@ -28,6 +28,9 @@ class WindowSession;
 /// Returns the exit status: 0, 1 when an input script gave up, 2 when no window could be opened.
 int run(platform::Engine& engine, const WindowOptions& options);
 
+/// The fonts the window draws with, best first: $QUILLON_FONT, then DejaVu's.
+std::vector<std::string> font_candidates();
+
 /// Something the player can tap right now: a bubble of the question on show or a button, by
 /// its object's name, as a rectangle in window coordinates (a page's CSS pixels).
 struct TapTarget {

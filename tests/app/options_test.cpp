@@ -95,6 +95,10 @@ TEST(Options, FlagsThatCannotWorkTogetherAreOneLineAndStatusTwo) {
         // Autoplay starts each round from the classroom's start button.
         {{"--autoplay", "1", "--scene", "1"}, "--scene 1"},
         {{"--scene", "2", "--autoplay", "3", "--frontend", "window"}, "--scene 2"},
+        // A lesson round needs a lesson; the check of lesson files plays nothing.
+        {{"--autoplay", "1", "--quiz", "lesson"}, "--lesson FILE"},
+        {{"--check-lesson", "a.toml", "--autoplay", "1"}, "--autoplay"},
+        {{"--check-lesson", "a.toml", "--stats"}, "--stats"},
     };
     for (const Row& row : refused) {
         SCOPED_TRACE(row.args[0] + " " + row.args[1] + " " + row.args.back());
@@ -113,12 +117,22 @@ TEST(Options, FlagsThatCannotWorkTogetherAreOneLineAndStatusTwo) {
         {"--autoplay", "3", "--answers", "right", "--rewards-every", "0"},
         {"--autoplay", "1", "--scene", "0"},
         {"--scene", "2", "--frames", "60"},
+        {"--autoplay", "1", "--quiz", "lesson", "--lesson", "a.toml", "--lesson", "b.csv"},
+        {"--check-lesson", "a.toml", "b.csv"},
     };
     for (const auto& args : accepted) {
         SCOPED_TRACE(args[1] + " " + args[2]);
         const app::ParseResult r = app::parse_options(args);
         EXPECT_TRUE(r.options) << r.output;
     }
+    // --lesson is one file a time, as often as wanted; --check-lesson takes every file after it.
+    const app::ParseResult lessons =
+        app::parse_options({"--lesson", "a.toml", "--seed", "1", "--lesson", "b.csv"});
+    ASSERT_TRUE(lessons.options) << lessons.output;
+    EXPECT_EQ(lessons.options->lessons, (std::vector<std::string>{"a.toml", "b.csv"}));
+    const app::ParseResult check = app::parse_options({"--check-lesson", "a.toml", "b.csv"});
+    ASSERT_TRUE(check.options) << check.output;
+    EXPECT_EQ(check.options->check_lessons, (std::vector<std::string>{"a.toml", "b.csv"}));
 }
 
 // Every number and name on the command line is checked whole: nothing wraps, saturates,
@@ -152,7 +166,7 @@ TEST(Options, BadNumbersAndEmptyNamesAreRefusedWithTheirRange) {
         {{"--scene", "3"}, "quillon: --scene: 3 is not in 0…2\n"},
         {{"--rewards-every", "-1"}, "quillon: --rewards-every: -1 is not in 0…1000000\n"},
         {{"--frontend", "2"}, "quillon: --frontend: 2 is not one of headless|terminal|window\n"},
-        {{"--quiz", "history"}, "quillon: --quiz: history is not one of capitals|countries|cycle|math\n"},
+        {{"--quiz", "history"}, "quillon: --quiz: history is not one of capitals|countries|cycle|lesson|math\n"},
         {{"--answers", "maybe"}, "quillon: --answers: maybe is not one of random|right|wrong\n"},
         {{"--seed", std::string(300, '9')},
          "quillon: --seed: 999999999999999999999999… is not in 0…18446744073709551615\n"},
@@ -248,7 +262,7 @@ TEST(Options, NumbersAtTheEndsOfTheirRangesAreTaken) {
 TEST(Options, HelpNamesTheChoicesAndTheFiles) {
     const std::string help = app::parse_options({"--help"}).output;
     for (const char* shown : {"--frontend headless|terminal|window", "--log FILE", "--prefs FILE",
-                              "--config FILE", "--quiz capitals|countries|cycle|math",
+                              "--config FILE", "--quiz capitals|countries|cycle|lesson|math",
                               "--answers random|right|wrong", "at most 10000000", "1 to 1000000",
                               "--input-script FILE ", "--render-audio FILE "}) {
         EXPECT_NE(help.find(shown), std::string::npos) << shown << " in\n" << help;

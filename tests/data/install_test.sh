@@ -23,7 +23,8 @@ cmake --install "$build" --prefix "$prefix" > "$work/install" 2>&1 || fail "cmak
 share="$prefix/share"
 for f in "$games/quillon" share/man/man6/quillon.6.gz share/applications/com.example.quillon.desktop \
     share/metainfo/com.example.quillon.metainfo.xml share/icons/hicolor/scalable/apps/quillon.svg \
-    share/bash-completion/completions/quillon share/doc/quillon/copyright share/doc/quillon/changelog.gz; do
+    share/bash-completion/completions/quillon share/doc/quillon/copyright share/doc/quillon/changelog.gz \
+    share/quillon/lessons/the_planets.toml share/quillon/lessons/More_capitals.csv; do
     [ -f "$prefix/$f" ] || fail "not installed: $f" "$work/install"
 done
 [ -x "$prefix/$games/quillon" ] || fail "the binary is not executable"
@@ -104,6 +105,9 @@ complete -o filenames -F _quillon quillon"
 "$prefix/$games/quillon" --frontend headless --seed 1 --autoplay 1 --prefs "$work/prefs" \
     > "$work/round" 2> "$work/round.log" || fail "the installed binary's round failed" "$work/round.log"
 grep -q '^round 1: ' "$work/round" || fail "no round summary" "$work/round"
+# Its sample lessons pass the check, the front ends' measures loaded from the installed modules.
+"$prefix/$games/quillon" --check-lesson "$share"/quillon/lessons/* > "$work/lessons" 2>&1 ||
+    fail "the installed sample lessons do not pass --check-lesson" "$work/lessons"
 # It finds the modules it loads from its own folder: a window (SDL's dummy driver) and the
 # review-status client, for settings that name a real review host.
 modules=$(find "$prefix" -name 'quillon-*.so' | sort | sed 's|.*/||' | tr '\n' ' ')

@@ -87,6 +87,8 @@ struct ClassroomSetup {
     std::unique_ptr<platform::RandomSource> random = nullptr;
     platform::DeviceInfo device{};
     platform::PrefsMap prefs{};
+    /// What the scenes are built with (the teachers' lessons, say).
+    scenes::GameSettings settings{};
 };
 
 class Classroom {
@@ -99,7 +101,7 @@ class Classroom {
         prefs_ = prefs.get();
         engine.set_prefs(std::move(prefs));
         engine.set_device(setup.device);
-        scenes::register_all(engine);
+        scenes::register_all(engine, setup.settings);
     }
 
     std::vector<std::string> log_lines; // declared first: it outlives the engine, which may log

@@ -1,0 +1,65 @@
+// Fuzz target: the lesson readers, TOML and CSV, on the same bytes. On any input neither may
+// crash, and whatever either lets through must be a lesson the game can play: at least seven
+// questions, none asked twice, five different answers each, no text empty, every text UTF-8
+// with no control character but a line break.
+
+#include "app/model/lesson_file.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool clean(const std::string& text, bool may_be_empty) {
+    if (text.empty()) {
+        return may_be_empty;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n') || c == 0x7F) {
+            return false;
+        }
+    }
+    // Only the reader's own strict decoding says "UTF-8"; a quote of it must keep every byte.
+    return app::quoted_for_message(text).find("\\x") == std::string::npos;
+}
+
+void check(const app::LessonRead& read) {
+    if (!read.lesson) {
+        if (read.problems.empty()) {
+            std::abort(); // refused without a word
+        }
+        return;
+    }
+    const app::Lesson& lesson = *read.lesson;
+    if (!read.problems.empty() || lesson.questions.size() < app::kMinLessonQuestions ||
+        !clean(lesson.title, false)) {
+        std::abort();
+    }
+    std::set<std::string> asked;
+    for (const app::LessonQuestion& q : lesson.questions) {
+        std::set<std::string> answers{q.right, q.wrong[0], q.wrong[1], q.wrong[2], q.wrong[3]};
+        if (!asked.insert(q.question).second || answers.size() != 5 || !clean(q.question, false) ||
+            !clean(q.note, true)) {
+            std::abort();
+        }
+        for (const std::string& a : answers) {
+            if (!clean(a, false)) {
+                std::abort();
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    check(app::parse_toml_lesson(bytes, "fuzz.toml"));
+    check(app::parse_csv_lesson(bytes, "fuzz.csv"));
+    return 0;
+}
