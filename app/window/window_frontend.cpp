@@ -562,6 +562,10 @@ void WindowSession::frame_picture(bool draw) {
 #endif
     viewport_ = letterbox(ow, oh, aspect_);
     engine_.set_picture_aspect(engine_picture_aspect(viewport_));
+    // Buttons grow to a fingertip of the player's own pixels (CSS px on a page), not the
+    // backing store's: the canvas's size in window coordinates says how many there are.
+    const Point2 player_pixels = video_.to_window({viewport_.width, viewport_.height});
+    engine_.set_ui_pixels({player_pixels.x, player_pixels.y});
     const Point2 shake = overlays_.shake(now());
     const ScareLook scare = scare_look(models_.model().moments.jump_scare_since, now());
     Viewport shaken = viewport_;
