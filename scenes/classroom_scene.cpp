@@ -140,15 +140,16 @@ struct PanelControllers {
     ControllerPtr go_only = panel_controller("go", false, {{"go", 1}});
 };
 
-/// The main menu, shown at start.
+/// The main menu, shown at start. Its buttons, like the lesson panel's, stand far enough apart
+/// that grown to a fingertip on a phone held sideways they still do not touch.
 void add_main_menu(platform::Engine& e, const GameSettings& settings, GameObject& canvas,
                    Gmanager& g) {
     GameObject& main_menu = make(e, {.name = "MainMenuPanel", .parent = &canvas});
     main_menu.add_component<platform::UIText>("GREMBLE QUILLON SCARY SCHOOL",
                                               UiRect{100, 120, 800, 120});
-    add_button(e, main_menu, names::kStartButton, "Start", {350, 450, 300, 90}, 's', canvas,
+    add_button(e, main_menu, names::kStartButton, "Start", {350, 400, 300, 110}, 's', canvas,
                "MainMenu_Start");
-    add_button(e, main_menu, "RateButton", "Rate us", {350, 580, 300, 70}, 'r', canvas, "RateUs");
+    add_button(e, main_menu, "RateButton", "Rate us", {190, 580, 290, 80}, 'r', canvas, "RateUs");
     g.MainMenuPanel = main_menu;
     add_classroom_side_services(e, canvas, main_menu, settings);
 }
@@ -159,10 +160,10 @@ void add_lesson_menu(platform::Engine& e, GameObject& canvas, Gmanager& g,
     GameObject& second = make(e, {.name = "SecondMenuPanel", .parent = &canvas, .active = false});
     add_panel_animator(second, panels.show_hide, false);
     second.add_component<platform::UIText>("Choose your lesson", UiRect{200, 150, 600, 90});
-    add_button(e, second, names::kMathButton, "Math", {350, 330, 300, 90}, 'm', canvas, "Math");
-    add_button(e, second, names::kCapitalsButton, "Capitals", {350, 450, 300, 90}, 'c', canvas,
+    add_button(e, second, names::kMathButton, "Math", {350, 270, 300, 100}, 'm', canvas, "Math");
+    add_button(e, second, names::kCapitalsButton, "Capitals", {350, 410, 300, 100}, 'c', canvas,
                "Capitals");
-    add_button(e, second, names::kCountriesButton, "Countries", {350, 570, 300, 90}, 'o', canvas,
+    add_button(e, second, names::kCountriesButton, "Countries", {350, 550, 300, 100}, 'o', canvas,
                "Countries");
     add_button(e, second, names::kBackButton, "Back", {350, 720, 300, 70}, 'b', canvas,
                "BacktoMainMenu");

@@ -32,6 +32,8 @@ constexpr float kCardLeft = 60;
 constexpr float kCardWidth = 160;
 constexpr float kCardGap = 15;
 constexpr platform::UiRect kReviewButton{380, 720, 240, 80};
+constexpr platform::UiRect kReviewSheet{60, 60, 880, 880};
+constexpr platform::UiRect kReviewClose{760, 820, 160, 100}; // the sheet's bottom right corner
 constexpr float kRecordTop = 755; // under the menu's Share button, above the banner
 constexpr float kRecordLine = 45;
 
@@ -41,6 +43,11 @@ struct Canvas {
         const Point2 a = canvas_to_pixels(v, {x, y});
         const Point2 b = canvas_to_pixels(v, {x + w, y + h});
         return {a.x, a.y, b.x - a.x, b.y - a.y};
+    }
+    PixelRect operator()(const platform::UiRect& r) const { return (*this)(r.x, r.y, r.width, r.height); }
+    /// A button of the layer, grown for a finger as the game's buttons are.
+    PixelRect button(const platform::UiRect& r, platform::UiPixels pixels) const {
+        return (*this)(platform::touch_rect(r, 1.0f, pixels));
     }
 };
 
@@ -98,10 +105,14 @@ void hint_strip(std::vector<LayerBox>& out, const app::Hint& hint, const std::ar
     }
 }
 
-void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review, const Viewport& v,
-                  const Canvas& at) {
+void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review,
+                  const RoundLayerState& state, const Viewport& v, const Canvas& at) {
     add_fill(out, {v.x, v.y, v.width, v.height}, kShade, "review shade");
-    add_fill(out, at(60, 60, 880, 880), kPanel, "review sheet");
+    add_fill(out, at(kReviewSheet), kPanel, "review sheet");
+    const PixelRect close = at.button(kReviewClose, state.pixels);
+    add_fill(out, close, kButton, "review close");
+    add_outline(out, close, kInk, std::max(2.0f, close.height * 0.03f), "review close");
+    add_text(out, close, kInk, "Close", false, "review close");
     add_text(out, at(80, 80, 840, 70), kInk,
              "Round review · " + quiz_title(review.quiz) + " · " + std::to_string(review.score()) +
                  " of " + std::to_string(review.rows.size()) + " right · " +
@@ -137,15 +148,26 @@ void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review, co
         add_text(out, at(kTime.x, y, kTime.w, kTextHeight), kSoftInk, seconds, true,
                  role + " time");
     }
-    add_text(out, at(80, 850, 840, 60), kSoftInk, "Esc back to the end panel", false,
-             "review back");
+    add_text(out, at(80, 850, 660, 60), kSoftInk,
+             state.keys_shown ? "Esc back to the end panel" : "Close, or tap outside, to go back",
+             false, "review back");
 }
 
 } // namespace
 
-PixelRect review_button_rect(const Viewport& viewport) {
-    return Canvas{viewport}(kReviewButton.x, kReviewButton.y, kReviewButton.width,
-                            kReviewButton.height);
+PixelRect review_button_rect(const Viewport& viewport, platform::UiPixels pixels) {
+    return Canvas{viewport}.button(kReviewButton, pixels);
+}
+
+PixelRect review_sheet_rect(const Viewport& viewport) { return Canvas{viewport}(kReviewSheet); }
+
+PixelRect review_close_rect(const Viewport& viewport, platform::UiPixels pixels) {
+    return Canvas{viewport}.button(kReviewClose, pixels);
+}
+
+bool closes_review(Point2 at, const Viewport& viewport, platform::UiPixels pixels) {
+    return review_close_rect(viewport, pixels).contains(at) ||
+           !review_sheet_rect(viewport).contains(at);
 }
 
 std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& viewport) {
@@ -169,12 +191,12 @@ std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& 
         hint_strip(out, *state.hint, state.hint_order, at);
     }
     if (state.review != nullptr) {
-        review_sheet(out, *state.review, viewport, at);
+        review_sheet(out, *state.review, state, viewport, at);
     } else if (state.review_offered) {
-        const PixelRect b = review_button_rect(viewport);
+        const PixelRect b = review_button_rect(viewport, state.pixels);
         add_fill(out, b, state.review_hovered ? kButtonHover : kButton, "review button");
         add_outline(out, b, kInk, std::max(2.0f, b.height * 0.03f), "review button");
-        add_text(out, b, kInk, "Review (v)", false, "review button");
+        add_text(out, b, kInk, state.keys_shown ? "Review (v)" : "Review", false, "review button");
     }
     return out;
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,7 +49,16 @@ const Shape kShapes[] = {
     // Beyond the narrowest and the widest pictures: bars, and the whole game between them.
     {"sliver_200x2000", 200, 2000},
     {"strip_4000x500", 4000, 500},
+    // Phones held sideways, and the narrowest and widest pictures at a phone's smaller side.
+    {"phone_sideways_844x390", 844, 390},
+    {"phone_sideways_640x360", 640, 360},
+    {"upright_2x5_400x1000", 400, 1000},
+    {"wide_4x1_1440x360", 1440, 360},
 };
+
+/// A window narrower or lower than this is no phone: its buttons cannot all be a fingertip
+/// wide and still leave the bubbles free, and are not asked to be.
+constexpr float kSmallestPhoneSide = 360.0f; // pixels
 
 constexpr float kTeacherHeight = 1.9f; // metres, feet to the top of her hair, with room to spare
 
@@ -60,6 +70,7 @@ protected:
                                     window::picture_aspect(GetParam().width, GetParam().height))) {
         // As the window tells the engine every frame.
         room.engine.set_picture_aspect(window::engine_picture_aspect(picture));
+        room.engine.set_ui_pixels({picture.width, picture.height});
     }
 
     std::vector<window::UiItem> ui() const {
@@ -87,6 +98,33 @@ protected:
                         r.y + r.height <= picture.y + picture.height + 0.5f)
                 << when << ": button " << item.object->name() << " at " << r.x << "," << r.y
                 << " " << r.width << "x" << r.height << " is not inside the picture";
+        }
+    }
+
+    /// Every button on show at full size is at least a fingertip each way, on a picture of a
+    /// phone's size or more.
+    void expect_fingertip_buttons(const std::string& when) const {
+        if (std::min(picture.width, picture.height) < kSmallestPhoneSide) {
+            return;
+        }
+        std::vector<window::UiItem> shown;
+        for (const window::UiItem& item : ui()) {
+            if (item.kind == window::UiKind::Button && item.scale >= 0.99f) {
+                shown.push_back(item);
+            }
+        }
+        for (std::size_t a = 0; a < shown.size(); ++a) {
+            const window::PixelRect& r = shown[a].rect;
+            EXPECT_GE(std::min(r.width, r.height) + 0.01f, platform::kMinTouchPixels)
+                << when << ": button " << shown[a].object->name() << " is " << r.width << "x"
+                << r.height << " pixels";
+            for (std::size_t b = a + 1; b < shown.size(); ++b) { // grown, they still stand apart
+                const window::PixelRect& o = shown[b].rect;
+                EXPECT_FALSE(r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height &&
+                             o.y < r.y + r.height)
+                    << when << ": buttons " << shown[a].object->name() << " and "
+                    << shown[b].object->name() << " overlap";
+            }
         }
     }
 
@@ -126,6 +164,7 @@ protected:
             },
             button);
         expect_buttons_inside("before " + std::string(button));
+        expect_fingertip_buttons("before " + std::string(button));
         room.journal.clear();
         click_at(window::button_named(ui(), button)->rect.centre());
         EXPECT_FALSE(room.entries(EffectKind::ButtonPressed).empty())
@@ -190,6 +229,7 @@ TEST_P(WindowShape, ARoundShowsEveryBubbleTheTeacherAndTheButtonsAndTakesClicksA
         const std::vector<Seen> middles = check_bubbles(q);
         ASSERT_EQ(middles.size(), 5u);
         expect_buttons_inside("question " + std::to_string(q));
+        expect_fingertip_buttons("question " + std::to_string(q));
 
         if (q == 1) {
             // Paused, the panel over the whole picture holds every click and key, however far
