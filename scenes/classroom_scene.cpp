@@ -225,15 +225,17 @@ void add_question_panels(platform::Engine& e, GameObject& canvas, Gmanager& g) {
         GameObject& panel = make(e, {.name = "Question " + n + " Panel", .parent = &canvas});
         add_panel_animator(panel, question_panel, false);
         GameObject& frame = make(e, {.name = "Frame", .parent = &panel});
-        // Narrow and tall, so that shrunk it fits between the score and the restart button
-        // with room for a long question over three or four lines.
+        // As wide as fits between the score and the restart button once shrunk, and no
+        // taller than leaves the bubbles' row (their numbers on the upper rim included) clear
+        // under it at every shape of picture, with room for a long question over four lines;
+        // the Go control stands under the frame (it is gone once the panel shrinks).
         frame.add_component<platform::UIImage>(nullptr, platform::Color{40, 40, 60, 230},
-                                               UiRect{200, 120, 600, 500});
+                                               UiRect{170, 60, 660, 400});
         GameObject& text = make(e, {.name = "Question " + n + " Text", .parent = &panel});
-        texts.emplace_back(text.add_component<platform::UIText>("", UiRect{220, 190, 560, 310}));
+        texts.emplace_back(text.add_component<platform::UIText>("", UiRect{174, 116, 652, 334}));
         GameObject& number = make(e, {.name = "Number", .parent = &panel});
-        number.add_component<platform::UIText>("Question " + n, UiRect{230, 130, 400, 55});
-        add_button(e, panel, names::go_button(q), "Go!", {400, 520, 200, 80}, 'g', canvas,
+        number.add_component<platform::UIText>("Question " + n, UiRect{190, 70, 620, 50});
+        add_button(e, panel, names::go_button(q), "Go!", {400, 475, 200, 80}, 'g', canvas,
                    kStartOps[q - 1]);
         GameObject& timer = make(e, {.name = "Clock", .parent = &panel});
         timer.add_component<Animator>(clock);

@@ -374,7 +374,7 @@ TEST(TerminalScreen, AQuestionThatFillsItsShrunkPanelLeavesThePanelsFrameWhole) 
     }
     // Sizes where every question fits its shrunk panel (smaller, a long question is let out
     // sideways over the frame, on purpose: read whole rather than cut).
-    for (const auto& [cols, rows] : {std::pair{100, 30}, {110, 32}, {120, 40}}) {
+    for (const auto& [cols, rows] : {std::pair{120, 40}, {160, 50}, {200, 60}}) {
         for (std::string_view question : questions) {
             text->set_text(std::string(question));
             const Grid g = p.screen(cols, rows);

@@ -171,6 +171,40 @@ protected:
             << "a click on the middle of " << button << " pressed nothing";
     }
 
+    /// Nothing of question `q`'s panel, shrunk to the top while its bubbles are up, lies over a
+    /// bubble's disc (centre `middle`, radius `r`, pixels) or its key on the upper left rim.
+    void expect_clear_of_question_panel(int q, Point2 middle, float r, const std::string& what) const {
+        const float aspect = picture.width / picture.height;
+        if (aspect < 9.0f / 16.0f - 0.01f || aspect > 21.0f / 9.0f + 0.01f) {
+            return;
+        }
+        const std::string panel = "Question " + std::to_string(q) + " Panel";
+        // The key's card: centred kKeyRim radii up and left of the middle, kKeyHeight radii tall
+        // (app/window/classroom_model.cpp), with room to spare for its width.
+        constexpr float kKeyRim = 0.78f, kKeyHalf = 0.35f;
+        const window::PixelRect key{middle.x - (kKeyRim + kKeyHalf) * r,
+                                    middle.y - (kKeyRim + kKeyHalf) * r, 2 * kKeyHalf * r,
+                                    2 * kKeyHalf * r};
+        for (const window::UiItem& item : ui()) {
+            const platform::GameObject* o = item.object;
+            while (o != nullptr && o->name() != panel) {
+                o = o->parent();
+            }
+            if (o == nullptr) {
+                continue;
+            }
+            const window::PixelRect& u = item.rect;
+            // The disc: the nearest point of the rect to the middle lies outside it.
+            const float nx = std::clamp(middle.x, u.x, u.x + u.width);
+            const float ny = std::clamp(middle.y, u.y, u.y + u.height);
+            EXPECT_GT((nx - middle.x) * (nx - middle.x) + (ny - middle.y) * (ny - middle.y), r * r)
+                << item.object->name() << " of the shrunk panel lies over " << what;
+            EXPECT_FALSE(u.x < key.x + key.width && key.x < u.x + u.width &&
+                         u.y < key.y + key.height && key.y < u.y + u.height)
+                << item.object->name() << " of the shrunk panel lies over the key of " << what;
+        }
+    }
+
     /// Looks at the bubbles of question `q` through the top camera: each wholly in the picture,
     /// each under its middle pixel (no UI in front, the ray through it hits it first).
     struct Seen {
@@ -193,6 +227,8 @@ protected:
             }
             const Point2 middle{p->x, p->y};
             middles.push_back({b->name(), middle});
+            expect_clear_of_question_panel(q, middle, radius * v.focal * picture.height / 2 / p->depth,
+                                           b->name());
             const Point2 canvas = window::pixels_to_canvas(picture, middle);
             EXPECT_FALSE(room.engine.ui_covers(canvas.x, canvas.y))
                 << "the UI covers the middle of " << b->name();
