@@ -281,21 +281,23 @@ GameObject& add_verdict_badge(platform::Engine& e, GameObject& canvas) {
     return badge;
 }
 
-/// The two ends of a round: the game over and the win, each with restart and rewards.
+/// The two ends of a round: the game over and the win, each with restart and rewards. The
+/// verdict and the score stand high, over the room's ceiling, so the blackboard's last question
+/// reads below them.
 void add_round_ends(platform::Engine& e, GameObject& canvas, Gmanager& g,
                     const PanelControllers& panels) {
     GameObject& over = make(e, {.name = names::kGameOverPanel, .parent = &canvas});
     g.GameOverPanel = add_panel_animator(over, panels.go_only, false);
-    over.add_component<platform::UIText>("GAME OVER", UiRect{250, 200, 500, 120});
+    over.add_component<platform::UIText>("GAME OVER", UiRect{250, 50, 500, 110});
     add_button(e, over, names::kGameOverRestart, "Restart", {200, 600, 280, 90}, 'R', canvas,
                "Restart");
     add_button(e, over, names::kGameOverRewards, "Rewards", {520, 600, 280, 90}, 'w', canvas,
                "GoRewards");
     GameObject& win = make(e, {.name = names::kWinPanel, .parent = &canvas});
     g.WinPanel = add_panel_animator(win, panels.go_only, false);
-    win.add_component<platform::UIText>("WELL DONE!", UiRect{250, 200, 500, 120});
+    win.add_component<platform::UIText>("WELL DONE!", UiRect{250, 50, 500, 110});
     GameObject& final_score = make(e, {.name = "_UI_scorefinal", .parent = &win});
-    final_score.add_component<platform::UIText>("Score: 0/7", UiRect{300, 380, 400, 80});
+    final_score.add_component<platform::UIText>("Score: 0/7", UiRect{300, 165, 400, 70});
     add_button(e, win, names::kWinRestart, "Restart", {200, 600, 280, 90}, 'R', canvas, "Restart");
     add_button(e, win, names::kWinRewards, "Rewards", {520, 600, 280, 90}, 'w', canvas,
                "GoRewards");

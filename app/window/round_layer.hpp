@@ -50,7 +50,19 @@ struct LayerBox {
     /// What the box shows, for tests and hit tests: "hint 3", "hint 3 right", "review button",
     /// "review row 2"…, "" for decoration.
     std::string role;
+    /// For Text: its size on the type scale, in output pixels (the drawing takes the largest
+    /// size of the font's not above it, smaller only where the box is too small); 0 fits it.
+    float size = 0;
 };
+
+/// The layer's one type scale, in output pixels: every text is drawn at one of these sizes
+/// rather than at whatever fills its own box, so sibling buttons and the review's rows read
+/// alike.
+struct TypeScale {
+    float title = 0, button = 0, body = 0, caption = 0;
+};
+/// The type scale of a picture, `pixels` its size in the player's pixels (for the least sizes).
+TypeScale type_scale(const Viewport& viewport, platform::UiPixels pixels = {});
 
 /// The "Review" button's place, in output pixels, grown for a finger on a picture of `pixels`.
 PixelRect review_button_rect(const Viewport& viewport, platform::UiPixels pixels = {});

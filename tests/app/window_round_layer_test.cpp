@@ -171,8 +171,8 @@ TEST(WindowRoundLayer, TheReviewShowsTheWatchsRowsAndTheButtonOnlyAtTheEnd) {
         SCOPED_TRACE(role);
         ASSERT_NE(text_of(boxes, role + " question"), nullptr);
         EXPECT_EQ(text_of(boxes, role + " question")->text, row.question);
-        EXPECT_EQ(text_of(boxes, role + " given")->text, row.given);
-        EXPECT_EQ(text_of(boxes, role + " right")->text, row.right);
+        EXPECT_EQ(text_of(boxes, role + " given")->text, "Your answer: " + row.given);
+        EXPECT_EQ(text_of(boxes, role + " right")->text, "Right answer: " + row.right);
         EXPECT_EQ(text_of(boxes, role + " mark")->text, row.correct ? "✓" : "✗");
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f s", row.seconds);

@@ -7,6 +7,7 @@
 #include "window_fixture.hpp"
 
 #include "app/window/controls.hpp"
+#include "app/window/round_layer.hpp"
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
 #include "platform/physics.hpp"
@@ -124,6 +125,41 @@ protected:
                              o.y < r.y + r.height)
                     << when << ": buttons " << shown[a].object->name() << " and "
                     << shown[b].object->name() << " overlap";
+            }
+        }
+    }
+
+    /// The verdict over the end panel and the score under it leave the blackboard's writing
+    /// (its middle, and a line's height about it) uncovered.
+    void expect_verdict_clear_of_the_blackboard(std::string_view verdict) const {
+        const auto p = window::project_point(view(), room.object(scenes::names::kBoardText).world_position());
+        ASSERT_TRUE(p.has_value()) << "the blackboard is behind the end camera";
+        const float line = picture.height * 0.03f;
+        const window::PixelRect writing{p->x - line * 4, p->y - line, line * 8, line * 2};
+        for (const window::UiItem& item : ui()) {
+            if (item.kind != window::UiKind::Text ||
+                (item.text != verdict && item.object->name() != "_UI_scorefinal")) {
+                continue;
+            }
+            const window::PixelRect& u = item.rect;
+            EXPECT_FALSE(u.x < writing.x + writing.width && writing.x < u.x + u.width &&
+                         u.y < writing.y + writing.height && writing.y < u.y + u.height)
+                << "\"" << item.text << "\" at " << u.x << "," << u.y << " " << u.width << "x"
+                << u.height << " lies over the blackboard's writing at " << p->x << "," << p->y;
+        }
+    }
+
+    /// The window's Review button, grown as the game's are, touches none of the end panel's.
+    void expect_review_button_clear(std::string_view panel) const {
+        const window::PixelRect review =
+            window::review_button_rect(picture, {picture.width, picture.height});
+        for (const window::UiItem& item : ui()) {
+            if (item.kind == window::UiKind::Button && item.object->parent() != nullptr &&
+                item.object->parent()->name() == panel) {
+                const window::PixelRect& u = item.rect;
+                EXPECT_FALSE(u.x < review.x + review.width && review.x < u.x + u.width &&
+                             u.y < review.y + review.height && review.y < u.y + u.height)
+                    << "the Review button overlaps " << item.object->name();
             }
         }
     }
@@ -307,6 +343,9 @@ TEST_P(WindowShape, ARoundShowsEveryBubbleTheTeacherAndTheButtonsAndTakesClicksA
     }
     room.run_until([&] { return room.staged().end_panel_up(); }, "the end panel");
     const bool won = room.shown(scenes::names::kWinPanel);
+    room.run_for(1.0);
+    expect_verdict_clear_of_the_blackboard(won ? "WELL DONE!" : "GAME OVER");
+    expect_review_button_clear(won ? scenes::names::kWinPanel : scenes::names::kGameOverPanel);
     press(won ? scenes::names::kWinRewards : scenes::names::kGameOverRewards);
 }
 
