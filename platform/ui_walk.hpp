@@ -47,9 +47,13 @@ inline UiRect place_on_canvas(const UiRect& r, float scale) {
             r.width * scale, r.height * scale};
 }
 
+/// How near the canvas's edge growing may bring a button that stood further in, in canvas
+/// units: a shaking picture must not push it off the screen.
+inline constexpr float kTouchEdgeMargin = 20.0f;
+
 /// A button's placed rect grown about its middle to the least a finger needs, that least scaled
 /// down with its panel (a panel growing in or shrinking away keeps its shape), and moved back
-/// onto the canvas where growing pushed it over an edge.
+/// in where growing pushed it over the canvas's edge (or nearer it than kTouchEdgeMargin).
 inline UiRect touch_rect(const UiRect& placed, float scale, UiPixels pixels) {
     if (pixels.width <= 0 || pixels.height <= 0) {
         return placed;
@@ -59,8 +63,11 @@ inline UiRect touch_rect(const UiRect& placed, float scale, UiPixels pixels) {
         if (side >= least) {
             return std::pair{at, side};
         }
+        const float low = at < kTouchEdgeMargin ? (at > 0 ? at : 0) : kTouchEdgeMargin;
+        const float end = kCanvasSize - (at + side);
+        const float high = kCanvasSize - (end < kTouchEdgeMargin ? (end > 0 ? end : 0) : kTouchEdgeMargin);
         float start = at - (least - side) / 2;
-        start = start < 0 ? 0 : start + least > kCanvasSize ? kCanvasSize - least : start;
+        start = start < low ? low : start + least > high ? high - least : start;
         return std::pair{start, least};
     };
     const auto [x, w] = grow(placed.x, placed.width, kMinTouchPixels / pixels.width * kCanvasSize * k);
