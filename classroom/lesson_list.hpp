@@ -23,7 +23,7 @@ namespace game {
 class Gmanager;
 
 /// Rows of the lesson list on one page.
-inline constexpr std::size_t kLessonRowsPerPage = 5;
+inline constexpr std::size_t kLessonRowsPerPage = 4;
 
 class LessonList final : public platform::Component {
 public:

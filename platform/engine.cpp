@@ -659,7 +659,8 @@ bool covers(const UiPiece& piece, float x, float y) {
 } // namespace
 
 bool Engine::ui_covers(float canvas_x, float canvas_y) const {
-    return walk_ui(roots_, [&](const UiPiece& piece) { return covers(piece, canvas_x, canvas_y); });
+    return walk_ui(roots_, ui_pixels_,
+                   [&](const UiPiece& piece) { return covers(piece, canvas_x, canvas_y); });
 }
 
 bool Engine::ui_hides(const Button& button) const {
@@ -669,11 +670,12 @@ bool Engine::ui_hides(const Button& button) const {
             return false; // nothing is drawn over a button no one can see
         }
     }
-    const UiRect r = place_on_canvas(button.rect(), world_scale(o));
+    const float scale = world_scale(o);
+    const UiRect r = touch_rect(place_on_canvas(button.rect(), scale), scale, ui_pixels_);
     const float cx = r.x + r.width / 2;
     const float cy = r.y + r.height / 2;
     const std::vector<std::size_t> own = path_of(o, roots_);
-    return walk_ui(roots_, [&](const UiPiece& piece) {
+    return walk_ui(roots_, ui_pixels_, [&](const UiPiece& piece) {
         return covers(piece, cx, cy) && drawn_after(path_of(*piece.object, roots_), own);
     });
 }

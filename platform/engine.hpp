@@ -25,6 +25,7 @@
 #include "platform/random_source.hpp"
 #include "platform/services.hpp"
 #include "platform/timed_sequence.hpp"
+#include "platform/ui.hpp"
 #include "platform/web_request.hpp"
 
 #include <cstdint>
@@ -117,6 +118,10 @@ public:
     /// Width over height of the picture the player sees (16:9 unless a front end says).
     void set_picture_aspect(float aspect) { picture_aspect_ = aspect; }
     float picture_aspect() const { return picture_aspect_; }
+    /// How many of the player's pixels the UI canvas covers, for the least size of a button
+    /// (platform/ui_walk.hpp); 0 × 0, the default, keeps every button as laid out.
+    void set_ui_pixels(UiPixels pixels) { ui_pixels_ = pixels; }
+    UiPixels ui_pixels() const { return ui_pixels_; }
 
     // --- scenes -----------------------------------------------------------------------------
 
@@ -209,6 +214,7 @@ private:
         SceneBuilder builder;
     };
     float picture_aspect_ = 16.0f / 9.0f;
+    UiPixels ui_pixels_;
     struct Input {
         Handle<GameObject> tapped;
         Button* button = nullptr;

@@ -31,6 +31,12 @@ struct UiRect {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
+/// The picture the canvas is drawn over, in the player's pixels (CSS px on a page, the window's
+/// logical px). 0 × 0 when no one draws it (headless, tests): buttons keep their laid-out size.
+struct UiPixels {
+    float width = 0, height = 0;
+};
+
 class UIText final : public Component {
 public:
     explicit UIText(std::string text = {}, UiRect rect = {}) : text_(std::move(text)), rect_(rect) {}

@@ -141,15 +141,16 @@ struct PanelControllers {
     ControllerPtr go_only = panel_controller("go", false, {{"go", 1}});
 };
 
-/// The main menu, shown at start.
+/// The main menu, shown at start. Its buttons, like the lesson panel's, stand far enough apart
+/// that grown to a fingertip on a phone held sideways they still do not touch.
 void add_main_menu(platform::Engine& e, const GameSettings& settings, GameObject& canvas,
                    Gmanager& g) {
     GameObject& main_menu = make(e, {.name = "MainMenuPanel", .parent = &canvas});
     main_menu.add_component<platform::UIText>("GREMBLE QUILLON SCARY SCHOOL",
                                               UiRect{100, 120, 800, 120});
-    add_button(e, main_menu, names::kStartButton, "Start", {350, 450, 300, 90}, 's', canvas,
+    add_button(e, main_menu, names::kStartButton, "Start", {350, 400, 300, 110}, 's', canvas,
                "MainMenu_Start");
-    add_button(e, main_menu, "RateButton", "Rate us", {350, 580, 300, 70}, 'r', canvas, "RateUs");
+    add_button(e, main_menu, "RateButton", "Rate us", {190, 580, 290, 80}, 'r', canvas, "RateUs");
     g.MainMenuPanel = main_menu;
     add_classroom_side_services(e, canvas, main_menu, settings);
 }
@@ -160,12 +161,12 @@ void add_lesson_menu(platform::Engine& e, GameObject& canvas, Gmanager& g,
     GameObject& second = make(e, {.name = "SecondMenuPanel", .parent = &canvas, .active = false});
     add_panel_animator(second, panels.show_hide, false);
     second.add_component<platform::UIText>("Choose your lesson", UiRect{200, 150, 600, 90});
-    add_button(e, second, names::kMathButton, "Math", {350, 330, 300, 90}, 'm', canvas, "Math");
-    add_button(e, second, names::kCapitalsButton, "Capitals", {350, 450, 300, 90}, 'c', canvas,
+    add_button(e, second, names::kMathButton, "Math", {350, 270, 300, 100}, 'm', canvas, "Math");
+    add_button(e, second, names::kCapitalsButton, "Capitals", {350, 410, 300, 100}, 'c', canvas,
                "Capitals");
-    add_button(e, second, names::kCountriesButton, "Countries", {350, 570, 300, 90}, 'o', canvas,
+    add_button(e, second, names::kCountriesButton, "Countries", {350, 550, 300, 100}, 'o', canvas,
                "Countries");
-    add_button(e, second, names::kBackButton, "Back", {350, 720, 300, 70}, 'b', canvas,
+    add_button(e, second, names::kBackButton, "Back", {510, 720, 300, 80}, 'b', canvas,
                "BacktoMainMenu");
     g.SecondMenuPanel = second;
 }
@@ -225,15 +226,17 @@ void add_question_panels(platform::Engine& e, GameObject& canvas, Gmanager& g) {
         GameObject& panel = make(e, {.name = "Question " + n + " Panel", .parent = &canvas});
         add_panel_animator(panel, question_panel, false);
         GameObject& frame = make(e, {.name = "Frame", .parent = &panel});
-        // Narrow and tall, so that shrunk it fits between the score and the restart button
-        // with room for a long question over three or four lines.
+        // As wide as fits between the score and the restart button once shrunk, and no
+        // taller than leaves the bubbles' row (their numbers on the upper rim included) clear
+        // under it at every shape of picture, with room for a long question over four lines;
+        // the Go control stands under the frame (it is gone once the panel shrinks).
         frame.add_component<platform::UIImage>(nullptr, platform::Color{40, 40, 60, 230},
-                                               UiRect{200, 120, 600, 500});
+                                               UiRect{170, 60, 660, 400});
         GameObject& text = make(e, {.name = "Question " + n + " Text", .parent = &panel});
         texts.emplace_back(text.add_component<platform::UIText>("", kQuestionTextRect));
         GameObject& number = make(e, {.name = "Number", .parent = &panel});
-        number.add_component<platform::UIText>("Question " + n, UiRect{230, 130, 400, 55});
-        add_button(e, panel, names::go_button(q), "Go!", {400, 520, 200, 80}, 'g', canvas,
+        number.add_component<platform::UIText>("Question " + n, UiRect{190, 70, 620, 50});
+        add_button(e, panel, names::go_button(q), "Go!", {400, 475, 200, 80}, 'g', canvas,
                    kStartOps[q - 1]);
         GameObject& timer = make(e, {.name = "Clock", .parent = &panel});
         timer.add_component<Animator>(clock);
@@ -279,21 +282,23 @@ GameObject& add_verdict_badge(platform::Engine& e, GameObject& canvas) {
     return badge;
 }
 
-/// The two ends of a round: the game over and the win, each with restart and rewards.
+/// The two ends of a round: the game over and the win, each with restart and rewards. The
+/// verdict and the score stand high, over the room's ceiling, so the blackboard's last question
+/// reads below them.
 void add_round_ends(platform::Engine& e, GameObject& canvas, Gmanager& g,
                     const PanelControllers& panels) {
     GameObject& over = make(e, {.name = names::kGameOverPanel, .parent = &canvas});
     g.GameOverPanel = add_panel_animator(over, panels.go_only, false);
-    over.add_component<platform::UIText>("GAME OVER", UiRect{250, 200, 500, 120});
+    over.add_component<platform::UIText>("GAME OVER", UiRect{250, 50, 500, 110});
     add_button(e, over, names::kGameOverRestart, "Restart", {200, 600, 280, 90}, 'R', canvas,
                "Restart");
     add_button(e, over, names::kGameOverRewards, "Rewards", {520, 600, 280, 90}, 'w', canvas,
                "GoRewards");
     GameObject& win = make(e, {.name = names::kWinPanel, .parent = &canvas});
     g.WinPanel = add_panel_animator(win, panels.go_only, false);
-    win.add_component<platform::UIText>("WELL DONE!", UiRect{250, 200, 500, 120});
+    win.add_component<platform::UIText>("WELL DONE!", UiRect{250, 50, 500, 110});
     GameObject& final_score = make(e, {.name = "_UI_scorefinal", .parent = &win});
-    final_score.add_component<platform::UIText>("Score: 0/7", UiRect{300, 380, 400, 80});
+    final_score.add_component<platform::UIText>("Score: 0/7", UiRect{300, 165, 400, 70});
     add_button(e, win, names::kWinRestart, "Restart", {200, 600, 280, 90}, 'R', canvas, "Restart");
     add_button(e, win, names::kWinRewards, "Rewards", {520, 600, 280, 90}, 'w', canvas,
                "GoRewards");

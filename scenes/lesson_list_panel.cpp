@@ -16,15 +16,15 @@ using platform::GameObject;
 using platform::UiRect;
 
 /// The panel's places, in canvas units.
-constexpr UiRect kMoreLessonsRect{350, 810, 300, 70};
+constexpr UiRect kMoreLessonsRect{190, 720, 300, 80}; // beside Back, under the three lessons
 constexpr UiRect kBackdropRect{80, 90, 840, 820};
 constexpr UiRect kTitleRect{200, 110, 600, 80};
 constexpr UiRect kPageTextRect{150, 190, 700, 60};
-constexpr float kRowsTop = 265, kRowPitch = 100, kRowHeight = 85; // the rows' first y, step, height
+constexpr float kRowsTop = 265, kRowPitch = 130, kRowHeight = 110; // the rows' first y, step, height
 constexpr float kRowLeft = 100, kRowWidth = 800;
-constexpr UiRect kEarlierRect{120, 790, 220, 80};
-constexpr UiRect kBackRect{390, 790, 220, 80};
-constexpr UiRect kLaterRect{660, 790, 220, 80};
+constexpr UiRect kEarlierRect{120, 805, 220, 80};
+constexpr UiRect kBackRect{390, 805, 220, 80};
+constexpr UiRect kLaterRect{660, 805, 220, 80};
 
 } // namespace
 

@@ -16,7 +16,7 @@ void add_classroom_side_services(platform::Engine& engine, platform::GameObject&
 
     auto& share = canvas.add_component<game::ShareApp>();
     share.store_link = settings.store_link;
-    add_button(engine, main_menu_panel, "ShareButton", "Share", {350, 670, 300, 70}, 'h', canvas,
+    add_button(engine, main_menu_panel, "ShareButton", "Share", {520, 580, 290, 80}, 'h', canvas,
                "Share_App");
 
     // The review-status check: one request per classroom start.

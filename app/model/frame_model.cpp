@@ -111,7 +111,7 @@ const std::vector<platform::UiPiece>& FrameModel::ui() const {
     if (!ui_walked_) {
         ui_.clear();
         if (engine_ != nullptr) {
-            platform::walk_ui(engine_->roots(), [this](const platform::UiPiece& piece) {
+            platform::walk_ui(engine_->roots(), engine_->ui_pixels(), [this](const platform::UiPiece& piece) {
                 ui_.push_back(piece);
                 return false;
             });

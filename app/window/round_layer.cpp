@@ -31,9 +31,18 @@ constexpr float kCardHeight = 100;
 constexpr float kCardLeft = 60;
 constexpr float kCardWidth = 160;
 constexpr float kCardGap = 15;
-constexpr platform::UiRect kReviewButton{380, 720, 240, 80};
+constexpr platform::UiRect kReviewButton{380, 770, 240, 80}; // under the end panel's buttons, grown or not
+constexpr platform::UiRect kReviewSheet{60, 60, 880, 880};
+constexpr platform::UiRect kReviewClose{760, 820, 160, 100}; // the sheet's bottom right corner
 constexpr float kRecordTop = 755; // under the menu's Share button, above the banner
 constexpr float kRecordLine = 45;
+
+// The type scale: each size a share of the picture's smaller side, and its least in the
+// player's pixels (CSS px on a page).
+constexpr float kTitleShare = 0.07f, kTitleLeast = 20;
+constexpr float kButtonShare = 0.05f, kButtonLeast = 16;
+constexpr float kBodyShare = 0.036f, kBodyLeast = 13;
+constexpr float kCaptionShare = 0.03f, kCaptionLeast = 12;
 
 struct Canvas {
     const Viewport& v;
@@ -42,17 +51,22 @@ struct Canvas {
         const Point2 b = canvas_to_pixels(v, {x + w, y + h});
         return {a.x, a.y, b.x - a.x, b.y - a.y};
     }
+    PixelRect operator()(const platform::UiRect& r) const { return (*this)(r.x, r.y, r.width, r.height); }
+    /// A button of the layer, grown for a finger as the game's buttons are.
+    PixelRect button(const platform::UiRect& r, platform::UiPixels pixels) const {
+        return (*this)(platform::touch_rect(r, 1.0f, pixels));
+    }
 };
 
 void add_fill(std::vector<LayerBox>& out, PixelRect r, Color c, std::string role = {}) {
-    out.push_back({LayerBox::Kind::Fill, r, c, {}, 0, false, std::move(role)});
+    out.push_back({LayerBox::Kind::Fill, r, c, {}, 0, false, std::move(role), 0});
 }
 void add_outline(std::vector<LayerBox>& out, PixelRect r, Color c, float width, std::string role = {}) {
-    out.push_back({LayerBox::Kind::Outline, r, c, {}, width, false, std::move(role)});
+    out.push_back({LayerBox::Kind::Outline, r, c, {}, width, false, std::move(role), 0});
 }
 void add_text(std::vector<LayerBox>& out, PixelRect r, Color c, std::string text, bool left = false,
-              std::string role = {}) {
-    out.push_back({LayerBox::Kind::Text, r, c, std::move(text), 0, left, std::move(role)});
+              std::string role = {}, float size = 0) {
+    out.push_back({LayerBox::Kind::Text, r, c, std::move(text), 0, left, std::move(role), size});
 }
 
 std::string one_line(std::string text) {
@@ -91,59 +105,94 @@ void hint_strip(std::vector<LayerBox>& out, const app::Hint& hint, const std::ar
     }
 }
 
-void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review, const Viewport& v,
-                  const Canvas& at) {
+void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review,
+                  const RoundLayerState& state, const Viewport& v, const Canvas& at) {
+    const TypeScale type = type_scale(v, state.pixels);
     add_fill(out, {v.x, v.y, v.width, v.height}, kShade, "review shade");
-    add_fill(out, at(60, 60, 880, 880), kPanel, "review sheet");
-    add_text(out, at(80, 80, 840, 70), kInk,
+    add_fill(out, at(kReviewSheet), kPanel, "review sheet");
+    const PixelRect close = at.button(kReviewClose, state.pixels);
+    add_fill(out, close, kButton, "review close");
+    add_outline(out, close, kInk, std::max(2.0f, close.height * 0.03f), "review close");
+    add_text(out, close, kInk, "Close", false, "review close", type.button);
+    add_text(out, at(80, 72, 840, 62), kInk,
              "Round review · " + app::review_title(review) + " · " + std::to_string(review.score()) +
                  " of " + std::to_string(review.rows.size()) + " right · " +
                  (review.won() ? "won" : "game over"),
-             false, "review title");
-    // Columns: number, mark, question, the player's answer, the right answer, the time.
+             false, "review title", type.title);
+    // Each question on two lines: its number, mark and question across the sheet, and under the
+    // question the player's answer, the right one and the time, so a long question has the
+    // sheet's whole width and every row reads at the body size on a phone held sideways.
     struct Column {
         float x, w;
     };
-    constexpr Column kNumber{90, 40}, kMark{130, 40}, kQuestion{180, 300}, kGiven{490, 170},
-        kRightAnswer{670, 170}, kTime{840, 90};
-    constexpr float kHeader = 170, kFirstRow = 225, kRow = 85, kTextHeight = 60, kNoteHeight = 28;
-    add_text(out, at(kQuestion.x, kHeader, kQuestion.w, 40), kSoftInk, "Question", true);
-    add_text(out, at(kGiven.x, kHeader, kGiven.w, 40), kSoftInk, "Your answer", true);
-    add_text(out, at(kRightAnswer.x, kHeader, kRightAnswer.w, 40), kSoftInk, "Right answer", true);
-    add_text(out, at(kTime.x, kHeader, kTime.w, 40), kSoftInk, "Time", true);
+    constexpr Column kNumber{80, 45}, kMark{125, 40}, kQuestion{170, 750}, kGiven{170, 330},
+        kRightAnswer{510, 330}, kTime{850, 80};
+    constexpr float kFirstRow = 140, kRow = 94, kLine = 46, kTextHeight = 44;
+    // A teacher's note takes a line of its own under its row; when the notes would run the rows
+    // past the sheet's foot, every line is drawn that much closer.
+    const auto noted = std::count_if(review.rows.begin(), review.rows.end(),
+                                     [](const app::ReviewRow& r) { return !r.note.empty(); });
+    constexpr float kLastRow = 840;
+    const float needed = static_cast<float>(review.rows.size()) * kRow + static_cast<float>(noted) * kLine;
+    const float squeeze = needed > kLastRow - kFirstRow ? (kLastRow - kFirstRow) / needed : 1.0f;
+    float y = kFirstRow;
     for (std::size_t k = 0; k < review.rows.size(); ++k) {
         const app::ReviewRow& row = review.rows[k];
-        const float y = kFirstRow + static_cast<float>(k) * kRow;
         const std::string role = "review row " + std::to_string(row.number);
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f s", row.seconds);
         add_text(out, at(kNumber.x, y, kNumber.w, kTextHeight), kInk, std::to_string(row.number),
-                 true, role + " number");
+                 true, role + " number", type.body);
         add_text(out, at(kMark.x, y, kMark.w, kTextHeight), row.correct ? kRight : kWrong,
-                 row.correct ? "✓" : "✗", true, role + " mark");
+                 row.correct ? "✓" : "✗", true, role + " mark", type.body);
         add_text(out, at(kQuestion.x, y, kQuestion.w, kTextHeight), kInk, one_line(row.question),
-                 true, role + " question");
-        add_text(out, at(kGiven.x, y, kGiven.w, kTextHeight), row.correct ? kInk : kWrong,
-                 one_line(row.given), true, role + " given");
-        add_text(out, at(kRightAnswer.x, y, kRightAnswer.w, kTextHeight), kInk,
-                 one_line(row.right), true, role + " right");
-        add_text(out, at(kTime.x, y, kTime.w, kTextHeight), kSoftInk, seconds, true,
-                 role + " time");
+                 true, role + " question", type.body);
+        const float y2 = y + kLine * squeeze;
+        add_text(out, at(kGiven.x, y2, kGiven.w, kTextHeight), row.correct ? kSoftInk : kWrong,
+                 "Your answer: " + one_line(row.given), true, role + " given", type.body);
+        add_text(out, at(kRightAnswer.x, y2, kRightAnswer.w, kTextHeight), kSoftInk,
+                 "Right answer: " + one_line(row.right), true, role + " right", type.body);
+        add_text(out, at(kTime.x, y2, kTime.w, kTextHeight), kSoftInk, seconds, true,
+                 role + " time", type.body);
+        y += kRow * squeeze;
         if (!row.note.empty()) {
-            // A teacher's note, in the row's foot under the question and the answers.
-            add_text(out, at(kQuestion.x, y + kTextHeight - 4, kTime.x - kQuestion.x, kNoteHeight),
-                     kSoftInk, one_line(row.note), true, role + " note");
+            add_text(out, at(kQuestion.x, y, kQuestion.w, kTextHeight * squeeze),
+                     kSoftInk, one_line(row.note), true, role + " note", type.body);
+            y += kLine * squeeze;
         }
     }
-    add_text(out, at(80, 850, 840, 60), kSoftInk, "Esc back to the end panel", false,
-             "review back");
+    add_text(out, at(80, 850, 660, 60), kSoftInk,
+             state.keys_shown ? "Esc back to the end panel" : "Close, or tap outside, to go back",
+             true, "review back", type.caption);
 }
 
 } // namespace
 
-PixelRect review_button_rect(const Viewport& viewport) {
-    return Canvas{viewport}(kReviewButton.x, kReviewButton.y, kReviewButton.width,
-                            kReviewButton.height);
+TypeScale type_scale(const Viewport& viewport, platform::UiPixels pixels) {
+    // Sizes grow with the picture's smaller side (a phone upright is as narrow as one sideways
+    // is low), and never fall below what a player reads at arm's length on a phone.
+    const float side = std::min(viewport.height, viewport.width * 0.75f);
+    const float density = pixels.height > 0 ? viewport.height / pixels.height : 1.0f;
+    const auto size = [&](float share, float least) {
+        return std::max(side * share, least * density);
+    };
+    return {size(kTitleShare, kTitleLeast), size(kButtonShare, kButtonLeast),
+            size(kBodyShare, kBodyLeast), size(kCaptionShare, kCaptionLeast)};
+}
+
+PixelRect review_button_rect(const Viewport& viewport, platform::UiPixels pixels) {
+    return Canvas{viewport}.button(kReviewButton, pixels);
+}
+
+PixelRect review_sheet_rect(const Viewport& viewport) { return Canvas{viewport}(kReviewSheet); }
+
+PixelRect review_close_rect(const Viewport& viewport, platform::UiPixels pixels) {
+    return Canvas{viewport}.button(kReviewClose, pixels);
+}
+
+bool closes_review(Point2 at, const Viewport& viewport, platform::UiPixels pixels) {
+    return review_close_rect(viewport, pixels).contains(at) ||
+           !review_sheet_rect(viewport).contains(at);
 }
 
 std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& viewport) {
@@ -167,12 +216,13 @@ std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& 
         hint_strip(out, *state.hint, state.hint_order, at);
     }
     if (state.review != nullptr) {
-        review_sheet(out, *state.review, viewport, at);
+        review_sheet(out, *state.review, state, viewport, at);
     } else if (state.review_offered) {
-        const PixelRect b = review_button_rect(viewport);
+        const PixelRect b = review_button_rect(viewport, state.pixels);
         add_fill(out, b, state.review_hovered ? kButtonHover : kButton, "review button");
         add_outline(out, b, kInk, std::max(2.0f, b.height * 0.03f), "review button");
-        add_text(out, b, kInk, "Review (v)", false, "review button");
+        add_text(out, b, kInk, state.keys_shown ? "Review (v)" : "Review", false, "review button",
+                 type_scale(viewport, state.pixels).button);
     }
     return out;
 }

@@ -3,8 +3,8 @@
 // answers of the question just missed in a strip where the bubbles hung, the right one outlined
 // in green and labelled ✓ (the tapped one ✗), until the skip; at the round's end a "Review"
 // button under the end panel, and the review itself, the seven questions with the player's
-// answer, the right one, ✓/✗ and the seconds taken; on the main menu the record, one line per
-// quiz.
+// answer, the right one, ✓/✗ and the seconds taken, with a Close control (a tap outside the
+// sheet closes it too); on the main menu the record, one line per quiz.
 //
 // The game hides the bubbles at the tap, and the camera turns to the teacher for the ruler, so
 // the hint is a flat strip in the picture rather than ghosts of the bubbles in the room: it
@@ -31,6 +31,12 @@ struct RoundLayerState {
     bool review_offered = false;                ///< the end panel is up with a round to go over
     bool review_hovered = false;                ///< the pointer is on the Review button
     const std::vector<std::string>* record = nullptr; ///< on the main menu, or null
+    /// The picture in the player's pixels, so the layer's buttons grow to a fingertip as the
+    /// game's do (platform::touch_rect); 0 × 0 keeps them as laid out.
+    platform::UiPixels pixels = {};
+    /// A keyboard has been used in this run: the labels name their keys. Until then a phone's
+    /// player sees no key it does not have.
+    bool keys_shown = false;
 };
 
 struct LayerBox {
@@ -44,10 +50,29 @@ struct LayerBox {
     /// What the box shows, for tests and hit tests: "hint 3", "hint 3 right", "review button",
     /// "review row 2"…, "" for decoration.
     std::string role;
+    /// For Text: its size on the type scale, in output pixels (the drawing takes the largest
+    /// size of the font's not above it, smaller only where the box is too small); 0 fits it.
+    float size = 0;
 };
 
-/// The "Review" button's place, in output pixels.
-PixelRect review_button_rect(const Viewport& viewport);
+/// The layer's one type scale, in output pixels: every text is drawn at one of these sizes
+/// rather than at whatever fills its own box, so sibling buttons and the review's rows read
+/// alike.
+struct TypeScale {
+    float title = 0, button = 0, body = 0, caption = 0;
+};
+/// The type scale of a picture, `pixels` its size in the player's pixels (for the least sizes).
+TypeScale type_scale(const Viewport& viewport, platform::UiPixels pixels = {});
+
+/// The "Review" button's place, in output pixels, grown for a finger on a picture of `pixels`.
+PixelRect review_button_rect(const Viewport& viewport, platform::UiPixels pixels = {});
+/// The review's sheet, in output pixels: a tap outside it closes the review.
+PixelRect review_sheet_rect(const Viewport& viewport);
+/// The review's Close control on the sheet, in output pixels, grown as the Review button.
+PixelRect review_close_rect(const Viewport& viewport, platform::UiPixels pixels = {});
+/// What a click or a tap at `at` does while the review is open: true when it closes it (on
+/// Close, or anywhere outside the sheet); the sheet itself takes taps and does nothing.
+bool closes_review(Point2 at, const Viewport& viewport, platform::UiPixels pixels = {});
 
 /// The boxes of the layer, back to front.
 std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& viewport);

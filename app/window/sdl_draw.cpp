@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <map>
 #include <optional>
 
 namespace window {
@@ -47,14 +48,20 @@ void outline(SDL_Renderer* r, const PixelRect& rect, Color c, float width) {
 /// The share of a box's height a UI text's and a button's label are fitted to.
 constexpr float kTextShare = 0.6f;
 constexpr float kButtonShare = 0.5f;
+constexpr float kLayerShare = 0.7f; // the round layer's texts
 
 /// Draws `text` centred in `rect`, in `color`, with a shadow when `shadow` is on.
+/// `size`, when not 0, is the font size to draw at (as `text_size` chose it) instead of the
+/// largest that fills the box.
 void label(SDL_Renderer* r, TextCache& cache, std::string_view text, const PixelRect& rect,
-           Color color, bool shadow, float fill_share = 0.6f, bool left = false) {
+           Color color, bool shadow, float fill_share = 0.6f, bool left = false, int size = 0) {
     if (text.empty() || rect.width < 2 || rect.height < 2) {
         return;
     }
-    const TextCache::Fit fit = cache.fit(text, rect.width, rect.height, fill_share);
+    TextCache::Fit fit = cache.fit(text, rect.width, rect.height, fill_share);
+    if (size > 0) {
+        fit.size = std::min(fit.size, size);
+    }
     const TextCache::Entry* e = cache.text(text, fit.size, fit.wrap);
     if (e == nullptr) {
         return;
@@ -744,12 +751,40 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
     }
 }
 
+std::vector<int> button_text_sizes(const std::vector<UiItem>& ui, TextCache& text) {
+    // Buttons on one panel read as one row of choices: each is drawn at the size the tightest
+    // of them fits, so a short label is not drawn larger than its longer neighbour.
+    std::map<const platform::GameObject*, int> panel_size;
+    std::vector<int> out(ui.size(), 0);
+    for (std::size_t k = 0; k < ui.size(); ++k) {
+        const UiItem& item = ui[k];
+        if (item.kind == UiKind::Button && !item.text.empty() && item.rect.width >= 2 &&
+            item.rect.height >= 2) {
+            out[k] = text.fit(item.text, item.rect.width, item.rect.height, kButtonShare).size;
+            const platform::GameObject* panel = item.object != nullptr ? item.object->parent() : nullptr;
+            auto [it, fresh] = panel_size.try_emplace(panel, out[k]);
+            it->second = std::min(it->second, out[k]);
+        }
+    }
+    for (std::size_t k = 0; k < ui.size(); ++k) {
+        if (out[k] > 0) {
+            out[k] = panel_size[ui[k].object != nullptr ? ui[k].object->parent() : nullptr];
+        }
+    }
+    return out;
+}
+
 void prepare_ui(const std::vector<UiItem>& ui, TextCache& text) {
-    for (const UiItem& item : ui) {
+    const std::vector<int> button_sizes = button_text_sizes(ui, text);
+    for (std::size_t k = 0; k < ui.size(); ++k) {
+        const UiItem& item = ui[k];
         if ((item.kind == UiKind::Text || item.kind == UiKind::Button) && !item.text.empty() &&
             item.rect.width >= 2 && item.rect.height >= 2) {
             const float share = item.kind == UiKind::Text ? kTextShare : kButtonShare;
-            const TextCache::Fit fit = text.fit(item.text, item.rect.width, item.rect.height, share);
+            TextCache::Fit fit = text.fit(item.text, item.rect.width, item.rect.height, share);
+            if (button_sizes[k] > 0) {
+                fit.size = std::min(fit.size, button_sizes[k]);
+            }
             text.text(item.text, fit.size, fit.wrap);
         }
     }
@@ -796,7 +831,9 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
              TextCache& text, SpriteCache& sprites, const UiFeel& feel) {
     const app::ClassroomPieces none;
     const app::ClassroomPieces& pieces = feel.pieces != nullptr ? *feel.pieces : none;
-    for (const UiItem& item : ui) {
+    const std::vector<int> button_sizes = button_text_sizes(ui, text);
+    for (std::size_t k = 0; k < ui.size(); ++k) {
+        const UiItem& item = ui[k];
         switch (item.kind) {
         case UiKind::Fill:
             if (item.object != nullptr && item.object == pieces.verdict_badge) {
@@ -856,7 +893,8 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
                 outline(r, {item.rect.x - 3, item.rect.y - 3, item.rect.width + 6, item.rect.height + 6},
                         {255, 255, 255, 255}, 3);
             }
-            label(r, text, item.text, item.rect, {45, 25, 15, 255}, false, kButtonShare);
+            label(r, text, item.text, item.rect, {45, 25, 15, 255}, false, kButtonShare, false,
+                  button_sizes[k]);
             break;
         }
         }
@@ -942,13 +980,44 @@ void draw_answer_pop(SDL_Renderer* r, const Viewport& v, const app::Answered& gi
               given.right, faded(game::kMarkInk, pop.disc_alpha));
 }
 
+std::vector<int> layer_text_sizes(const std::vector<LayerBox>& boxes, TextCache& text) {
+    // The font's largest size not above each step of the scale, then the smallest any box of
+    // that step needs: the step's texts all come out at one size.
+    std::map<float, int> step_size;
+    for (const LayerBox& b : boxes) {
+        if (b.kind != LayerBox::Kind::Text || b.size <= 0 || b.text.empty()) {
+            continue;
+        }
+        int largest = kSizes.front();
+        for (const int s : kSizes) {
+            if (static_cast<float>(s) <= b.size) {
+                largest = s;
+            }
+        }
+        const int fits = text.fit(b.text, b.rect.width, b.rect.height, kLayerShare).size;
+        auto [it, fresh] = step_size.try_emplace(b.size, largest);
+        it->second = std::min(it->second, fits);
+    }
+    std::vector<int> out;
+    out.reserve(boxes.size());
+    for (const LayerBox& b : boxes) {
+        const auto it = b.kind == LayerBox::Kind::Text ? step_size.find(b.size) : step_size.end();
+        out.push_back(it != step_size.end() ? it->second : 0);
+    }
+    return out;
+}
+
 void draw_round_layer(SDL_Renderer* r, const std::vector<LayerBox>& boxes, TextCache& text) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    for (const LayerBox& b : boxes) {
+    const std::vector<int> sizes = layer_text_sizes(boxes, text);
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const LayerBox& b = boxes[k];
         switch (b.kind) {
         case LayerBox::Kind::Fill: fill(r, b.rect, b.color); break;
         case LayerBox::Kind::Outline: outline(r, b.rect, b.color, b.width); break;
-        case LayerBox::Kind::Text: label(r, text, b.text, b.rect, b.color, false, 0.7f, b.left); break;
+        case LayerBox::Kind::Text:
+            label(r, text, b.text, b.rect, b.color, false, kLayerShare, b.left, sizes[k]);
+            break;
         }
     }
 }

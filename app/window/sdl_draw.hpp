@@ -127,6 +127,10 @@ struct UiFeel {
     const app::ClassroomPieces* pieces = nullptr; ///< none: every piece as it comes
     ScoreLook score;
 };
+
+/// The font size each button of `ui` is drawn at (0 for what is not a button): the buttons of
+/// one panel at one size, the largest that every one of them fits.
+std::vector<int> button_text_sizes(const std::vector<UiItem>& ui, TextCache& text);
 /// Renders ahead, without drawing, the labels `draw_ui` will draw for `ui`.
 void prepare_ui(const std::vector<UiItem>& ui, TextCache& text);
 void draw_ui(SDL_Renderer* renderer, const std::vector<UiItem>& ui, const UiHighlights& marks,
@@ -141,6 +145,10 @@ inline constexpr float kPopLargest = 0.09f;
 void draw_overlays(SDL_Renderer* renderer, const Viewport& viewport, const Overlays& overlays,
                    double now, TextCache& text);
 
+/// The font size each of the layer's boxes is drawn at (0 for a box without text): the texts of
+/// one step of the type scale all at one size, the largest of the font's at or below the step
+/// that every one of them fits.
+std::vector<int> layer_text_sizes(const std::vector<LayerBox>& boxes, TextCache& text);
 /// The front end's layer over the round: the hint, the Review button, the review, the record.
 void draw_round_layer(SDL_Renderer* renderer, const std::vector<LayerBox>& boxes, TextCache& text);
 /// Writes what has been drawn so far this frame to `path` as a BMP; "" or the reason it failed.

@@ -44,7 +44,7 @@ void ui_items(const std::vector<platform::UiPiece>& pieces, const Viewport& view
 
 void read_ui(const platform::Engine& engine, const Viewport& viewport, std::vector<UiItem>& out) {
     std::vector<platform::UiPiece> pieces;
-    platform::walk_ui(engine.roots(), [&](const platform::UiPiece& piece) {
+    platform::walk_ui(engine.roots(), engine.ui_pixels(), [&](const platform::UiPiece& piece) {
         pieces.push_back(piece);
         return false;
     });

@@ -224,6 +224,10 @@ private:
     // button's hover).
     MenuRecord record_;
     Point2 pointer_{-1, -1};
+    /// The picture in the player's pixels (a page's CSS px), as the engine is told each frame.
+    platform::UiPixels player_pixels_;
+    /// A key has been pressed in this run: from then on the labels name their keys.
+    bool keyboard_used_ = false;
 
     bool started_ = false;
     bool over_ = false; ///< a frame has said the session ends
@@ -498,7 +502,15 @@ void WindowSession::handle(const SDL_Event& e) {
             return;
         }
         const Point2 at = video_.to_output(e.button.x, e.button.y);
-        if (review_offered() && !router_.review_open() && review_button_rect(viewport_).contains(at)) {
+        if (router_.review_open()) {
+            // The sheet is on top: its Close, or a tap anywhere outside it, goes back to the
+            // end panel; a tap on the sheet itself does nothing.
+            if (closes_review(at, viewport_, player_pixels_)) {
+                event(app::Command::of(Kind::CloseReview));
+            }
+            return;
+        }
+        if (review_offered() && review_button_rect(viewport_, player_pixels_).contains(at)) {
             event(app::Command::of(Kind::OpenReview));
             return;
         }
@@ -511,6 +523,7 @@ void WindowSession::handle(const SDL_Event& e) {
         }
         return;
     case SDL_TEXTINPUT:
+        keyboard_used_ = true;
         for (const char* c = e.text.text; *c != '\0'; ++c) {
             if (*c == 'v' || *c == 'V') {
                 event(app::Command::of(Kind::OpenReview)); // the review's key, not the game's
@@ -520,6 +533,7 @@ void WindowSession::handle(const SDL_Event& e) {
         }
         return;
     case SDL_KEYDOWN: {
+        keyboard_used_ = true;
         const SDL_Keycode k = e.key.keysym.sym;
         const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
         const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
@@ -568,6 +582,11 @@ void WindowSession::frame_picture(bool draw) {
 #endif
     viewport_ = letterbox(ow, oh, aspect_);
     engine_.set_picture_aspect(engine_picture_aspect(viewport_));
+    // Buttons grow to a fingertip of the player's own pixels (CSS px on a page), not the
+    // backing store's: the canvas's size in window coordinates says how many there are.
+    const Point2 player_pixels = video_.to_window({viewport_.width, viewport_.height});
+    player_pixels_ = {player_pixels.x, player_pixels.y};
+    engine_.set_ui_pixels(player_pixels_);
     const Point2 shake = overlays_.shake(now());
     const ScareLook scare = scare_look(models_.model().moments.jump_scare_since, now());
     Viewport shaken = viewport_;
@@ -632,7 +651,10 @@ RoundLayerState WindowSession::round_layer_state() const {
     const bool review_open = router_.review_open() && moments.review_offered;
     state.review = review_open && options_.watch != nullptr ? options_.watch->last_round() : nullptr;
     state.review_offered = moments.review_offered && !review_open;
-    state.review_hovered = state.review_offered && review_button_rect(viewport_).contains(pointer_);
+    state.review_hovered =
+        state.review_offered && review_button_rect(viewport_, player_pixels_).contains(pointer_);
+    state.pixels = player_pixels_;
+    state.keys_shown = keyboard_used_;
     if (moments.menu) {
         state.record = &record_.lines;
     }
@@ -641,14 +663,24 @@ RoundLayerState WindowSession::round_layer_state() const {
 
 std::vector<TapTarget> WindowSession::targets() const {
     std::vector<TapTarget> out;
-    if (overlays_.blocks_input(now()) || router_.review_open()) {
-        return out; // nothing behind an overlay takes a tap
-    }
     const auto add = [&](std::string name, float x, float y, float w, float h) {
         const Point2 corner = video_.to_window({x, y});
         const Point2 size = video_.to_window({w, h});
         out.push_back({std::move(name), corner.x, corner.y, size.x, size.y});
     };
+    if (overlays_.blocks_input(now())) {
+        return out; // nothing behind an overlay takes a tap
+    }
+    if (router_.review_open()) {
+        // Only the review's own Close; a tap outside the sheet closes it too.
+        const PixelRect close = review_close_rect(viewport_, player_pixels_);
+        add(kReviewCloseTarget, close.x, close.y, close.width, close.height);
+        return out;
+    }
+    if (review_offered()) {
+        const PixelRect open = review_button_rect(viewport_, player_pixels_);
+        add(kReviewButtonTarget, open.x, open.y, open.width, open.height);
+    }
     if (view_) {
         for (const app::ModelBubble* b : models_.model().bubbles_on_show()) {
             const platform::GameObject* bubble = b->object;

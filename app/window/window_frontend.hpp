@@ -37,6 +37,10 @@ struct TapTarget {
     std::string name;
     float x = 0, y = 0, width = 0, height = 0;
 };
+/// The names of the window's own targets over the round: the end panel's Review button and the
+/// open review's Close.
+inline constexpr const char* kReviewButtonTarget = "ReviewButton";
+inline constexpr const char* kReviewCloseTarget = "ReviewClose";
 
 /// The window front end for a loop that is not its own and must get control back between
 /// frames (a page's main loop): open(), frame() and close() are the window's start, frame and

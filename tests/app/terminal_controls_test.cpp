@@ -76,16 +76,16 @@ TEST(TerminalKeys, ArrowsMoveTheFocusInReadingOrderAndEnterUsesIt) {
     p.run_for(0.5);
     ASSERT_EQ(names(p.controls()),
               (std::vector<std::string>{"MathButton", "CapitalsButton", "CountriesButton",
-                                        "BackButton", "MoreLessonsButton"}));
+                                        "MoreLessonsButton", "BackButton"}));
     EXPECT_EQ(focused(p), "MathButton");
     struct Step {
         Key key;
         const char* focus;
     };
     for (const Step& s : {Step{Key::of(K::Down), "CapitalsButton"}, Step{Key::of(K::Tab), "CountriesButton"},
-                          Step{Key::of(K::Right), "BackButton"}, Step{Key::of(K::Down), "MoreLessonsButton"},
-                          Step{Key::of(K::Down), "MathButton"}, Step{Key::of(K::Up), "MoreLessonsButton"},
-                          Step{Key::of(K::BackTab), "BackButton"}, Step{Key::of(K::Left), "CountriesButton"},
+                          Step{Key::of(K::Right), "MoreLessonsButton"}, Step{Key::of(K::Down), "BackButton"},
+                          Step{Key::of(K::Down), "MathButton"}, Step{Key::of(K::Up), "BackButton"},
+                          Step{Key::of(K::BackTab), "MoreLessonsButton"}, Step{Key::of(K::Left), "CountriesButton"},
                           Step{Key::of(K::Up), "CapitalsButton"}}) {
         EXPECT_EQ(asked(p.key(s.key)), "redraw");
         EXPECT_EQ(focused(p), s.focus);

@@ -144,7 +144,12 @@ TEST(WindowRoundLayer, TheReviewShowsTheWatchsRowsAndTheButtonOnlyAtTheEnd) {
               "The right answer");
     const LayerBox* button = text_of(at_end, "review button");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text, "Review (v)");
+    EXPECT_EQ(button->text, "Review") << "no key is named before a keyboard is used";
+    EXPECT_EQ(text_of(window::round_layer({.review_offered = offered, .keys_shown = true},
+                                          room.viewport),
+                      "review button")
+                  ->text,
+              "Review (v)");
     // The button is the one the window hit-tests, and clear of the end panel's own buttons.
     const window::PixelRect hit = window::review_button_rect(room.viewport);
     EXPECT_TRUE(hit.contains(button->rect.centre()));
@@ -166,8 +171,8 @@ TEST(WindowRoundLayer, TheReviewShowsTheWatchsRowsAndTheButtonOnlyAtTheEnd) {
         SCOPED_TRACE(role);
         ASSERT_NE(text_of(boxes, role + " question"), nullptr);
         EXPECT_EQ(text_of(boxes, role + " question")->text, row.question);
-        EXPECT_EQ(text_of(boxes, role + " given")->text, row.given);
-        EXPECT_EQ(text_of(boxes, role + " right")->text, row.right);
+        EXPECT_EQ(text_of(boxes, role + " given")->text, "Your answer: " + row.given);
+        EXPECT_EQ(text_of(boxes, role + " right")->text, "Right answer: " + row.right);
         EXPECT_EQ(text_of(boxes, role + " mark")->text, row.correct ? "✓" : "✗");
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f s", row.seconds);
@@ -219,3 +224,62 @@ TEST(WindowRoundLayer, TheMainMenuShowsTheRecordOneLinePerQuiz) {
 }
 
 } // namespace
+
+namespace {
+
+/// A round of seven rows, as the watch keeps one.
+app::RoundReview seven_rows() {
+    app::RoundReview round{"math", {}};
+    for (int n = 1; n <= 7; ++n) {
+        round.rows.push_back({n, "What is " + std::to_string(n) + " + 7?", "9", "9", n != 3, 2.5});
+    }
+    return round;
+}
+
+} // namespace
+
+TEST(WindowRoundLayer, TheReviewClosesOnItsCloseAndOnATapOutsideItsSheetAndNamesEscOnlyForAKeyboard) {
+    const app::RoundReview round = seven_rows();
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    for (const Case& c : {Case{"phone sideways", 844, 390}, Case{"small phone", 640, 360},
+                          Case{"upright phone", 540, 960}, Case{"desktop", 1920, 1080}}) {
+        SCOPED_TRACE(c.name);
+        const window::Viewport v =
+            window::letterbox(c.width, c.height, window::picture_aspect(c.width, c.height));
+        const platform::UiPixels pixels{v.width, v.height};
+        const auto boxes = window::round_layer({.review = &round, .pixels = pixels}, v);
+        const LayerBox* close = text_of(boxes, "review close");
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->text, "Close");
+        // The Close drawn is the Close hit, a fingertip each way, on the sheet.
+        const window::PixelRect hit = window::review_close_rect(v, pixels);
+        EXPECT_FLOAT_EQ(close->rect.x, hit.x);
+        EXPECT_FLOAT_EQ(close->rect.width, hit.width);
+        EXPECT_GE(std::min(hit.width, hit.height) + 0.01f, platform::kMinTouchPixels);
+        const window::PixelRect sheet = window::review_sheet_rect(v);
+        EXPECT_TRUE(sheet.contains({hit.x, hit.y}) &&
+                    sheet.contains({hit.x + hit.width - 1, hit.y + hit.height - 1}));
+        // Its very edge closes; the sheet's rows do not; the shade around the sheet does.
+        EXPECT_TRUE(window::closes_review({hit.x + 0.5f, hit.y + 0.5f}, v, pixels));
+        EXPECT_TRUE(window::closes_review({hit.x + hit.width - 0.5f, hit.y + hit.height - 0.5f}, v,
+                                          pixels));
+        EXPECT_FALSE(window::closes_review(text_of(boxes, "review row 3 question")->rect.centre(),
+                                           v, pixels));
+        EXPECT_FALSE(window::closes_review(sheet.centre(), v, pixels));
+        EXPECT_TRUE(window::closes_review({v.x + 2, v.y + 2}, v, pixels));
+        EXPECT_TRUE(window::closes_review({v.x + v.width - 2, v.y + v.height / 2}, v, pixels));
+        // Nor does it lie over the last row or the line beside it.
+        const window::PixelRect last = text_of(boxes, "review row 7 time")->rect;
+        EXPECT_GE(hit.y + 0.5f, last.y + last.height);
+        const window::PixelRect back = text_of(boxes, "review back")->rect;
+        EXPECT_LE(back.x + back.width, hit.x + 0.5f);
+
+        // The way back names Esc only once a keyboard has been used.
+        EXPECT_EQ(text_of(boxes, "review back")->text.find("Esc"), std::string::npos);
+        const auto keyed = window::round_layer({.review = &round, .pixels = pixels, .keys_shown = true}, v);
+        EXPECT_EQ(text_of(keyed, "review back")->text, "Esc back to the end panel");
+    }
+}

@@ -7,6 +7,7 @@
 #include "window_fixture.hpp"
 
 #include "app/window/controls.hpp"
+#include "app/window/round_layer.hpp"
 #include "app/window/ui_layer.hpp"
 #include "app/window/view_math.hpp"
 #include "platform/physics.hpp"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,7 +50,16 @@ const Shape kShapes[] = {
     // Beyond the narrowest and the widest pictures: bars, and the whole game between them.
     {"sliver_200x2000", 200, 2000},
     {"strip_4000x500", 4000, 500},
+    // Phones held sideways, and the narrowest and widest pictures at a phone's smaller side.
+    {"phone_sideways_844x390", 844, 390},
+    {"phone_sideways_640x360", 640, 360},
+    {"upright_2x5_400x1000", 400, 1000},
+    {"wide_4x1_1440x360", 1440, 360},
 };
+
+/// A window narrower or lower than this is no phone: its buttons cannot all be a fingertip
+/// wide and still leave the bubbles free, and are not asked to be.
+constexpr float kSmallestPhoneSide = 360.0f; // pixels
 
 constexpr float kTeacherHeight = 1.9f; // metres, feet to the top of her hair, with room to spare
 
@@ -60,6 +71,7 @@ protected:
                                     window::picture_aspect(GetParam().width, GetParam().height))) {
         // As the window tells the engine every frame.
         room.engine.set_picture_aspect(window::engine_picture_aspect(picture));
+        room.engine.set_ui_pixels({picture.width, picture.height});
     }
 
     std::vector<window::UiItem> ui() const {
@@ -87,6 +99,68 @@ protected:
                         r.y + r.height <= picture.y + picture.height + 0.5f)
                 << when << ": button " << item.object->name() << " at " << r.x << "," << r.y
                 << " " << r.width << "x" << r.height << " is not inside the picture";
+        }
+    }
+
+    /// Every button on show at full size is at least a fingertip each way, on a picture of a
+    /// phone's size or more.
+    void expect_fingertip_buttons(const std::string& when) const {
+        if (std::min(picture.width, picture.height) < kSmallestPhoneSide) {
+            return;
+        }
+        std::vector<window::UiItem> shown;
+        for (const window::UiItem& item : ui()) {
+            if (item.kind == window::UiKind::Button && item.scale >= 0.99f) {
+                shown.push_back(item);
+            }
+        }
+        for (std::size_t a = 0; a < shown.size(); ++a) {
+            const window::PixelRect& r = shown[a].rect;
+            EXPECT_GE(std::min(r.width, r.height) + 0.01f, platform::kMinTouchPixels)
+                << when << ": button " << shown[a].object->name() << " is " << r.width << "x"
+                << r.height << " pixels";
+            for (std::size_t b = a + 1; b < shown.size(); ++b) { // grown, they still stand apart
+                const window::PixelRect& o = shown[b].rect;
+                EXPECT_FALSE(r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height &&
+                             o.y < r.y + r.height)
+                    << when << ": buttons " << shown[a].object->name() << " and "
+                    << shown[b].object->name() << " overlap";
+            }
+        }
+    }
+
+    /// The verdict over the end panel and the score under it leave the blackboard's writing
+    /// (its middle, and a line's height about it) uncovered.
+    void expect_verdict_clear_of_the_blackboard(std::string_view verdict) const {
+        const auto p = window::project_point(view(), room.object(scenes::names::kBoardText).world_position());
+        ASSERT_TRUE(p.has_value()) << "the blackboard is behind the end camera";
+        const float line = picture.height * 0.03f;
+        const window::PixelRect writing{p->x - line * 4, p->y - line, line * 8, line * 2};
+        for (const window::UiItem& item : ui()) {
+            if (item.kind != window::UiKind::Text ||
+                (item.text != verdict && item.object->name() != "_UI_scorefinal")) {
+                continue;
+            }
+            const window::PixelRect& u = item.rect;
+            EXPECT_FALSE(u.x < writing.x + writing.width && writing.x < u.x + u.width &&
+                         u.y < writing.y + writing.height && writing.y < u.y + u.height)
+                << "\"" << item.text << "\" at " << u.x << "," << u.y << " " << u.width << "x"
+                << u.height << " lies over the blackboard's writing at " << p->x << "," << p->y;
+        }
+    }
+
+    /// The window's Review button, grown as the game's are, touches none of the end panel's.
+    void expect_review_button_clear(std::string_view panel) const {
+        const window::PixelRect review =
+            window::review_button_rect(picture, {picture.width, picture.height});
+        for (const window::UiItem& item : ui()) {
+            if (item.kind == window::UiKind::Button && item.object->parent() != nullptr &&
+                item.object->parent()->name() == panel) {
+                const window::PixelRect& u = item.rect;
+                EXPECT_FALSE(u.x < review.x + review.width && review.x < u.x + u.width &&
+                             u.y < review.y + review.height && review.y < u.y + u.height)
+                    << "the Review button overlaps " << item.object->name();
+            }
         }
     }
 
@@ -126,10 +200,45 @@ protected:
             },
             button);
         expect_buttons_inside("before " + std::string(button));
+        expect_fingertip_buttons("before " + std::string(button));
         room.journal.clear();
         click_at(window::button_named(ui(), button)->rect.centre());
         EXPECT_FALSE(room.entries(EffectKind::ButtonPressed).empty())
             << "a click on the middle of " << button << " pressed nothing";
+    }
+
+    /// Nothing of question `q`'s panel, shrunk to the top while its bubbles are up, lies over a
+    /// bubble's disc (centre `middle`, radius `r`, pixels) or its key on the upper left rim.
+    void expect_clear_of_question_panel(int q, Point2 middle, float r, const std::string& what) const {
+        const float aspect = picture.width / picture.height;
+        if (aspect < 9.0f / 16.0f - 0.01f || aspect > 21.0f / 9.0f + 0.01f) {
+            return;
+        }
+        const std::string panel = "Question " + std::to_string(q) + " Panel";
+        // The key's card: centred kKeyRim radii up and left of the middle, kKeyHeight radii tall
+        // (app/window/classroom_model.cpp), with room to spare for its width.
+        constexpr float kKeyRim = 0.78f, kKeyHalf = 0.35f;
+        const window::PixelRect key{middle.x - (kKeyRim + kKeyHalf) * r,
+                                    middle.y - (kKeyRim + kKeyHalf) * r, 2 * kKeyHalf * r,
+                                    2 * kKeyHalf * r};
+        for (const window::UiItem& item : ui()) {
+            const platform::GameObject* o = item.object;
+            while (o != nullptr && o->name() != panel) {
+                o = o->parent();
+            }
+            if (o == nullptr) {
+                continue;
+            }
+            const window::PixelRect& u = item.rect;
+            // The disc: the nearest point of the rect to the middle lies outside it.
+            const float nx = std::clamp(middle.x, u.x, u.x + u.width);
+            const float ny = std::clamp(middle.y, u.y, u.y + u.height);
+            EXPECT_GT((nx - middle.x) * (nx - middle.x) + (ny - middle.y) * (ny - middle.y), r * r)
+                << item.object->name() << " of the shrunk panel lies over " << what;
+            EXPECT_FALSE(u.x < key.x + key.width && key.x < u.x + u.width &&
+                         u.y < key.y + key.height && key.y < u.y + u.height)
+                << item.object->name() << " of the shrunk panel lies over the key of " << what;
+        }
     }
 
     /// Looks at the bubbles of question `q` through the top camera: each wholly in the picture,
@@ -154,6 +263,8 @@ protected:
             }
             const Point2 middle{p->x, p->y};
             middles.push_back({b->name(), middle});
+            expect_clear_of_question_panel(q, middle, radius * v.focal * picture.height / 2 / p->depth,
+                                           b->name());
             const Point2 canvas = window::pixels_to_canvas(picture, middle);
             EXPECT_FALSE(room.engine.ui_covers(canvas.x, canvas.y))
                 << "the UI covers the middle of " << b->name();
@@ -190,6 +301,7 @@ TEST_P(WindowShape, ARoundShowsEveryBubbleTheTeacherAndTheButtonsAndTakesClicksA
         const std::vector<Seen> middles = check_bubbles(q);
         ASSERT_EQ(middles.size(), 5u);
         expect_buttons_inside("question " + std::to_string(q));
+        expect_fingertip_buttons("question " + std::to_string(q));
 
         if (q == 1) {
             // Paused, the panel over the whole picture holds every click and key, however far
@@ -231,6 +343,9 @@ TEST_P(WindowShape, ARoundShowsEveryBubbleTheTeacherAndTheButtonsAndTakesClicksA
     }
     room.run_until([&] { return room.staged().end_panel_up(); }, "the end panel");
     const bool won = room.shown(scenes::names::kWinPanel);
+    room.run_for(1.0);
+    expect_verdict_clear_of_the_blackboard(won ? "WELL DONE!" : "GAME OVER");
+    expect_review_button_clear(won ? scenes::names::kWinPanel : scenes::names::kGameOverPanel);
     press(won ? scenes::names::kWinRewards : scenes::names::kGameOverRewards);
 }
 

@@ -8,6 +8,8 @@
 
 #include "window_fixture.hpp"
 
+#include "app/model/round_review.hpp"
+#include "app/window/round_layer.hpp"
 #include "app/window/sdl_draw.hpp"
 #include "quiz/countries_quiz.hpp"
 #include "quiz/geography_quiz.hpp"
@@ -113,6 +115,111 @@ TEST(WindowText, TheShrunkQuestionIsDrawnAsLargeAsTheSmallestButtonLabel) {
                     << '"' << q << "\" is drawn smaller than the label \"" << smallest << '"';
             }
         }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+}
+
+TEST(WindowText, TheReviewsRowsComeOutAtOneReadableSizeOnAPhoneHeldSideways) {
+    // The review's questions on a phone held sideways: every row at one size, at least this
+    // many of the player's pixels, for the longest questions of every bank.
+    constexpr int kLeastReviewText = 12; // pixels
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        window::TextCache cache(renderer, {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
+        ASSERT_TRUE(cache.has_font()) << "the DejaVu font (fonts-dejavu-core) is needed";
+        std::vector<std::string_view> questions;
+        for (auto bank : {&game::MathQuiz::bank_questions, &game::GeographyQuiz::bank_questions,
+                          &game::CountriesQuiz::bank_questions}) {
+            for (std::string_view q : bank()) {
+                questions.push_back(q);
+            }
+        }
+        std::sort(questions.begin(), questions.end(),
+                  [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+        app::RoundReview round{"countries", {}};
+        for (int n = 1; n <= 7; ++n) {
+            // The longest questions, and answers as long as the banks have.
+            round.rows.push_back({n, std::string(questions[static_cast<std::size_t>(n - 1)]),
+                                  "Bosnia and Herzegovina", "United Kingdom", n % 2 == 0, 12.5});
+        }
+        for (const Size size : std::initializer_list<Size>{{844, 390}, {1280, 720}, {1920, 1080}}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+            const window::Viewport v = window::letterbox(
+                size.width, size.height, window::picture_aspect(size.width, size.height));
+            const auto boxes =
+                window::round_layer({.review = &round, .pixels = {v.width, v.height}}, v);
+            const std::vector<int> sizes = window::layer_text_sizes(boxes, cache);
+            int row_size = -1;
+            for (std::size_t k = 0; k < boxes.size(); ++k) {
+                if (boxes[k].role.rfind("review row ", 0) != 0 || boxes[k].role.ends_with(" mark")) {
+                    continue; // the marks are glyphs of their own
+                }
+                SCOPED_TRACE(boxes[k].role + ": " + boxes[k].text);
+                if (row_size < 0) {
+                    row_size = sizes[k];
+                }
+                EXPECT_EQ(sizes[k], row_size) << "the rows' texts differ in size";
+                EXPECT_GE(sizes[k], kLeastReviewText);
+            }
+            EXPECT_GT(row_size, 0);
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+}
+
+TEST(WindowText, TheButtonsOfOnePanelShareOneTextSize) {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        window::TextCache cache(renderer, {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
+        ASSERT_TRUE(cache.has_font()) << "the DejaVu font (fonts-dejavu-core) is needed";
+        Classroom room;
+        struct Panel {
+            const char* name;
+            std::vector<std::string> buttons;
+        };
+        const auto check = [&](const Panel& panel) {
+            SCOPED_TRACE(panel.name);
+            for (const Size size : std::initializer_list<Size>{{844, 390}, {1280, 720}, {1920, 1080}, {540, 960}}) {
+                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+                const window::Viewport v = window::letterbox(
+                    size.width, size.height, window::picture_aspect(size.width, size.height));
+                room.engine.set_ui_pixels({v.width, v.height});
+                std::vector<UiItem> ui;
+                window::read_ui(room.engine, v, ui);
+                const std::vector<int> sizes = window::button_text_sizes(ui, cache);
+                std::vector<int> seen;
+                for (std::size_t k = 0; k < ui.size(); ++k) {
+                    for (const std::string& b : panel.buttons) {
+                        if (ui[k].kind == UiKind::Button && ui[k].object->name() == b) {
+                            seen.push_back(sizes[k]);
+                        }
+                    }
+                }
+                ASSERT_EQ(seen.size(), panel.buttons.size());
+                for (const int s : seen) {
+                    EXPECT_EQ(s, seen.front());
+                    EXPECT_GT(s, 0);
+                }
+            }
+        };
+        check({"the main menu", {"StartButton", "RateButton", "ShareButton"}});
+        room.click("StartButton");
+        room.run_for(1.0);
+        check({"the lesson panel", {"MathButton", "CapitalsButton", "CountriesButton", "BackButton"}});
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);

@@ -39,11 +39,11 @@ TEST(WindowUi, ShowsWhatIsActiveAndUnscaledAndPlacesItInTheLetterboxedPicture) {
     EXPECT_EQ(buttons(ui), (std::vector<std::string>{"StartButton", "RateButton", "ShareButton"}));
     const auto* start = window::button_named(ui, "StartButton");
     ASSERT_NE(start, nullptr);
-    // {350, 450, 300, 90} of the canvas, in a 1280 × 720 picture 60 pixels from the left.
+    // {350, 400, 300, 110} of the canvas, in a 1280 × 720 picture 60 pixels from the left.
     EXPECT_FLOAT_EQ(start->rect.x, 60 + 350 * 1.28f);
-    EXPECT_FLOAT_EQ(start->rect.y, 450 * 0.72f);
+    EXPECT_FLOAT_EQ(start->rect.y, 400 * 0.72f);
     EXPECT_FLOAT_EQ(start->rect.width, 300 * 1.28f);
-    EXPECT_FLOAT_EQ(start->rect.height, 90 * 0.72f);
+    EXPECT_FLOAT_EQ(start->rect.height, 110 * 0.72f);
     // The title is there as text, over the 3D picture.
     const bool title = std::any_of(ui.begin(), ui.end(), [](const window::UiItem& i) {
         return i.kind == UiKind::Text && i.text == "GREMBLE QUILLON SCARY SCHOOL";
@@ -65,7 +65,7 @@ TEST(WindowUi, ScalesAShowingPanelAboutTheTopMiddle) {
     const auto ui = room.ui();
     const auto& math = *window::button_named(ui, "MathButton");
     const float s = math.scale;
-    const window::PixelRect full = window::place({350, 330, 300, 90}, 1.0f, room.viewport);
+    const window::PixelRect full = window::place({350, 270, 300, 100}, 1.0f, room.viewport);
     EXPECT_NEAR(math.rect.width, full.width * s, 1e-3f);
     EXPECT_NEAR(math.rect.height, full.height * s, 1e-3f);
     // The pivot stays put: the middle of the top edge.

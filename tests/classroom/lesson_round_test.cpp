@@ -80,8 +80,8 @@ TEST(LessonList, MoreLessonsOpensTheListWhosePagesTurnAndBackReturnsToTheLessonP
         const char* page_text;
     };
     const std::vector<Row> rows{
-        {"", {"Lesson 1", "Lesson 5", "LessonsLaterButton"}, {"Lesson 6", "LessonsEarlierButton"}, "Page 1 of 2"},
-        {"LessonsLaterButton", {"Lesson 6", "Lesson 7", "LessonsEarlierButton"}, {"Lesson 1", "LessonsLaterButton"}, "Page 2 of 2"},
+        {"", {"Lesson 1", "Lesson 4", "LessonsLaterButton"}, {"Lesson 5", "LessonsEarlierButton"}, "Page 1 of 2"},
+        {"LessonsLaterButton", {"Lesson 5", "Lesson 7", "LessonsEarlierButton"}, {"Lesson 1", "LessonsLaterButton"}, "Page 2 of 2"},
         {"LessonsEarlierButton", {"Lesson 1", "LessonsLaterButton"}, {"Lesson 7", "LessonsEarlierButton"}, "Page 1 of 2"},
     };
     for (const Row& row : rows) {

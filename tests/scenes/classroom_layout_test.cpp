@@ -188,3 +188,25 @@ TEST(ClassroomLayout, TickAndCrossAreBoldAndStandOutFromTheirBadge) {
 }
 
 } // namespace
+
+TEST(ClassroomLayout, EachQuestionsNumberIsCentredOnItsPanel) {
+    Classroom c;
+    c.load();
+    for (int q = 1; q <= 7; ++q) {
+        SCOPED_TRACE("question " + std::to_string(q));
+        const platform::GameObject& panel = c.object("Question " + std::to_string(q) + " Panel");
+        const platform::UIImage* frame = nullptr;
+        const platform::UIText* number = nullptr;
+        for (const platform::GameObject* part : panel.children()) {
+            if (part->name() == "Frame") {
+                frame = part->get_component<platform::UIImage>();
+            } else if (part->name() == "Number") {
+                number = part->get_component<platform::UIText>();
+            }
+        }
+        ASSERT_TRUE(frame != nullptr && number != nullptr);
+        EXPECT_EQ(number->text(), "Question " + std::to_string(q));
+        EXPECT_FLOAT_EQ(number->rect().x + number->rect().width / 2,
+                        frame->rect().x + frame->rect().width / 2);
+    }
+}

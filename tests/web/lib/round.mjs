@@ -10,6 +10,50 @@ export const kCharacter = 3;
 
 const bubble = (q, k) => `Bubble ${q}.${k}`;
 
+/// Taps the middle of a rectangle (or a point) until `done()` holds in the page: the review's
+/// opening and closing are no journal's effects, the targets on offer say them.
+async function tapUntil(game, at, done, what) {
+    const start = Date.now();
+    for (;;) {
+        await game.page.touchscreen.tap(at.x, at.y);
+        for (let k = 0; k < 20; ++k) {
+            if (await game.evaluate(done)) {
+                return;
+            }
+            await new Promise((r) => setTimeout(r, 50));
+        }
+        if (Date.now() - start > 15000) {
+            const names = (await game.targets()).map((t) => t.name).join(', ');
+            throw new Error(`${what}: not so 15 s on (offered now: ${names || 'nothing'})`);
+        }
+    }
+}
+
+const middle = (t) => ({ x: t.x + t.w / 2, y: t.y + t.h / 2 });
+// Function sources for game.evaluate, which calls what it is given in the page.
+const offersOnly = (name) => `() => { const n = window.quillon.targets().map((t) => t.name); return n.length === 1 && n[0] === ${JSON.stringify(name)}; }`;
+const offersReview = `() => window.quillon.targets().some((t) => t.name === 'ReviewButton')`;
+
+/// At the end panel, the round review by touch alone: its button opens it, and then the only
+/// target is its Close, which closes it; opened again, a tap outside its sheet closes it too.
+async function reviewByTouch(game, { shot, look }) {
+    const open = async () => {
+        const button = (await game.targets()).find((t) => t.name === 'ReviewButton');
+        if (!button) {
+            throw new Error('the end panel offers no ReviewButton');
+        }
+        await tapUntil(game, middle(button), offersOnly('ReviewClose'), 'the review open, only its Close on offer');
+    };
+    await open();
+    const targets = await game.targets();
+    look(targets);
+    await shot('round review');
+    await tapUntil(game, middle(targets[0]), offersReview, 'the review closed by its Close');
+    await open();
+    // The corner of the page, outside the sheet (it stands a little in from every edge).
+    await tapUntil(game, { x: 4, y: 4 }, offersReview, 'the review closed by a tap outside its sheet');
+}
+
 /// Plays the round from the main menu. `shot(name)` is awaited at each step worth a picture;
 /// `look(targets)` sees every list of targets the round read. Returns { endButton }.
 export async function playRound(game, { shot, look }) {
@@ -47,6 +91,7 @@ export async function playRound(game, { shot, look }) {
         undefined, 30000, 'the end panel\'s Rewards button offered');
     look(await game.targets());
     await shot('end of the round');
+    await reviewByTouch(game, { shot, look });
     await game.tapTarget(endButton, `button-pressed "${endButton}"`);
     const character = `Character ${kCharacter} Button`;
     await offered(character);
