@@ -9,6 +9,7 @@
 
 #include "app/model/frame_model.hpp"
 #include "app/window/classroom_model.hpp"
+#include "app/window/ui_layer.hpp"
 #include "platform/journal.hpp"
 #include "platform/services.hpp"
 #include "scenes/scene_names.hpp"
@@ -30,18 +31,28 @@ inline constexpr double kShakeTime = 0.18; // seconds
 /// The jump scare's face, which lunges at the player.
 
 /// The jump scare as the window plays it (app::scare's look): the face lunges from small to
-/// beyond the screen, with a white flash and a hard shake. The return still comes when the
+/// beyond the screen, with a white flash and a hard shake, falls back whole into the picture and
+/// stays alive there, breathing, throbbing and flickering. The return still comes when the
 /// scream ends.
 struct ScareLook {
     bool on = false;
-    float scale = 1.0f; ///< of the face, about the picture's centre
+    float scale = 1.0f; ///< of the face, about the picture's centre (1: as large as fits whole)
     float flash = 0.0f; ///< white over the picture, 0…1
+    float glow = 1.0f;  ///< brightness of the red behind the face, 0…1
+    float dim = 0.0f;   ///< black over the picture while the light flickers, 0…1
     Point2 shake;       ///< offset, as a fraction of the picture's height
 };
 
 /// The scare at engine time `now`, for a scare whose panel came up at `since` (the frame
 /// model's moment; none: no scare).
 ScareLook scare_look(std::optional<double> since, double now);
+
+/// Where the scare's face is drawn: its placed rectangle `face` scaled by the look about the
+/// middle of `picture` (the shaken picture its UI was placed on).
+PixelRect scare_face_rect(const PixelRect& face, const Viewport& picture, const ScareLook& look);
+
+/// The red behind the face at the look's glow.
+platform::Color scare_glow(platform::Color red, const ScareLook& look);
 
 class Overlays {
 public:
