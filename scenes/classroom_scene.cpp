@@ -66,10 +66,29 @@ constexpr double kCloseUp = 1.6; // seconds
 /// The throw gag's ball: heavy, so the throw's push carries it to the panes in over half a
 /// second, long enough to be seen flying at the throw camera (and it still smashes them).
 constexpr float kBallMass = 80.0f; // kg
+/// Where the throw camera stands and the point it looks at, between the ball's spot and the
+/// panes.
+constexpr Vec3 kThrowCameraAt{8.6f, 2.0f, 3.8f};
+constexpr Vec3 kThrowCameraOn{10.3f, 1.4f, 7.0f};
+/// Where the teacher throws from: a step behind the ball's spot, and where she winds up before
+/// she steps in; facing the window.
+constexpr Vec3 kThrowFrom{10.15f, 0.0f, 5.35f};
+constexpr Vec3 kThrowWindUp{9.6f, 0.0f, 4.75f};
+/// Where she hurries off to once the ball is gone, out of the throw camera's sight.
+constexpr Vec3 kThrowOff{7.6f, 0.0f, 3.4f};
 /// Where the verdict badge sits on the canvas.
 constexpr platform::UiRect kBadgeRect{40, 90, 110, 110};
 
 Quat look(float pitch, float yaw) { return platform::euler_degrees(pitch, yaw, 0.0f); }
+
+/// The turn that points a camera (which looks down its -z axis) from `from` at `to`, level.
+Quat look_at(Vec3 from, Vec3 to) {
+    constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
+    const Vec3 d = to - from;
+    const float yaw = std::atan2(-d.x, -d.z) * kDegrees;
+    const float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDegrees;
+    return look(pitch, yaw);
+}
 
 using MutableClip = std::shared_ptr<platform::AnimationClip>;
 
@@ -402,9 +421,11 @@ void build_cameras(platform::Engine& e, Built& b) {
     g.Cinematic3Camera = cin3;
     g.Cinematic4Camera = cin4;
 
-    // The throw camera watches the ball's spot and the windows.
-    GameObject& throw_cam = make(e, {.name = names::kThrowCamera, .position = {7.5f, 2.2f, 4.0f},
-                                     .rotation = look(-5, -150)});
+    // The throw camera stands behind the ball's spot, to one side: the teacher beside the ball,
+    // the ball's whole flight and the four panes it breaks are in the picture, even on a phone
+    // held upright.
+    GameObject& throw_cam = make(e, {.name = names::kThrowCamera, .position = kThrowCameraAt,
+                                     .rotation = look_at(kThrowCameraAt, kThrowCameraOn)});
     throw_cam.add_component<Camera>(
         platform::CameraDef{.field_of_view = 65, .depth = 3, .enabled = false});
 
@@ -534,6 +555,19 @@ void add_ruler(platform::Engine& e, const ClassroomSounds& s, GameObject& teache
     ruler_relay.Comment2 = add_sound(e, ruler_audio, "Comment2", s.comment[1]);
 }
 
+/// The teacher's throw: she is at the ball as it goes, winding up a step behind it and stepping
+/// into the throw; she watches it fly, then hurries off, the way she came.
+void throw_walk(platform::AnimationClip& c) {
+    const Quat to_window = look(0, 180);
+    const Quat lean_in = to_window * platform::euler_degrees(-25, 0, 0);
+    platform::TransformTrack t;
+    t.keys = {{0.0, kThrowWindUp, to_window * platform::euler_degrees(10, 0, 0)},
+              {0.15, kThrowFrom, lean_in},
+              {0.75, kThrowFrom, to_window},
+              {c.length, kThrowOff, look(0, 53)}}; // turned the way she hurries
+    c.transforms.push_back(std::move(t));
+}
+
 /// The teacher's controller. Her clips call her relay on the frames that matter; the ruler is
 /// switched on for the slap and off again at its end.
 ControllerPtr teacher_controller(Vec3 at_board, Quat facing_class) {
@@ -556,7 +590,8 @@ ControllerPtr teacher_controller(Vec3 at_board, Quat facing_class) {
     slap->events = {{0.35, "anim_RulerSlap", {}}, {0.4, "ShakeCamera", {}}};
     auto broom = pose("broom", 1.6, 0.05f, 30);
     broom->events = {{0.5, "anim_Sweep", {}}, {0.6, "anim_HitHead", {}}};
-    auto throwing = pose("throw", 1.2, 0.2f, -25);
+    auto throwing = new_clip("quillon-throw", 1.2);
+    throw_walk(*throwing);
     throwing->events = {{0.15, "anim_Throw", {}}};
     return controller("quillon", {{triggers::kBackToIdle, states::kIdle, idle, ""},
                                   {triggers::kWave, states::kWave, wave},

@@ -147,7 +147,7 @@ void read_ball(const app::Stage& stage, const platform::Camera* camera, float as
         } else {
             r.lines.emplace_back("the ball sails out through the window");
         }
-        if (camera != nullptr) {
+        if (camera != nullptr && stage.ball_in_sight()) {
             if (auto p = camera->project(at, aspect, 1.0f)) {
                 r.markers.push_back({"●", p->x / aspect, p->y, p->depth});
             }

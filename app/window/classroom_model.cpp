@@ -230,7 +230,7 @@ void ClassroomModel::scan(const GameObject& o, const app::Stage& stage) {
     } else if (&o == stage.party_lights()) {
         scan_.lights = &o;
     } else if (&o == stage.ball()) {
-        scan_.ball = &o;
+        scan_.ball = stage.ball_in_sight() ? &o : nullptr;
     } else if (one_of(o, names::kPupils, [&](int p) { return stage.pupil(p); }) &&
                o.get_component<Animator>() != nullptr) {
         scan_.pupils.push_back(&o);
@@ -575,7 +575,10 @@ void paint_teacher(const Canvas3D& c, const GameObject& teacher, const GameObjec
                    const GameObject* ruler, const GameObject* hit_fx, Vec3 class_centre) {
     const AnimatorReading own = read_animator(&teacher);
     const AnimatorReading sub = read_animator(body);
-    const float yaw = yaw_towards(class_centre - teacher.world_position());
+    // She faces the class, but for the throw, whose clip turns her to the window and away.
+    const float yaw = own.state == states::kThrow
+                          ? yaw_towards(platform::rotate(teacher.world_rotation(), {0, 0, -1}))
+                          : yaw_towards(class_centre - teacher.world_position());
     const Frame f = figure_frame(teacher, yaw);
     PoseInput in{own.state, own.time, sub.state, sub.time, false, 0, c.now, false};
     add_teacher(c.out, layer_at(f.origin), f, pose_for(in));
