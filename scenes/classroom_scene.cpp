@@ -66,6 +66,13 @@ constexpr double kCloseUp = 1.6; // seconds
 /// The throw gag's ball: heavy, so the throw's push carries it to the panes in over half a
 /// second, long enough to be seen flying at the throw camera (and it still smashes them).
 constexpr float kBallMass = 80.0f; // kg
+/// What the cinematics look at: the teacher's face at the board, the faces of the front row
+/// (the pupils at z 0.5 and 3.5), the middle of the blackboard, the middle of the window wall's
+/// panes.
+constexpr Vec3 kTeacherHead{1.5f, 1.6f, 2.0f};
+constexpr std::array<Vec3, 2> kPupilFace{{{5.0f, 1.0f, 0.5f}, {5.0f, 1.0f, 3.5f}}};
+constexpr Vec3 kBoardMiddle{0.05f, 2.2f, 2.0f};
+constexpr Vec3 kWindowMiddle{10.5f, 1.5f, 8.0f};
 /// Where the throw camera stands and the point it looks at, between the ball's spot and the
 /// panes.
 constexpr Vec3 kThrowCameraAt{8.6f, 2.0f, 3.8f};
@@ -356,6 +363,11 @@ struct Flight {
     Quat to_rot;
 };
 
+/// A flight that looks at `from_on` as it starts and at `to_on` as it ends.
+Flight flight(const char* name, Vec3 from, Vec3 from_on, Vec3 to, Vec3 to_on) {
+    return {name, from, look_at(from, from_on), to, look_at(to, to_on)};
+}
+
 GameObject& cinematic_camera(platform::Engine& e, const Flight& f, std::string_view end_event,
                              double length) {
     GameObject& cam = make(e, {.name = f.name, .position = f.from, .rotation = f.from_rot});
@@ -396,12 +408,22 @@ void build_cameras(platform::Engine& e, Built& b) {
     g.ClassroomBackCamera = classroom;
 
     // Cinematics: 1 and 3 hand over to a close-up (Camera2 → Camera3); 2 and 4 end themselves.
-    const Flight f1{"Cinematic1Camera", {9, 2.5f, -2}, look(-5, 60), {4, 2.0f, 0}, look(-5, 80)};
-    const Flight f2{"Cinematic2Camera", {3, 3.5f, 6}, look(-20, 150), {3, 2.2f, 3}, look(-10, 120)};
-    const Flight f3{"Cinematic3Camera", {1, 2.5f, -3}, look(-5, -40), {2, 2.0f, 0}, look(-5, -80)};
-    const Flight f4{"Cinematic4Camera", {8, 1.2f, 6}, look(5, 120), {5, 1.6f, 3}, look(0, 110)};
-    const Flight c1{"CloseUp1Camera", {3.5f, 2.2f, 2}, look(-5, 90), {3.0f, 2.1f, 2}, look(-5, 90)};
-    const Flight c3{"CloseUp3Camera", {2.5f, 1.8f, 0.5f}, look(0, 60), {2.8f, 2.0f, 1}, look(0, 70)};
+    // Each shows the class something: 1 glides in on the teacher and its close-up holds on her
+    // glare; 2 runs along the front of the class as they turn to the board; 3 creeps up on the
+    // ball on the sill by the window, and its close-up reads the board; 4 comes down the room
+    // from the board to the teacher.
+    const Flight f1 = flight("Cinematic1Camera", {7.5f, 2.4f, -1.0f}, kTeacherHead,
+                             {4.0f, 1.8f, 0.8f}, kTeacherHead);
+    const Flight f2 = flight("Cinematic2Camera", {2.3f, 1.5f, -1.2f}, kPupilFace[0],
+                             {2.3f, 1.5f, 5.2f}, kPupilFace[1]);
+    const Flight f3 = flight("Cinematic3Camera", {7.6f, 2.1f, 2.4f}, game::kBallRestPosition,
+                             {8.9f, 1.8f, 4.1f}, kWindowMiddle);
+    const Flight f4 = flight("Cinematic4Camera", {4.6f, 2.6f, 5.6f}, kBoardMiddle,
+                             {3.6f, 2.0f, 3.7f}, kTeacherHead);
+    const Flight c1 = flight("CloseUp1Camera", {2.9f, 1.7f, 2.35f}, kTeacherHead,
+                             {2.55f, 1.65f, 2.15f}, kTeacherHead);
+    const Flight c3 = flight("CloseUp3Camera", {3.4f, 2.2f, 3.3f}, kBoardMiddle,
+                             {2.7f, 2.2f, 2.7f}, kBoardMiddle);
 
     GameObject& cin1 = cinematic_camera(e, f1, "Switch_to_Camera3", kCinematicFlight);
     GameObject& cin2 = cinematic_camera(e, f2, "Switch_to_MainCamera", kCinematicFlight);

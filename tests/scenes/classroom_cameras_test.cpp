@@ -3,6 +3,7 @@
 // screen may have.
 
 #include "platform/bullet_world.hpp"
+#include "platform/animator.hpp"
 #include "platform/camera.hpp"
 #include "scenes/room_geometry.hpp"
 #include "scenes/scene_names.hpp"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,105 @@ TEST(ClassroomCameras, TheTeacherStepsIntoTheThrowAndIsOffBeforeTheViewMovesOn) 
     for (const float aspect : kAspects) {
         EXPECT_FALSE(in_picture(camera, teacher.world_position() + platform::Vec3{0, 1.2f, 0}, aspect))
             << shape(aspect);
+    }
+}
+
+/// What a cinematic camera is there to show, in the scene as built.
+struct Subject {
+    const char* camera;
+    const char* shows;
+    platform::Vec3 from; ///< in the middle of the picture as the flight starts
+    platform::Vec3 to;   ///< and as it ends
+};
+
+std::vector<Subject> subjects(const Classroom& c) {
+    const platform::Vec3 head = c.object(names::kTeacher).world_position() + platform::Vec3{0, 1.6f, 0};
+    const platform::Vec3 face{0, 1.0f, 0};
+    const platform::Vec3 board = c.object(names::kBoardText).world_position();
+    const platform::Vec3 ball = c.object(names::kBall).world_position();
+    const platform::Vec3 panes =
+        (c.object(names::pane(1)).world_position() + c.object(names::pane(4)).world_position()) * 0.5f;
+    return {
+        {"Cinematic1Camera", "the teacher glaring", head, head},
+        {"CloseUp1Camera", "her glare, close", head, head},
+        {"Cinematic2Camera", "the class turning to the board",
+         c.object(names::pupil(1)).world_position() + face, c.object(names::pupil(3)).world_position() + face},
+        {"Cinematic3Camera", "the ball by the window", ball, panes},
+        {"CloseUp3Camera", "the board with the question", board, board},
+        {"Cinematic4Camera", "the board, then the teacher", board, head},
+    };
+}
+
+/// Where `at` lands on a 16:9 picture of `camera`: across and down, 0…1; none behind it.
+std::optional<platform::Vec3> on_picture(const platform::Camera& camera, platform::Vec3 at) {
+    const float aspect = 16.0f / 9;
+    const auto p = camera.project(at, aspect, 1.0f);
+    if (!p) {
+        return std::nullopt;
+    }
+    return platform::Vec3{p->x / aspect, p->y, p->depth};
+}
+
+TEST(ClassroomCameras, EachCinematicLooksAtWhatItIsThereToShowFromStartToEnd) {
+    Classroom c;
+    c.load();
+    const std::vector<Subject> all = subjects(c);
+    std::vector<int> seen(all.size(), 0);
+    const auto check = [&](double step_of_clip) {
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            const Subject& s = all[k];
+            const auto& camera = c.component<platform::Camera>(s.camera);
+            if (!camera.enabled()) {
+                continue;
+            }
+            ++seen[k];
+            SCOPED_TRACE(std::string(s.camera) + ", " + s.shows + ", " + std::to_string(step_of_clip));
+            // Its subject, moving from the start's to the end's, stays about the middle.
+            for (const platform::Vec3 target : {s.from, s.to}) {
+                const auto p = on_picture(camera, target);
+                ASSERT_TRUE(p.has_value()) << "in front of the camera";
+                EXPECT_GT(p->x, 0.05f);
+                EXPECT_LT(p->x, 0.95f);
+                EXPECT_GT(p->y, 0.05f);
+                EXPECT_LT(p->y, 0.95f);
+            }
+        }
+    };
+    c.choose();
+    for (int q = 1; q <= 7; ++q) {
+        c.press("Go " + std::to_string(q));
+        const double until = c.engine.time() + 8.0;
+        while (c.engine.time() < until && !c.group(q).active_self()) {
+            check(c.engine.time());
+            c.tick();
+        }
+        ASSERT_TRUE(c.group(q).active_self()) << "question " << q;
+        c.tap(c.bubble(q, true));
+        c.run_for(1.5);
+        if (q < 7) {
+            c.skip();
+        }
+    }
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        EXPECT_GT(seen[k], 30) << all[k].camera << " was the view in the round";
+    }
+}
+
+TEST(ClassroomCameras, TheCinematicsAtTheStartAndEndOfTheirFlightsFaceTheirSubjectsSquarely) {
+    // Sharper than "in the picture": as a flight starts and as it ends its subject is in the
+    // middle third, so a screen of any shape shows it.
+    Classroom c;
+    c.load();
+    for (const Subject& s : subjects(c)) {
+        SCOPED_TRACE(s.camera);
+        platform::GameObject& cam = c.object(s.camera);
+        const auto* animator = cam.get_component<platform::Animator>();
+        ASSERT_NE(animator, nullptr);
+        const auto& camera = cam.require_component<platform::Camera>();
+        const auto p = on_picture(camera, s.from);
+        ASSERT_TRUE(p.has_value());
+        EXPECT_NEAR(p->x, 0.5f, 0.17f) << s.shows << " as it starts";
+        EXPECT_NEAR(p->y, 0.5f, 0.2f) << s.shows << " as it starts";
     }
 }
 
