@@ -67,12 +67,16 @@ constexpr double kCloseUp = 1.6; // seconds
 /// second, long enough to be seen flying at the throw camera (and it still smashes them).
 constexpr float kBallMass = 80.0f; // kg
 /// What the cinematics look at: the teacher's face at the board, the faces of the front row
-/// (the pupils at z 0.5 and 3.5), the middle of the blackboard, the middle of the window wall's
-/// panes.
+/// (the pupils at z 0.5 and 3.5), the middle of the blackboard, and a little above the window
+/// wall's panes, so that they sit under the question's panel rather than behind it.
 constexpr Vec3 kTeacherHead{1.5f, 1.6f, 2.0f};
 constexpr std::array<Vec3, 2> kPupilFace{{{5.0f, 1.0f, 0.5f}, {5.0f, 1.0f, 3.5f}}};
 constexpr Vec3 kBoardMiddle{0.05f, 2.2f, 2.0f};
-constexpr Vec3 kWindowMiddle{10.5f, 1.5f, 8.0f};
+constexpr Vec3 kAboveTheWindow{10.5f, 2.3f, 8.0f};
+/// Where the classmates' group stands while they laugh, turned a quarter round: two of them at
+/// the front desks, either side of the line from the reaction cameras to the teacher, and two
+/// behind the back wall, out of sight.
+constexpr Vec3 kLaughAt{7.0f, 0.4f, 1.0f};
 /// Where the throw camera stands and the point it looks at, between the ball's spot and the
 /// panes.
 constexpr Vec3 kThrowCameraAt{8.6f, 2.0f, 3.8f};
@@ -81,8 +85,9 @@ constexpr Vec3 kThrowCameraOn{10.3f, 1.4f, 7.0f};
 /// she steps in; facing the window.
 constexpr Vec3 kThrowFrom{10.15f, 0.0f, 5.35f};
 constexpr Vec3 kThrowWindUp{9.6f, 0.0f, 4.75f};
-/// Where she hurries off to once the ball is gone, out of the throw camera's sight.
-constexpr Vec3 kThrowOff{7.6f, 0.0f, 3.4f};
+/// Where she hurries off to once the ball is gone, out past the side of the throw camera's
+/// picture (and never across its lens).
+constexpr Vec3 kThrowOff{11.8f, 0.0f, 3.6f};
 /// Where the verdict badge sits on the canvas.
 constexpr platform::UiRect kBadgeRect{40, 90, 110, 110};
 
@@ -417,7 +422,7 @@ void build_cameras(platform::Engine& e, Built& b) {
     const Flight f2 = flight("Cinematic2Camera", {2.3f, 1.5f, -1.2f}, kPupilFace[0],
                              {2.3f, 1.5f, 5.2f}, kPupilFace[1]);
     const Flight f3 = flight("Cinematic3Camera", {7.6f, 2.1f, 2.4f}, game::kBallRestPosition,
-                             {8.9f, 1.8f, 4.1f}, kWindowMiddle);
+                             {8.9f, 1.8f, 4.1f}, kAboveTheWindow);
     const Flight f4 = flight("Cinematic4Camera", {4.6f, 2.6f, 5.6f}, kBoardMiddle,
                              {3.6f, 2.0f, 3.7f}, kTeacherHead);
     const Flight c1 = flight("CloseUp1Camera", {2.9f, 1.7f, 2.35f}, kTeacherHead,
@@ -535,12 +540,29 @@ game::character& add_relay(GameObject& who, Animator& subcharacter, const Reacti
     return relay;
 }
 
+/// The classmates' laugh. They sit in the rows about their object, turned with it; the laugh
+/// swings the group round a quarter turn and forward, which brings two of them to the front
+/// desks, on either side of the teacher in the reaction cameras' pictures, and there they rock
+/// with laughter. On its last frame the group is back in its rows.
+void laugh_swing(platform::AnimationClip& c, Vec3 rest) {
+    const Quat round = look(0, 90);
+    const auto rock = [&](float degrees) { return round * platform::euler_degrees(degrees, 0, 0); };
+    const Vec3 up{0, 0.08f, 0};
+    platform::TransformTrack t;
+    t.keys = {{0.0, kLaughAt, rock(0)},        {0.15, kLaughAt + up, rock(-12)},
+              {0.4, kLaughAt, rock(8)},        {0.65, kLaughAt + up, rock(-12)},
+              {0.9, kLaughAt, rock(8)},        {1.15, kLaughAt + up, rock(-8)},
+              {c.length - 0.01, kLaughAt, rock(0)}, {c.length, rest, Quat{}}};
+    c.transforms.push_back(std::move(t));
+}
+
 /// The classmates who laugh together.
 Animator& add_classmates(platform::Engine& e) {
-    GameObject& class_laugh = make(e, {.name = names::kClassmates, .position = {7, 0, 2}});
-    auto laugh_clip = [](const char* name) {
+    constexpr Vec3 kRows{7, 0, 2};
+    GameObject& class_laugh = make(e, {.name = names::kClassmates, .position = kRows});
+    auto laugh_clip = [&](const char* name) {
         auto c = new_clip(name, 1.5);
-        add_pose(*c, {7, 0, 2}, 0.15f, 15);
+        laugh_swing(*c, kRows);
         return AnimClipPtr(c);
     };
     return class_laugh.add_component<Animator>(
@@ -586,7 +608,7 @@ void throw_walk(platform::AnimationClip& c) {
     t.keys = {{0.0, kThrowWindUp, to_window * platform::euler_degrees(10, 0, 0)},
               {0.15, kThrowFrom, lean_in},
               {0.75, kThrowFrom, to_window},
-              {c.length, kThrowOff, look(0, 53)}}; // turned the way she hurries
+              {c.length, kThrowOff, look(0, -43)}}; // turned the way she hurries
     c.transforms.push_back(std::move(t));
 }
 
