@@ -190,6 +190,9 @@ TEST(Stage, TheBallIsOutOfSightFromItsLandingUntilTheNextThrowSetsItBack) {
                     "the ball back on its spot");
         EXPECT_FALSE(p.stage().ball_in_sight()) << "gone out through the window";
         EXPECT_EQ(ball_marks(), 0) << "the terminal draws no ball on the sill";
+        const auto lines = terminal::read_scene(p.model(), 16.0f / 9, "").lines;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "the ball is gone through the window"), lines.end())
+            << "nor says it is there";
         p.run_for(0.5);
         EXPECT_FALSE(p.stage().ball_in_sight());
         if (q == 3) {
