@@ -73,9 +73,9 @@ constexpr Vec3 kTeacherHead{1.5f, 1.6f, 2.0f};
 constexpr std::array<Vec3, 2> kPupilFace{{{5.0f, 1.0f, 0.5f}, {5.0f, 1.0f, 3.5f}}};
 constexpr Vec3 kBoardMiddle{0.05f, 2.2f, 2.0f};
 constexpr Vec3 kAboveTheWindow{10.5f, 2.3f, 8.0f};
-/// Where the classmates' group stands while they laugh, turned a quarter round: two of them at
-/// the front desks, either side of the line from the reaction cameras to the teacher, and two
-/// behind the back wall, out of sight.
+/// Where the classmates' group stands while they laugh, turned a quarter round: two of them up
+/// at the front of the room, either side of the line from the reaction cameras to the teacher,
+/// and two at the back wall, behind those cameras.
 constexpr Vec3 kLaughAt{7.0f, 0.4f, 1.0f};
 /// Where the throw camera stands and the point it looks at, between the ball's spot and the
 /// panes.
@@ -93,7 +93,7 @@ constexpr platform::UiRect kBadgeRect{40, 90, 110, 110};
 
 Quat look(float pitch, float yaw) { return platform::euler_degrees(pitch, yaw, 0.0f); }
 
-/// The turn that points a camera (which looks down its -z axis) from `from` at `to`, level.
+/// The turn that points a camera (which looks down its -z axis) from `from` at `to`, unrolled.
 Quat look_at(Vec3 from, Vec3 to) {
     constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
     const Vec3 d = to - from;
@@ -541,9 +541,9 @@ game::character& add_relay(GameObject& who, Animator& subcharacter, const Reacti
 }
 
 /// The classmates' laugh. They sit in the rows about their object, turned with it; the laugh
-/// swings the group round a quarter turn and forward, which brings two of them to the front
-/// desks, on either side of the teacher in the reaction cameras' pictures, and there they rock
-/// with laughter. On its last frame the group is back in its rows.
+/// swings the group round a quarter turn and forward, which brings two of them up to the front
+/// of the room, on either side of the teacher in the reaction cameras' pictures, and there they
+/// rock with laughter. On its last frame the group is back in its rows.
 void laugh_swing(platform::AnimationClip& c, Vec3 rest) {
     const Quat round = look(0, 90);
     const auto rock = [&](float degrees) { return round * platform::euler_degrees(degrees, 0, 0); };
@@ -600,7 +600,8 @@ void add_ruler(platform::Engine& e, const ClassroomSounds& s, GameObject& teache
 }
 
 /// The teacher's throw: she is at the ball as it goes, winding up a step behind it and stepping
-/// into the throw; she watches it fly, then hurries off, the way she came.
+/// into the throw; she watches it fly, then hurries off past the side of the throw camera's
+/// picture. Her idle clip has her back at the board when this one ends.
 void throw_walk(platform::AnimationClip& c) {
     const Quat to_window = look(0, 180);
     const Quat lean_in = to_window * platform::euler_degrees(-25, 0, 0);

@@ -1,6 +1,7 @@
 // Where the classroom's cameras look while the round plays: the throw camera keeps the ball's
 // whole flight to the panes, and the teacher who throws it, in its picture, at the shapes a
-// screen may have.
+// screen may have; each cinematic keeps what it is there to show about the middle of its
+// picture from the start of its flight to the end.
 
 #include "platform/bullet_world.hpp"
 #include "platform/animator.hpp"
@@ -190,9 +191,9 @@ TEST(ClassroomCameras, EachCinematicLooksAtWhatItIsThereToShowFromStartToEnd) {
     }
 }
 
-TEST(ClassroomCameras, TheCinematicsAtTheStartAndEndOfTheirFlightsFaceTheirSubjectsSquarely) {
-    // Sharper than "in the picture": as a flight starts and as it ends its subject is in the
-    // middle third, so a screen of any shape shows it.
+TEST(ClassroomCameras, AsTheirFlightsStartTheCinematicsFaceTheirSubjectsSquarely) {
+    // Sharper than "in the picture": where a flight starts, its subject is in the middle third
+    // across, so a narrow screen shows it too.
     Classroom c;
     c.load();
     for (const Subject& s : subjects(c)) {
