@@ -9,6 +9,7 @@ using platform::GameObject;
 using platform::Rigidbody;
 
 void WindowBall::Reset() {
+    landed_ = false;
     game_object().set_world_position(kBallRestPosition);
     Window1->set_local_position(kOddPaneRest);
     Window3->set_local_position(kOddPaneRest);
@@ -40,6 +41,7 @@ void WindowBall::on_trigger_enter(GameObject& other) {
     if (other.name() == kLandingName) {
         speed = 0;
         Go = false;
+        landed_ = true;
     }
 }
 

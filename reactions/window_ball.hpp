@@ -34,6 +34,9 @@ public:
     std::span<const platform::Operation> operations() const override;
 
     float current_speed() const { return speed; }
+    /// True from the ball's landing until it is reset for the next throw: it is back at its spot,
+    /// but the player saw it go out through the window.
+    bool landed() const { return landed_; }
 
 protected:
     void on_frame() override;
@@ -41,6 +44,7 @@ protected:
 
 private:
     float speed = 0;
+    bool landed_ = false;
 };
 
 } // namespace game

@@ -67,10 +67,41 @@ constexpr double kCloseUp = 1.6; // seconds
 /// The throw gag's ball: heavy, so the throw's push carries it to the panes in over half a
 /// second, long enough to be seen flying at the throw camera (and it still smashes them).
 constexpr float kBallMass = 80.0f; // kg
+/// What the cinematics look at: the teacher's face at the board, the faces of the front row
+/// (the pupils at z 0.5 and 3.5), the middle of the blackboard, and a little above the window
+/// wall's panes, so that they sit under the question's panel rather than behind it.
+constexpr Vec3 kTeacherHead{1.5f, 1.6f, 2.0f};
+constexpr std::array<Vec3, 2> kPupilFace{{{5.0f, 1.0f, 0.5f}, {5.0f, 1.0f, 3.5f}}};
+constexpr Vec3 kBoardMiddle{0.05f, 2.2f, 2.0f};
+constexpr Vec3 kAboveTheWindow{10.5f, 2.3f, 8.0f};
+/// Where the classmates' group stands while they laugh, turned a quarter round: two of them up
+/// at the front of the room, either side of the line from the reaction cameras to the teacher,
+/// and two at the back wall, behind those cameras.
+constexpr Vec3 kLaughAt{7.0f, 0.4f, 1.0f};
+/// Where the throw camera stands and the point it looks at, between the ball's spot and the
+/// panes.
+constexpr Vec3 kThrowCameraAt{8.6f, 2.0f, 3.8f};
+constexpr Vec3 kThrowCameraOn{10.3f, 1.4f, 7.0f};
+/// Where the teacher throws from: a step behind the ball's spot, and where she winds up before
+/// she steps in; facing the window.
+constexpr Vec3 kThrowFrom{10.15f, 0.0f, 5.35f};
+constexpr Vec3 kThrowWindUp{9.6f, 0.0f, 4.75f};
+/// Where she hurries off to once the ball is gone, out past the side of the throw camera's
+/// picture (and never across its lens).
+constexpr Vec3 kThrowOff{11.8f, 0.0f, 3.6f};
 /// Where the verdict badge sits on the canvas.
 constexpr platform::UiRect kBadgeRect{40, 90, 110, 110};
 
 Quat look(float pitch, float yaw) { return platform::euler_degrees(pitch, yaw, 0.0f); }
+
+/// The turn that points a camera (which looks down its -z axis) from `from` at `to`, unrolled.
+Quat look_at(Vec3 from, Vec3 to) {
+    constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
+    const Vec3 d = to - from;
+    const float yaw = std::atan2(-d.x, -d.z) * kDegrees;
+    const float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kDegrees;
+    return look(pitch, yaw);
+}
 
 using MutableClip = std::shared_ptr<platform::AnimationClip>;
 
@@ -344,6 +375,11 @@ struct Flight {
     Quat to_rot;
 };
 
+/// A flight that looks at `from_on` as it starts and at `to_on` as it ends.
+Flight flight(const char* name, Vec3 from, Vec3 from_on, Vec3 to, Vec3 to_on) {
+    return {name, from, look_at(from, from_on), to, look_at(to, to_on)};
+}
+
 GameObject& cinematic_camera(platform::Engine& e, const Flight& f, std::string_view end_event,
                              double length) {
     GameObject& cam = make(e, {.name = f.name, .position = f.from, .rotation = f.from_rot});
@@ -384,12 +420,22 @@ void build_cameras(platform::Engine& e, Built& b) {
     g.ClassroomBackCamera = classroom;
 
     // Cinematics: 1 and 3 hand over to a close-up (Camera2 → Camera3); 2 and 4 end themselves.
-    const Flight f1{"Cinematic1Camera", {9, 2.5f, -2}, look(-5, 60), {4, 2.0f, 0}, look(-5, 80)};
-    const Flight f2{"Cinematic2Camera", {3, 3.5f, 6}, look(-20, 150), {3, 2.2f, 3}, look(-10, 120)};
-    const Flight f3{"Cinematic3Camera", {1, 2.5f, -3}, look(-5, -40), {2, 2.0f, 0}, look(-5, -80)};
-    const Flight f4{"Cinematic4Camera", {8, 1.2f, 6}, look(5, 120), {5, 1.6f, 3}, look(0, 110)};
-    const Flight c1{"CloseUp1Camera", {3.5f, 2.2f, 2}, look(-5, 90), {3.0f, 2.1f, 2}, look(-5, 90)};
-    const Flight c3{"CloseUp3Camera", {2.5f, 1.8f, 0.5f}, look(0, 60), {2.8f, 2.0f, 1}, look(0, 70)};
+    // Each shows the class something: 1 glides in on the teacher and its close-up holds on her
+    // glare; 2 runs along the front of the class as they turn to the board; 3 creeps up on the
+    // ball on the sill by the window, and its close-up reads the board; 4 comes down the room
+    // from the board to the teacher.
+    const Flight f1 = flight("Cinematic1Camera", {7.5f, 2.4f, -1.0f}, kTeacherHead,
+                             {4.0f, 1.8f, 0.8f}, kTeacherHead);
+    const Flight f2 = flight("Cinematic2Camera", {2.3f, 1.5f, -1.2f}, kPupilFace[0],
+                             {2.3f, 1.5f, 5.2f}, kPupilFace[1]);
+    const Flight f3 = flight("Cinematic3Camera", {7.6f, 2.1f, 2.4f}, game::kBallRestPosition,
+                             {8.9f, 1.8f, 4.1f}, kAboveTheWindow);
+    const Flight f4 = flight("Cinematic4Camera", {4.6f, 2.6f, 5.6f}, kBoardMiddle,
+                             {3.6f, 2.0f, 3.7f}, kTeacherHead);
+    const Flight c1 = flight("CloseUp1Camera", {2.9f, 1.7f, 2.35f}, kTeacherHead,
+                             {2.55f, 1.65f, 2.15f}, kTeacherHead);
+    const Flight c3 = flight("CloseUp3Camera", {3.4f, 2.2f, 3.3f}, kBoardMiddle,
+                             {2.7f, 2.2f, 2.7f}, kBoardMiddle);
 
     GameObject& cin1 = cinematic_camera(e, f1, "Switch_to_Camera3", kCinematicFlight);
     GameObject& cin2 = cinematic_camera(e, f2, "Switch_to_MainCamera", kCinematicFlight);
@@ -409,9 +455,11 @@ void build_cameras(platform::Engine& e, Built& b) {
     g.Cinematic3Camera = cin3;
     g.Cinematic4Camera = cin4;
 
-    // The throw camera watches the ball's spot and the windows.
-    GameObject& throw_cam = make(e, {.name = names::kThrowCamera, .position = {7.5f, 2.2f, 4.0f},
-                                     .rotation = look(-5, -150)});
+    // The throw camera stands behind the ball's spot, to one side: the teacher beside the ball,
+    // the ball's whole flight and the four panes it breaks are in the picture, even on a phone
+    // held upright.
+    GameObject& throw_cam = make(e, {.name = names::kThrowCamera, .position = kThrowCameraAt,
+                                     .rotation = look_at(kThrowCameraAt, kThrowCameraOn)});
     throw_cam.add_component<Camera>(
         platform::CameraDef{.field_of_view = 65, .depth = 3, .enabled = false});
 
@@ -499,12 +547,29 @@ game::character& add_relay(GameObject& who, Animator& subcharacter, const Reacti
     return relay;
 }
 
+/// The classmates' laugh. They sit in the rows about their object, turned with it; the laugh
+/// swings the group round a quarter turn and forward, which brings two of them up to the front
+/// of the room, on either side of the teacher in the reaction cameras' pictures, and there they
+/// rock with laughter. On its last frame the group is back in its rows.
+void laugh_swing(platform::AnimationClip& c, Vec3 rest) {
+    const Quat round = look(0, 90);
+    const auto rock = [&](float degrees) { return round * platform::euler_degrees(degrees, 0, 0); };
+    const Vec3 up{0, 0.08f, 0};
+    platform::TransformTrack t;
+    t.keys = {{0.0, kLaughAt, rock(0)},        {0.15, kLaughAt + up, rock(-12)},
+              {0.4, kLaughAt, rock(8)},        {0.65, kLaughAt + up, rock(-12)},
+              {0.9, kLaughAt, rock(8)},        {1.15, kLaughAt + up, rock(-8)},
+              {c.length - 0.01, kLaughAt, rock(0)}, {c.length, rest, Quat{}}};
+    c.transforms.push_back(std::move(t));
+}
+
 /// The classmates who laugh together.
 Animator& add_classmates(platform::Engine& e) {
-    GameObject& class_laugh = make(e, {.name = names::kClassmates, .position = {7, 0, 2}});
-    auto laugh_clip = [](const char* name) {
+    constexpr Vec3 kRows{7, 0, 2};
+    GameObject& class_laugh = make(e, {.name = names::kClassmates, .position = kRows});
+    auto laugh_clip = [&](const char* name) {
         auto c = new_clip(name, 1.5);
-        add_pose(*c, {7, 0, 2}, 0.15f, 15);
+        laugh_swing(*c, kRows);
         return AnimClipPtr(c);
     };
     return class_laugh.add_component<Animator>(
@@ -541,6 +606,20 @@ void add_ruler(platform::Engine& e, const ClassroomSounds& s, GameObject& teache
     ruler_relay.Comment2 = add_sound(e, ruler_audio, "Comment2", s.comment[1]);
 }
 
+/// The teacher's throw: she is at the ball as it goes, winding up a step behind it and stepping
+/// into the throw; she watches it fly, then hurries off past the side of the throw camera's
+/// picture. Her idle clip has her back at the board when this one ends.
+void throw_walk(platform::AnimationClip& c) {
+    const Quat to_window = look(0, 180);
+    const Quat lean_in = to_window * platform::euler_degrees(-25, 0, 0);
+    platform::TransformTrack t;
+    t.keys = {{0.0, kThrowWindUp, to_window * platform::euler_degrees(10, 0, 0)},
+              {0.15, kThrowFrom, lean_in},
+              {0.75, kThrowFrom, to_window},
+              {c.length, kThrowOff, look(0, -43)}}; // turned the way she hurries
+    c.transforms.push_back(std::move(t));
+}
+
 /// The teacher's controller. Her clips call her relay on the frames that matter; the ruler is
 /// switched on for the slap and off again at its end.
 ControllerPtr teacher_controller(Vec3 at_board, Quat facing_class) {
@@ -563,7 +642,8 @@ ControllerPtr teacher_controller(Vec3 at_board, Quat facing_class) {
     slap->events = {{0.35, "anim_RulerSlap", {}}, {0.4, "ShakeCamera", {}}};
     auto broom = pose("broom", 1.6, 0.05f, 30);
     broom->events = {{0.5, "anim_Sweep", {}}, {0.6, "anim_HitHead", {}}};
-    auto throwing = pose("throw", 1.2, 0.2f, -25);
+    auto throwing = new_clip("quillon-throw", 1.2);
+    throw_walk(*throwing);
     throwing->events = {{0.15, "anim_Throw", {}}};
     return controller("quillon", {{triggers::kBackToIdle, states::kIdle, idle, ""},
                                   {triggers::kWave, states::kWave, wave},

@@ -59,13 +59,28 @@ struct ModelBubble {
 };
 
 /// How every front end shows a jump scare, on the engine's clock from `jump_scare_since`: the
-/// face lunges from small to beyond the screen, a white flash fades, the picture shakes.
+/// face lunges from small to beyond the screen, a white flash fades, the picture shakes; then the
+/// face falls back into the picture, whole, and stays alive until the scream ends: it breathes,
+/// the red behind it throbs, the light flickers and the picture trembles.
 namespace scare {
 inline constexpr double kLunge = 0.15; ///< seconds from small to beyond the whole screen
 inline constexpr float kSmall = 0.08f; ///< the face's scale when the lunge starts
 inline constexpr float kBeyond = 1.35f; ///< and when it ends
 inline constexpr double kFlash = 0.25; ///< seconds the white flash fades over
-inline constexpr double kShake = 0.6;  ///< seconds the picture shakes
+inline constexpr double kShake = 0.35; ///< seconds the hard shake dies down over, to a tremor
+/// Seconds, after the lunge, that the face takes to fall back from beyond the screen into it.
+inline constexpr double kSettle = 0.2;
+/// Its scale once back: of the largest size at which the whole face is on the screen.
+inline constexpr float kRest = 0.88f;
+inline constexpr float kBreath = 0.04f; ///< how far it swells and shrinks, of its rest scale
+inline constexpr double kBreathHz = 1.1; ///< breaths a second
+/// The shake that goes on under the scream, as a fraction of the picture's height (small
+/// enough to keep the face whole at its largest breath on a narrow screen).
+inline constexpr float kTremor = 0.008f;
+inline constexpr double kPulseHz = 2.2; ///< throbs a second of the red behind the face
+inline constexpr float kPulseDepth = 0.35f; ///< how dark the red falls at the bottom of a throb
+inline constexpr double kFlickerRate = 14; ///< chances a second for the light to flicker
+inline constexpr float kFlickerDim = 0.45f; ///< how dark the picture goes in a flicker
 } // namespace scare
 
 /// The answer just given, heard from the journal's tap: what the player tapped, as they saw it,

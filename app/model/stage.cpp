@@ -143,6 +143,15 @@ platform::Vec3 Stage::pane_rest(int p) {
 
 platform::Vec3 Stage::ball_rest() { return game::kBallRestPosition; }
 
+bool Stage::ball_in_sight() const {
+    const GameObject* ball = ball_.get();
+    if (ball == nullptr || !ball->active_in_hierarchy()) {
+        return false;
+    }
+    const auto* flight = ball->get_component<game::WindowBall>();
+    return flight == nullptr || !flight->landed();
+}
+
 std::vector<const GameObject*> Stage::confetti() const {
     std::vector<const GameObject*> out;
     for (const auto& h : confetti_) {

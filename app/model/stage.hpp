@@ -73,6 +73,9 @@ public:
     static platform::Vec3 pane_rest(int p);
     /// Where the ball waits on the sill.
     static platform::Vec3 ball_rest();
+    /// Whether the ball is to be seen: not once it has flown out through the window, though it
+    /// is put back on the sill, until the next throw sets it there again.
+    bool ball_in_sight() const;
     /// The confetti bursts: every one the scene has, "WinConfetti1" up to the first number it
     /// has none for (three in the classroom).
     std::vector<const platform::GameObject*> confetti() const;

@@ -140,14 +140,15 @@ void read_ball(const app::Stage& stage, const platform::Camera* camera, float as
     if (ball != nullptr && ball->active_in_hierarchy()) {
         const platform::Vec3 at = ball->world_position();
         if (platform::length(at - app::Stage::ball_rest()) <= kMovedDistance) {
-            r.lines.emplace_back(loose == 0 ? "the ball waits on the sill"
-                                            : "the ball is back on the sill");
+            r.lines.emplace_back(!stage.ball_in_sight() ? "the ball is gone through the window"
+                                 : loose == 0              ? "the ball waits on the sill"
+                                                           : "the ball is back on the sill");
         } else if (at.z < kWindowWallZ) {
             r.lines.emplace_back("the ball flies at the window");
         } else {
             r.lines.emplace_back("the ball sails out through the window");
         }
-        if (camera != nullptr) {
+        if (camera != nullptr && stage.ball_in_sight()) {
             if (auto p = camera->project(at, aspect, 1.0f)) {
                 r.markers.push_back({"●", p->x / aspect, p->y, p->depth});
             }

@@ -231,7 +231,7 @@ void ClassroomModel::scan(const GameObject& o, const app::Stage& stage) {
     } else if (&o == stage.party_lights()) {
         scan_.lights = &o;
     } else if (&o == stage.ball()) {
-        scan_.ball = &o;
+        scan_.ball = stage.ball_in_sight() ? &o : nullptr;
     } else if (one_of(o, names::kPupils, [&](int p) { return stage.pupil(p); }) &&
                o.get_component<Animator>() != nullptr) {
         scan_.pupils.push_back(&o);
@@ -445,7 +445,7 @@ constexpr int kHitPoints = 8;
 constexpr float kHitStartRadius = 0.18f, kHitGrowth = 0.45f, kHitInner = 0.4f;
 constexpr Color kHitLight{255, 240, 120, 255}, kHitDark{255, 170, 40, 255};
 
-// The classmates who laugh along sit around their object at these offsets.
+// The classmates who laugh along sit around their object at these offsets, turned with it.
 constexpr std::array<Vec3, 4> kClassmateSeats{
     {Vec3{-2, 0, -5}, Vec3{0, 0, -5}, Vec3{-2, 0, 5}, Vec3{0, 0, 5}}};
 constexpr double kLaughStagger = 0.13; // seconds between one classmate's laugh and the next's
@@ -571,7 +571,10 @@ void paint_teacher(const Canvas3D& c, const GameObject& teacher, const GameObjec
                    const GameObject* ruler, const GameObject* hit_fx, Vec3 class_centre) {
     const AnimatorReading own = read_animator(&teacher);
     const AnimatorReading sub = read_animator(body);
-    const float yaw = yaw_towards(class_centre - teacher.world_position());
+    // She faces the class, but for the throw, whose clip turns her to the window and away.
+    const float yaw = own.state == states::kThrow
+                          ? yaw_towards(platform::rotate(teacher.world_rotation(), {0, 0, -1}))
+                          : yaw_towards(class_centre - teacher.world_position());
     const Frame f = figure_frame(teacher, yaw);
     PoseInput in{own.state, own.time, sub.state, sub.time, false, 0, c.now, false};
     add_teacher(c.out, layer_at(f.origin), f, pose_for(in));
@@ -589,6 +592,22 @@ void paint_teacher(const Canvas3D& c, const GameObject& teacher, const GameObjec
         paint_hit(c, rf, *hit_fx);
     }
 }
+
+} // namespace
+
+std::array<Vec3, 4> classmate_seats(const GameObject& classmates) {
+    const Vec3 centre = classmates.world_position();
+    const Quat heading =
+        about_y(yaw_towards(platform::rotate(classmates.world_rotation(), {0, 0, -1})));
+    std::array<Vec3, 4> seats{};
+    for (std::size_t k = 0; k < seats.size(); ++k) {
+        const Vec3 o = platform::rotate(heading, kClassmateSeats[k]);
+        seats[k] = {centre.x + o.x, 0, centre.z + o.z};
+    }
+    return seats;
+}
+
+namespace {
 
 /// The pupils at their desks facing the board, then the classmates who laugh along.
 void paint_pupils(const Canvas3D& c, const std::vector<const GameObject*>& pupils,
@@ -611,13 +630,16 @@ void paint_pupils(const Canvas3D& c, const std::vector<const GameObject*>& pupil
     }
     const Vec3 centre = classmates->world_position();
     const Quat lean = lean_of(classmates->world_rotation());
-    for (const Vec3 offset : kClassmateSeats) {
-        const Vec3 seat{centre.x + offset.x, 0, centre.z + offset.z};
+    for (const Vec3 seat : classmate_seats(*classmates)) {
         const float yaw = yaw_towards(board_at - seat);
+        // Laughing, they turn round in their seats to the room, their backs to the teacher.
+        const float facing = laughing ? yaw + 180.0f : yaw;
         PoseInput in{states::kIdle, 0,    "", 0, laughing, laugh.time + kLaughStagger * child,
                      c.now + child, true};
-        add_desk(c.out, layer_at(seat), {seat, about_y(yaw), 1.0f});
-        add_pupil(c.out, layer_at(seat), {seat + Vec3{0, centre.y, 0}, about_y(yaw) * lean, 1.0f},
+        if (!laughing) { // laughing, they are up out of their seats
+            add_desk(c.out, layer_at(seat), {seat, about_y(yaw), 1.0f});
+        }
+        add_pupil(c.out, layer_at(seat), {seat + Vec3{0, centre.y, 0}, about_y(facing) * lean, 1.0f},
                   pose_for(in), outfit_for(child++));
         ++c.n.figures;
     }

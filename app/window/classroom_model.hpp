@@ -60,6 +60,11 @@ struct ModelCounts {
     bool hit_effect = false;
 };
 
+/// Where the classmates who laugh along sit (on the floor, y 0): about their object, turned with
+/// its heading. At rest they sit in the rows beside the pupils; their laugh turns the group so
+/// that two of them are in the front of the room, where the teacher's reaction is seen.
+std::array<Vec3, 4> classmate_seats(const platform::GameObject& classmates);
+
 class ClassroomModel {
 public:
     /// Fills `out` with the world as `view` sees it this frame; `stage` is updated for it. Each

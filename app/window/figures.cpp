@@ -90,14 +90,15 @@ void sweep(Pose& p, const PoseInput& in) {
 }
 
 void throw_ball(Pose& p, const PoseInput& in) {
-    // Wind up behind the head, let go at 0.15 s, follow through.
+    // Wind up behind the head, swing through the ball at 0.15 s, follow through.
     const float wind = ramp(in.state_time, 0.0, 0.12);
     const float release = ramp(in.state_time, 0.12, 0.35);
     p.right = arm(mix(mix(10, 200, wind), 70, release), 20, mix(60, 5, release));
     p.left = arm(mix(10, 60, wind), 15, 20);
     p.lean = mix(-10 * wind, 20, release) * (1 - ramp(in.state_time, 0.8, 1.2));
     p.turn = mix(25 * wind, -15, release);
-    p.prop = in.state_time < 0.15 ? Prop::Ball : Prop::None;
+    // No ball in her hand: the room's own ball, beside her, is the one seen to fly.
+    p.prop = Prop::None;
 }
 
 // ---- poses of the body's animator: reactions and the round's end ---------------------------

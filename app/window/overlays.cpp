@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace window {
@@ -70,16 +71,33 @@ ScareLook scare_look(std::optional<double> since, double now) {
     }
     namespace scare = app::scare;
     const double t = now - *since;
+    constexpr double kTau = 2.0 * std::numbers::pi;
     ScareLook look;
     look.on = true;
-    const auto k = static_cast<float>(std::min(1.0, t / scare::kLunge));
-    look.scale = scare::kSmall + (scare::kBeyond - scare::kSmall) * k * k; // it speeds up at the player
-    look.flash = t < scare::kFlash ? 1.0f - static_cast<float>(t / scare::kFlash) : 0.0f;
-    if (t < scare::kShake) {
-        const float fade = 1.0f - static_cast<float>(t / scare::kShake);
-        const auto phase = static_cast<float>(t * 2.0 * std::numbers::pi * 23.0);
-        look.shake = {0.05f * fade * std::sin(phase), 0.04f * fade * std::cos(phase * 1.7f)};
+    if (t < scare::kLunge) {
+        const auto k = static_cast<float>(t / scare::kLunge);
+        look.scale = scare::kSmall + (scare::kBeyond - scare::kSmall) * k * k; // it speeds up at the player
+    } else {
+        // Back into the picture, then breathing there.
+        const auto k = static_cast<float>(std::min(1.0, (t - scare::kLunge) / scare::kSettle));
+        const float back = k * k * (3.0f - 2.0f * k);
+        const auto breath = static_cast<float>(std::sin(kTau * scare::kBreathHz * (t - scare::kLunge)));
+        const float rest = scare::kRest * (1.0f + scare::kBreath * breath);
+        look.scale = scare::kBeyond + (rest - scare::kBeyond) * back;
     }
+    look.flash = t < scare::kFlash ? 1.0f - static_cast<float>(t / scare::kFlash) : 0.0f;
+    const float fade = t < scare::kShake ? 1.0f - static_cast<float>(t / scare::kShake) : 0.0f;
+    const auto phase = static_cast<float>(t * kTau * 23.0);
+    const float hard = fade * fade;
+    look.shake = {(0.05f * hard + scare::kTremor * (1.0f - hard)) * std::sin(phase),
+                  (0.04f * hard + scare::kTremor * (1.0f - hard)) * std::cos(phase * 1.7f)};
+    look.glow = 1.0f - scare::kPulseDepth *
+                           static_cast<float>(0.5 - 0.5 * std::cos(kTau * scare::kPulseHz * t));
+    // The light catches now and then: a fixed scramble of the flicker's slot, so a scare
+    // replayed on the same clock flickers the same.
+    const auto slot = static_cast<std::uint32_t>(t * scare::kFlickerRate);
+    const std::uint32_t h = (slot * 2654435761u) >> 28; // 0…15
+    look.dim = t >= scare::kLunge + scare::kSettle && h < 4 ? scare::kFlickerDim : 0.0f;
     return look;
 }
 
@@ -161,6 +179,19 @@ void add_final_score(const app::Moments& moments, const Viewport& viewport, std:
     item.rect = place(score.rect, score.scale, viewport);
     item.text = score.text; // the model's, which holds until the next tick
     ui.push_back(item);
+}
+
+PixelRect scare_face_rect(const PixelRect& face, const Viewport& picture, const ScareLook& look) {
+    const Point2 c{picture.x + picture.width / 2, picture.y + picture.height / 2};
+    return {c.x + (face.x - c.x) * look.scale, c.y + (face.y - c.y) * look.scale,
+            face.width * look.scale, face.height * look.scale};
+}
+
+platform::Color scare_glow(platform::Color red, const ScareLook& look) {
+    const auto dim = [&](std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::lround(static_cast<float>(v) * look.glow));
+    };
+    return {dim(red.r), dim(red.g), dim(red.b), red.a};
 }
 
 void WindowShareSheet::share(std::string_view subject, std::string_view text) {

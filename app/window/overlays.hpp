@@ -32,12 +32,15 @@ inline constexpr double kShareNoteTime = 5.0; // seconds
 inline constexpr double kShakeTime = 0.18; // seconds
 
 /// The jump scare as the window plays it (app::scare's look): the face lunges from small to
-/// beyond the screen, with a white flash and a hard shake. The return still comes when the
+/// beyond the screen, with a white flash and a hard shake, falls back whole into the picture and
+/// stays alive there, breathing, throbbing and flickering. The return still comes when the
 /// scream ends.
 struct ScareLook {
     bool on = false;
-    float scale = 1.0f; ///< of the face, about the picture's centre
+    float scale = 1.0f; ///< of the face, about the picture's centre (1: as large as fits whole)
     float flash = 0.0f; ///< white over the picture, 0…1
+    float glow = 1.0f;  ///< brightness of the red behind the face, 0…1
+    float dim = 0.0f;   ///< black over the picture while the light flickers, 0…1
     Point2 shake;       ///< offset, as a fraction of the picture's height
 };
 
@@ -96,6 +99,13 @@ std::string with_number(std::string_view text, int shown);
 /// label appended to `ui`, placed as the panel on show is scaled. Nothing when the scene's own
 /// label shows it, or no end panel is up.
 void add_final_score(const app::Moments& moments, const Viewport& viewport, std::vector<UiItem>& ui);
+
+/// Where the scare's face is drawn: its placed rectangle `face` scaled by the look about the
+/// middle of `picture` (the shaken picture its UI was placed on).
+PixelRect scare_face_rect(const PixelRect& face, const Viewport& picture, const ScareLook& look);
+
+/// The red behind the face at the look's glow.
+platform::Color scare_glow(platform::Color red, const ScareLook& look);
 
 class Overlays {
 public:

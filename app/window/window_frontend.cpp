@@ -599,14 +599,13 @@ void WindowSession::frame_picture(bool draw) {
     ui_items(models_.model().ui(), shaken, ui_); // what input is matched against, drawn or not
     add_final_score(models_.model().moments, shaken, ui_);
     score_.seen(models_.model().moments.score, now());
-    if (scare.on) {
-        // The face lunges at the player about the middle of the picture.
+    if (const platform::GameObject* face = models_.model().moments.scare_face; scare.on && face) {
+        // The face lunges at the player about the middle of the picture; the red behind it throbs.
         for (UiItem& item : ui_) {
-            if (item.object == models_.model().moments.scare_face) {
-                const Point2 c{shaken.x + shaken.width / 2, shaken.y + shaken.height / 2};
-                item.rect = {c.x + (item.rect.x - c.x) * scare.scale,
-                             c.y + (item.rect.y - c.y) * scare.scale, item.rect.width * scare.scale,
-                             item.rect.height * scare.scale};
+            if (item.object == face) {
+                item.rect = scare_face_rect(item.rect, shaken, scare);
+            } else if (item.object == face->parent() && item.kind == UiKind::Fill) {
+                item.color = scare_glow(item.color, scare);
             }
         }
     }
@@ -630,6 +629,12 @@ void WindowSession::frame_picture(bool draw) {
             *texts_.text, *texts_.sprites, {&models_.model().pieces, score_.look(now())});
     if (const auto& given = models_.model().moments.answered) {
         draw_answer_pop(renderer, shaken, *given, answer_pop(given, now()), *texts_.text);
+    }
+    if (scare.dim > 0) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, static_cast<Uint8>(scare.dim * 255));
+        const SDL_FRect all{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+        SDL_RenderFillRectF(renderer, &all);
     }
     if (scare.flash > 0) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);

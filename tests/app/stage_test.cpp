@@ -4,6 +4,7 @@
 
 #include "app/model/round_review.hpp"
 #include "app/model/stage.hpp"
+#include "app/terminal/scene_reading.hpp"
 #include "classroom/gmanager.hpp"
 #include "platform/journal.hpp"
 #include "platform/ui.hpp"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +165,45 @@ TEST(Stage, NamesTheRoundWatchsHintedBubbleByItsQuestionAndPlace) {
     const app::StageBubble* tapped = stage.bubble(hint->question, hint->tapped);
     ASSERT_NE(tapped, nullptr);
     EXPECT_NE(tapped->object.get(), hint->object.get());
+}
+
+TEST(Stage, TheBallIsOutOfSightFromItsLandingUntilTheNextThrowSetsItBack) {
+    Played p;
+    p.choose_math();
+    p.play({true, true});
+    p.press("SkipButton");
+    const auto ball_marks = [&] {
+        const terminal::SceneReading r = terminal::read_scene(p.model(), 16.0f / 9, "");
+        return std::count_if(r.markers.begin(), r.markers.end(),
+                             [](const terminal::Marker& m) { return m.glyph == "●"; });
+    };
+    for (const int q : {3, 6}) { // the two throws of a round
+        SCOPED_TRACE("question " + std::to_string(q));
+        p.answer(q, false);
+        EXPECT_TRUE(p.stage().ball_in_sight()) << "on the sill, waiting to be thrown";
+        EXPECT_EQ(ball_marks(), 1);
+        const platform::GameObject& ball = *p.stage().ball();
+        p.run_until([&] { return ball.world_position().z > 7.0f; }, "the ball's flight");
+        EXPECT_TRUE(p.stage().ball_in_sight()) << "in flight";
+        EXPECT_EQ(ball_marks(), 1);
+        p.run_until([&] { return platform::length(ball.world_position() - app::Stage::ball_rest()) < 1e-3f; },
+                    "the ball back on its spot");
+        EXPECT_FALSE(p.stage().ball_in_sight()) << "gone out through the window";
+        EXPECT_EQ(ball_marks(), 0) << "the terminal draws no ball on the sill";
+        const auto lines = terminal::read_scene(p.model(), 16.0f / 9, "").lines;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "the ball is gone through the window"), lines.end())
+            << "nor says it is there";
+        p.run_for(0.5);
+        EXPECT_FALSE(p.stage().ball_in_sight());
+        if (q == 3) {
+            p.press("SkipButton");
+            for (const int right : {4, 5}) {
+                p.answer(right, true);
+                p.run_for(1.5);
+                p.press("SkipButton");
+            }
+        }
+    }
 }
 
 } // namespace

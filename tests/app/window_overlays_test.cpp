@@ -144,9 +144,10 @@ TEST(WindowOverlays, TheJumpScareLungesFlashesAndShakesWithinItsScream) {
     EXPECT_GT(look(1.0 + scare::kLunge + 1e-6).scale, 1.0f);
     EXPECT_GT(std::hypot(look(1.05).shake.x, look(1.05).shake.y), 0.01f) << "the picture shakes";
     EXPECT_FLOAT_EQ(look(1.0 + scare::kFlash).flash, 0.0f);
-    EXPECT_FLOAT_EQ(look(1.0 + scare::kShake).shake.x, 0.0f);
-    EXPECT_TRUE(look(3.0).on) << "the face stays up at full size until the scene goes";
-    EXPECT_GT(look(3.0).scale, 1.0f);
+    EXPECT_LT(std::hypot(look(1.0 + scare::kShake).shake.x, look(1.0 + scare::kShake).shake.y),
+              0.02f) << "the hard shake has died down to a tremor";
+    EXPECT_TRUE(look(3.0).on) << "the face stays up until the scene goes";
+    EXPECT_LE(look(3.0).scale, 1.0f) << "back inside the picture";
 }
 
 } // namespace
