@@ -74,6 +74,15 @@ function(quillon_web_page target)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${rsp}" "${cut}")
 
+  # Run once, not every frame: built for size (cmake/web/web.cmake says why not everything).
+  foreach(cold scenes quiz screens)
+    target_compile_options(${cold} PRIVATE -Oz)
+  endforeach()
+  set_source_files_properties(
+    "${PROJECT_SOURCE_DIR}/app/game/game_start.cpp" "${PROJECT_SOURCE_DIR}/app/game/options.cpp"
+    "${PROJECT_SOURCE_DIR}/app/browser/query_settings.cpp" "${PROJECT_SOURCE_DIR}/app/browser/page_main.cpp"
+    TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Oz)
+
   set(sources)
   foreach(name index.html page.js manifest.webmanifest sw.template.js make_site.js)
     list(APPEND sources "${page}/${name}")

@@ -9,16 +9,13 @@
 #   - exceptions are off by default in emscripten; the engine reports configuration errors
 #     with them, so they are turned on.
 #   - the test programs run under node with the real file system (preferences tests write files).
-#   - built for size (-Oz, compiling and linking, where emscripten's binaryen optimises the whole
-#     wasm for size as well): a tenth less to download than -O3, at the same frames per second
-#     in the browser suite.
+#   - the code run once, not every frame (the scenes' builders, the banks, the start-up's
+#     command line and settings), is built for size (-Oz); the rest stays at -O3, since -Oz
+#     throughout made a frame of the main menu cost 2.5 times the script time.
 
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "cmake/web/web.cmake is for the emscripten build only")
 endif()
-
-set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
 
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/include)
 add_compile_options(-fexceptions)
