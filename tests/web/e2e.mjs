@@ -577,6 +577,44 @@ async function querySettingsCase(browser, site) {
     }
 }
 
+// --- what a frame costs
+
+/// The main menu left for 3 s on the landscape phone: the main thread's time a frame, all of it
+/// and the script's alone (DevTools' TaskDuration and ScriptDuration), for the figures. Frames a
+/// second hide a cost a 60 Hz clock still has room for; this does not.
+async function frameCostCase(browser, site) {
+    const game = await openGame(browser, site.url, kPhoneLandscape);
+    try {
+        await game.ready();
+        // Past the start's own work: the menu as it stays.
+        await game.until(() => window.quillon.frames() >= 60, undefined, 20000, 'sixty frames of the main menu');
+        await game.session.send('Performance.enable');
+        const sample = async () => {
+            const { metrics } = await game.session.send('Performance.getMetrics');
+            const metric = (name) => metrics.find((m) => m.name === name)?.value ?? 0;
+            return { task: metric('TaskDuration'), script: metric('ScriptDuration'), frames: await game.frames() };
+        };
+        const before = await sample();
+        await new Promise((resolvePromise) => setTimeout(resolvePromise, 3000));
+        const after = await sample();
+        const frames = after.frames - before.frames;
+        check(frames > 0, 'no frames on the main menu in 3 s');
+        figures.frameCost = {
+            frames,
+            task: ((after.task - before.task) * 1000) / frames,
+            script: ((after.script - before.script) * 1000) / frames,
+        };
+    } finally {
+        await game.close();
+    }
+}
+
+function printFrameCost() {
+    const c = figures.frameCost;
+    console.log(c ? `  main thread per frame on the main menu, 3 s: ${c.task.toFixed(2)} ms, of it script ${c.script.toFixed(2)} ms (${c.frames} frames)`
+                  : '  main thread per frame on the main menu: not measured');
+}
+
 // --- the first picture on a phone
 
 // A phone's CPU against this machine's, as DevTools slows it.
@@ -729,6 +767,7 @@ const cases = [
     { name: 'offline after a first visit, the game still plays', timeout: 120000, run: ({ browser }) => offlineCase(browser) },
     { name: 'a phone held upright is asked to turn', timeout: 120000, run: ({ browser, site }) => turnPhoneCase(browser, site) },
     { name: 'a bad setting in the address is shown and the game starts', timeout: 60000, run: ({ browser, site }) => querySettingsCase(browser, site) },
+    { name: 'what a frame of the main menu costs the main thread', timeout: 60000, run: ({ browser, site }) => frameCostCase(browser, site) },
     { name: 'the first picture on a phone, from the network and from the cache', timeout: 240000, run: ({ browser, site }) => phoneFirstPictureCase(browser, site) },
 ];
 
@@ -794,6 +833,7 @@ async function main() {
     }
     printFigures();
     printPhoneFigures();
+    printFrameCost();
     console.log(`screenshots: ${options.shots}`);
     console.log(`${passed} passed, ${failed} failed`);
     return failed === 0 ? 0 : 1;
