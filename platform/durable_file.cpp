@@ -127,6 +127,12 @@ ReadResult read_guarded_file(const std::filesystem::path& file, std::size_t cap)
     return result;
 }
 
+bool file_holds(const std::filesystem::path& file, std::string_view bytes) {
+    // A cap of the wanted size: a longer file stops the read one buffer in, and is not equal.
+    const ReadResult read = read_guarded_file(file, bytes.size());
+    return read.status == ReadStatus::Read && read.bytes == bytes;
+}
+
 namespace {
 
 /// Writes `bytes` to `target` through `<target>.tmp-<pid>` (fsync, rename, fsync of the folder),

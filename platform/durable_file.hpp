@@ -32,6 +32,10 @@ ReadResult read_guarded_file(const std::filesystem::path& file, std::size_t cap)
 /// what is not a regular file.
 std::string replace_file_durably(const std::filesystem::path& target, std::string_view bytes);
 
+/// Whether `file` is a regular file holding exactly `bytes`, so that replacing it with them would
+/// change nothing. Reads no more than bytes.size() + 1 bytes of it, without blocking.
+bool file_holds(const std::filesystem::path& file, std::string_view bytes);
+
 /// Where a save of `file` must land: `file` itself, or the file its chain of symbolic links
 /// ends at, so that saving through a link keeps the link. Stops after a sane number of links.
 std::filesystem::path link_target(const std::filesystem::path& file);

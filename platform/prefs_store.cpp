@@ -378,9 +378,13 @@ bool FilePrefsStore::save() {
         copy_before_save_ = false;
         found_bytes_.clear();
     }
-    if (const std::string failed = replace_file_durably(target, format_prefs(values_));
-        !failed.empty()) {
-        return fail_save(failed);
+    // A save that would write what the file already holds writes nothing: a quit, a round's
+    // end or the same character chosen again then costs one small read, not two syncs of the
+    // disk on the frame's thread. The bytes there are the ones a durable save left.
+    if (const std::string bytes = format_prefs(values_); !file_holds(target, bytes)) {
+        if (const std::string failed = replace_file_durably(target, bytes); !failed.empty()) {
+            return fail_save(failed);
+        }
     }
     copy_before_save_ = false; // a file gone since the start has nothing left to keep
     found_bytes_.clear();

@@ -3,8 +3,10 @@
 // one non-obvious idea: the file on disk is only ever replaced whole and atomically. A save writes
 // the full contents to a temporary file beside the target, syncs it, renames it over the target
 // and syncs the folder, so after a crash or power loss the file holds either the last save or the
-// one before, never a mix. Values set but not saved live in memory only: the app saves at a normal
-// quit, and a crash loses them. Because a save replaces the file blindly, the store refuses to
+// one before, never a mix. A save that would write the bytes the file already holds writes
+// nothing at all (the app saves at every quit and round end, mostly with nothing changed).
+// Values set but not saved live in memory only: the app saves at a normal quit, and a crash
+// loses them. Because a save replaces the file blindly, the store refuses to
 // save over a file it could not make sense of: a corrupt file is first moved aside, and a file it
 // could not read, or a corrupt one it could not move, makes every save of this store fail loudly.
 //
@@ -132,7 +134,8 @@ public:
     int get_int(std::string_view key, int fallback = 0) const override;
     void set_int(std::string_view key, int value) override;
     void erase(std::string_view key) override;
-    /// Replaces the file with the current values, creating its folder if needed.
+    /// Replaces the file with the current values, creating its folder if needed; leaves it
+    /// untouched when it already holds exactly those bytes.
     bool save() override;
 
     /// The file this store loads and saves.

@@ -10,7 +10,8 @@
 #
 # The versions built are those of the binary packages this machine's apt would install, so the
 # browser build and the native build use the same releases. A stamp file keeps the versions of
-# the last good build; when they still match, nothing is fetched or built.
+# the last good build and the hash of this script (how they were built); when both still match,
+# nothing is fetched or built.
 #
 # The sources come through a private apt configuration: one deb-src entry copied from the
 # machine's own Debian entry, with its own package lists, in a temporary folder that goes when
@@ -109,7 +110,8 @@ done < <(apt-cache show --no-all-versions "${binaries[@]}" 2> /dev/null | awk '
     /^Source: .*\(/ { source = $0; sub(/.*\(/, "", source); sub(/\).*/, "", source) }
     /^$/ && package != "" { print package, (source != "" ? source : version); package = "" }
     END { if (package != "") print package, (source != "" ? source : version) }')
-wanted=""
+# How the libraries are built is part of what is wanted: a change to this script builds again.
+wanted="recipe $(sha256sum "${BASH_SOURCE[0]}" | cut -c1-16)"$'\n'
 for src in "${sources[@]}"; do
     [[ -n "${version_of[$src]:-}" ]] || { echo "web-deps: apt knows no package ${binary_of[$src]}" >&2; exit 1; }
     wanted+="$src ${version_of[$src]}"$'\n'
@@ -167,6 +169,9 @@ build() {
     local src=$1 dir log
     shift
     dir=$(unpack "$src")
+    if declare -F "prepare_$src" > /dev/null; then
+        "prepare_$src" "$dir"
+    fi
     log="$work/$src.log"
     echo "web-deps: building $src ${version_of[$src]}"
     {
@@ -176,11 +181,40 @@ build() {
     } > "$log" 2>&1 || { tail -n 80 "$log" >&2; echo "web-deps: $src failed (log above)" >&2; exit 1; }
 }
 
+# FreeType as the page uses it: SDL_ttf draws one TrueType font, cut without hinting (app/web/
+# font_cut.py), antialiased. So the TrueType driver and the smooth renderer alone, without the
+# bytecode interpreter, variations, bitmaps, colour layers, SVG and PostScript names: the other
+# drivers and modules were a sixth of the page's wasm.
+prepare_freetype() {
+    local config="$1/include/freetype/config"
+    cat > "$config/ftmodule.h" <<'MODULES'
+/* The page's FreeType: TrueType outlines, antialiased (scripts/web-deps.sh). */
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
+    local option
+    for option in FT_CONFIG_OPTION_POSTSCRIPT_NAMES FT_CONFIG_OPTION_ADOBE_GLYPH_LIST \
+        FT_CONFIG_OPTION_MAC_FONTS FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK \
+        FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG TT_CONFIG_OPTION_EMBEDDED_BITMAPS \
+        TT_CONFIG_OPTION_COLOR_LAYERS TT_CONFIG_OPTION_POSTSCRIPT_NAMES \
+        TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING \
+        TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF; do
+        grep -q "^#define $option\b" "$config/ftoption.h" ||
+            { echo "web-deps: FreeType's ftoption.h has no $option to turn off" >&2; exit 1; }
+        sed -i "s|^#define $option\b.*|/* $option: off for the page */|" "$config/ftoption.h"
+    done
+}
 build freetype \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-# No threads in the browser build (a program started with -pthread hung).
-build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+# No threads in the browser build (a program started with -pthread hung). Lean: the page draws
+# through WebGL and converts a surface only when a text or a sprite is first made, so SDL's
+# generated blitters for every pair of pixel formats, RLE and YUV go (SDL_LEAN_AND_MEAN), and so
+# do the joystick, haptic, sensor and power subsystems the page never opens.
+build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_HIDAPI=OFF \
+    "-DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1"
 build libsdl2-ttf \
     -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
     "-DSDL2_DIR=$prefix/lib/cmake/SDL2" "-Dfreetype_DIR=$prefix/lib/cmake/freetype"

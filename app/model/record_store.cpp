@@ -197,9 +197,12 @@ bool FileRecordStore::save() {
         return fail_save(keep_reason_);
     }
     std::string bytes = format_record(kept_);
-    if (const std::string failed = platform::replace_file_durably(platform::link_target(file_), bytes);
-        !failed.empty()) {
-        return fail_save(failed);
+    // What the file already holds is not written again (a round that changed nothing of the
+    // record, a quit after a saved round): one small read instead of two syncs of the disk.
+    if (const std::filesystem::path target = platform::link_target(file_); !platform::file_holds(target, bytes)) {
+        if (const std::string failed = platform::replace_file_durably(target, bytes); !failed.empty()) {
+            return fail_save(failed);
+        }
     }
     written_ = std::move(bytes);
     if (!last_failure_.empty()) {

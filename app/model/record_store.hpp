@@ -109,7 +109,7 @@ public:
     bool save() override;
 
     const std::filesystem::path& file() const { return file_; }
-    /// The file's bytes as the last save wrote them; "" before one.
+    /// The file's bytes as the last save left them (written, or found there already); "" before one.
     const std::string& written() const { return written_; }
 
 private:

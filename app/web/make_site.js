@@ -2,7 +2,10 @@
 // node make_site.js PAGE_DIR SITE_DIR: puts the page around the built game. Copies the page's
 // files from PAGE_DIR into SITE_DIR (where quillon.js, quillon.wasm and quillon.data are),
 // draws the icons, and writes sw.js with the list of every file of the site and a version that
-// is the hash of them all. No npm packages: node's own zlib and crypto.
+// is the hash of them all. Beside each file that compresses it writes NAME.br and NAME.gz, made
+// once here at the best setting, for scripts/serve-web to send to a browser that takes them (a
+// pictures' PNG is compressed already and gets neither). No npm packages: node's own zlib and
+// crypto.
 'use strict';
 
 const crypto = require('crypto');
@@ -122,4 +125,39 @@ const worker = fs.readFileSync(path.join(pageDir, 'sw.template.js'), 'utf8')
   .replace('@VERSION@', version)
   .replace('@FILES@', JSON.stringify(['./', ...files]));
 fs.writeFileSync(path.join(siteDir, 'sw.js'), worker);
+
+// ---- the compressed forms ------------------------------------------------------------------
+
+const COMPRESSED_ALREADY = new Set(['.png']);
+
+/// NAME.br and NAME.gz beside NAME, each written only when smaller than NAME itself; an old
+/// one that no longer is goes.
+function compress(name) {
+  const file = path.join(siteDir, name);
+  const bytes = fs.readFileSync(file);
+  const forms = {
+    '.br': () => zlib.brotliCompressSync(bytes, {
+      params: {
+        [zlib.constants.BROTLI_PARAM_QUALITY]: zlib.constants.BROTLI_MAX_QUALITY,
+        [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
+        [zlib.constants.BROTLI_PARAM_LGWIN]: zlib.constants.BROTLI_MAX_WINDOW_BITS,
+      },
+    }),
+    '.gz': () => zlib.gzipSync(bytes, { level: zlib.constants.Z_BEST_COMPRESSION }),
+  };
+  for (const [ending, make] of Object.entries(forms)) {
+    const packed = make();
+    if (packed.length < bytes.length) {
+      fs.writeFileSync(file + ending, packed);
+    } else {
+      fs.rmSync(file + ending, { force: true });
+    }
+  }
+}
+
+for (const name of [...files, 'sw.js']) {
+  if (!COMPRESSED_ALREADY.has(path.extname(name))) {
+    compress(name);
+  }
+}
 console.log(`site: ${files.length + 1} files, version ${version}`);

@@ -9,6 +9,9 @@
 #   - exceptions are off by default in emscripten; the engine reports configuration errors
 #     with them, so they are turned on.
 #   - the test programs run under node with the real file system (preferences tests write files).
+#   - the code run once, not every frame (the scenes' builders, the banks, the start-up's
+#     command line and settings), is built for size (-Oz); the rest stays at -O3, since -Oz
+#     throughout made a frame of the main menu cost 2.5 times the script time.
 
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "cmake/web/web.cmake is for the emscripten build only")

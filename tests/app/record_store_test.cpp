@@ -239,6 +239,51 @@ TEST_F(RecordFiles, ARecordFileThatCannotBeSavedLeavesTheOldKeysWhereTheyAre) {
     EXPECT_EQ(log.back(), "Kept the record in the preferences: the record file could not be saved");
 }
 
+// A save replaces the file through a temporary one, so a write gives it a new inode; one that
+// stays is a save that wrote nothing. written() is the file's bytes either way: the page's
+// IndexedDB copy follows it.
+TEST_F(RecordFiles, ASaveWritesOnlyWhenTheBytesOnDiskWouldChange) {
+    struct Row {
+        const char* name;
+        std::function<void(app::FileRecordStore&, const fs::path&)> before_save;
+        bool writes;
+    };
+    const Row rows[] = {
+        {"nothing set since the start", [](app::FileRecordStore&, const fs::path&) {}, false},
+        {"a quiz set to what it holds", [](app::FileRecordStore& s, const fs::path&) { s.set_quiz("math", played(2)); }, false},
+        {"a round more", [](app::FileRecordStore& s, const fs::path&) { s.set_quiz("math", played(3)); }, true},
+        {"another quiz played", [](app::FileRecordStore& s, const fs::path&) { s.set_quiz("capitals", played(1)); }, true},
+        {"the file edited since to the same record in another form",
+         [](app::FileRecordStore&, const fs::path& f) {
+             write_file(f, "version = 1\n[quizzes.math]\nplayed = 2\n");
+         },
+         true},
+        {"the file removed since", [](app::FileRecordStore&, const fs::path& f) { fs::remove(f); }, true},
+    };
+    const auto inode = [](const fs::path& f) -> ino_t {
+        struct stat info {};
+        return ::stat(f.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(record());
+        {
+            app::FileRecordStore first(record(), logger());
+            first.set_quiz("math", played(2));
+            ASSERT_TRUE(first.save());
+        }
+        app::FileRecordStore store(record(), logger());
+        row.before_save(store, record());
+        const ino_t before = inode(record());
+
+        ASSERT_TRUE(store.save());
+        EXPECT_EQ(inode(record()) != before, row.writes);
+        EXPECT_EQ(read_text(record()), store.written());
+        EXPECT_EQ(app::parse_record(store.written()).kept->record, store.record());
+    }
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
 TEST_F(RecordFiles, ACorruptRecordFileIsMovedAsideAndOneThatIsNotAFileIsNeverReplaced) {
     struct Row {
         const char* name;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <iterator>
@@ -409,6 +410,56 @@ TEST_F(FilePrefsStoreTest, ValuesSetAfterTheLastSaveAreLostWithTheStore) {
     }
     FilePrefsStore after(prefs_, logger());
     EXPECT_EQ(after.values(), (PrefsMap{{"Character", 1}}));
+    EXPECT_TRUE(log_.empty());
+}
+
+// A save goes through a temporary file renamed over the target, so a write gives the file a new
+// inode: an inode that stays is a save that wrote nothing. Each row starts from a store loaded
+// from a saved file and does one thing before saving again.
+TEST_F(FilePrefsStoreTest, ASaveWritesOnlyWhenTheBytesOnDiskWouldChange) {
+    const PrefsMap saved = {{"Character", 2}, {"Rewards", 0}};
+    struct Row {
+        const char* name;
+        std::function<void(FilePrefsStore&, const fs::path&)> before_save;
+        bool writes;
+    };
+    const std::vector<Row> rows = {
+        {"nothing set since the start", [](FilePrefsStore&, const fs::path&) {}, false},
+        {"a value set to what it holds", [](FilePrefsStore& s, const fs::path&) { s.set_int("Character", 2); }, false},
+        {"a value changed and changed back",
+         [](FilePrefsStore& s, const fs::path&) { s.set_int("Character", 3); s.set_int("Character", 2); }, false},
+        {"a value changed", [](FilePrefsStore& s, const fs::path&) { s.set_int("Character", 3); }, true},
+        {"a key added", [](FilePrefsStore& s, const fs::path&) { s.set_int("Extra", 1); }, true},
+        {"a key erased", [](FilePrefsStore& s, const fs::path&) { s.erase("Rewards"); }, true},
+        {"the file edited since to the same values in another form",
+         [](FilePrefsStore&, const fs::path& f) { write_bytes(f, with_header("Rewards = 0\r\nCharacter=2\r\n")); }, true},
+        {"the file edited since to hold one line more",
+         [](FilePrefsStore&, const fs::path& f) { write_bytes(f, format_prefs({{"Character", 2}, {"Other", 5}, {"Rewards", 0}})); }, true},
+        {"the file removed since", [](FilePrefsStore&, const fs::path& f) { fs::remove(f); }, true},
+    };
+    const auto inode = [](const fs::path& f) -> ino_t {
+        struct stat info {};
+        return ::stat(f.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(prefs_);
+        {
+            FilePrefsStore first(prefs_, logger());
+            for (const auto& [key, value] : saved) {
+                first.set_int(key, value);
+            }
+            ASSERT_TRUE(first.save());
+        }
+        FilePrefsStore store(prefs_, logger());
+        row.before_save(store, prefs_);
+        const ino_t before = inode(prefs_);
+
+        ASSERT_TRUE(store.save());
+        EXPECT_EQ(inode(prefs_) != before, row.writes);
+        EXPECT_EQ(read_bytes(prefs_), format_prefs(store.values()));
+        EXPECT_EQ(entries(), std::vector<std::string>{"prefs.txt"}); // no temporary file either
+    }
     EXPECT_TRUE(log_.empty());
 }
 

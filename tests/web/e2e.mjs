@@ -577,6 +577,132 @@ async function querySettingsCase(browser, site) {
     }
 }
 
+// --- what a frame costs
+
+/// The main menu left for 3 s on the landscape phone: the main thread's time a frame, all of it
+/// and the script's alone (DevTools' TaskDuration and ScriptDuration), for the figures. Frames a
+/// second hide a cost a 60 Hz clock still has room for; this does not.
+async function frameCostCase(browser, site) {
+    const game = await openGame(browser, site.url, kPhoneLandscape);
+    try {
+        await game.ready();
+        // Past the start's own work: the menu as it stays.
+        await game.until(() => window.quillon.frames() >= 60, undefined, 20000, 'sixty frames of the main menu');
+        await game.session.send('Performance.enable');
+        const sample = async () => {
+            const { metrics } = await game.session.send('Performance.getMetrics');
+            const metric = (name) => metrics.find((m) => m.name === name)?.value ?? 0;
+            return { task: metric('TaskDuration'), script: metric('ScriptDuration'), frames: await game.frames() };
+        };
+        const before = await sample();
+        await new Promise((resolvePromise) => setTimeout(resolvePromise, 3000));
+        const after = await sample();
+        const frames = after.frames - before.frames;
+        check(frames > 0, 'no frames on the main menu in 3 s');
+        figures.frameCost = {
+            frames,
+            task: ((after.task - before.task) * 1000) / frames,
+            script: ((after.script - before.script) * 1000) / frames,
+        };
+    } finally {
+        await game.close();
+    }
+}
+
+function printFrameCost() {
+    const c = figures.frameCost;
+    console.log(c ? `  main thread per frame on the main menu, 3 s: ${c.task.toFixed(2)} ms, of it script ${c.script.toFixed(2)} ms (${c.frames} frames)`
+                  : '  main thread per frame on the main menu: not measured');
+}
+
+// --- the first picture on a phone
+
+// A phone's CPU against this machine's, as DevTools slows it.
+const kPhoneSlowdown = 4;
+// DevTools' "Fast 3G": 180 KiB/s down, 84 KiB/s up, 562.5 ms more for each request.
+const kFast3g = { offline: false, latency: 562.5, downloadThroughput: 180 * 1024, uploadThroughput: 84 * 1024 };
+// ms from the navigation to the first picture, on the phone over the local network.
+const kPhoneFirstVisitGoal = 1500;
+const kPhoneCachedGoal = 500;
+
+/// A page opened on a phone: the CPU slowed kPhoneSlowdown times and, when given, the network
+/// held to `network`. Resolves to { ms (the first picture, page time), bytes (as sent over
+/// the wire, headers included), page }. Waits without GamePage.ready, so the figures of the
+/// unthrottled cases stay their own.
+async function phoneVisit(context, url, network, page = null) {
+    const own = page ?? await context.newPage();
+    await own.setViewport(kPhoneLandscape);
+    const game = await GamePage.on(context, own);
+    await game.session.send('Emulation.setCPUThrottlingRate', { rate: kPhoneSlowdown });
+    await game.session.send('Network.enable');
+    let bytes = 0;
+    game.session.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+    if (network) {
+        await game.session.send('Network.emulateNetworkConditions', network);
+    }
+    await (page === null ? game.goto(url) : game.reload());
+    await game.until(() => window.quillon !== undefined && window.quillon.firstPicture !== undefined,
+                     undefined, 120000, 'the first picture on the phone');
+    const ms = await game.evaluate(() => window.quillon.firstPicture);
+    await game.session.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    return { ms, bytes, page: own, game };
+}
+
+async function phoneFirstPictureCase(browser, site) {
+    const context = await browser.createBrowserContext();
+    try {
+        const first = await phoneVisit(context, site.url, null);
+        // The service worker keeps the site; the next visit is answered from its cache.
+        await first.game.until(async () => {
+            const registration = await navigator.serviceWorker.getRegistration();
+            if (!registration?.active) {
+                return false;
+            }
+            for (const name of await caches.keys()) {
+                if (await (await caches.open(name)).match('quillon.wasm')) {
+                    return true;
+                }
+            }
+            return false;
+        }, undefined, 60000, 'the service worker active with the site in its cache');
+        // The first visit from the cache, then one more: by then the browser keeps the wasm
+        // compiled too.
+        const cached = await phoneVisit(context, site.url, null, first.page);
+        const again = await phoneVisit(context, site.url, null, first.page);
+        figures.phone = { first: first.ms, cached: cached.ms, again: again.ms, bytes: first.bytes };
+        check(first.ms <= kPhoneFirstVisitGoal,
+              `the first picture of a first visit on a phone took ${first.ms.toFixed(0)} ms, more than ${kPhoneFirstVisitGoal}`);
+    } finally {
+        await context.close();
+    }
+    // Over a slow mobile network, for the figures: a first visit of a profile of its own.
+    const slow = await browser.createBrowserContext();
+    try {
+        const visit = await phoneVisit(slow, site.url, kFast3g);
+        figures.phone.fast3g = visit.ms;
+        figures.phone.fast3gBytes = visit.bytes;
+    } finally {
+        await slow.close();
+    }
+}
+
+function printPhoneFigures() {
+    const p = figures.phone;
+    if (!p) {
+        console.log('  first picture on a phone: not measured');
+        return;
+    }
+    console.log(`  first picture on a phone (CPU ${kPhoneSlowdown}× slower), local network: first visit ${p.first.toFixed(0)} ms ` +
+                `(goal <= ${kPhoneFirstVisitGoal}: ${p.first <= kPhoneFirstVisitGoal ? 'met' : 'not met'}), from the service worker's cache ` +
+                `${p.cached.toFixed(0)} ms then ${p.again.toFixed(0)} ms (goal <= ${kPhoneCachedGoal}: ${p.cached <= kPhoneCachedGoal ? 'met' : 'not met'}); ` +
+                `${kib(p.bytes)} over the wire`);
+    if (p.fast3g !== undefined) {
+        const transfer = (p.fast3gBytes / kFast3g.downloadThroughput) * 1000;
+        console.log(`  first picture on a phone over Fast 3G: first visit ${p.fast3g.toFixed(0)} ms; its ${kib(p.fast3gBytes)} ` +
+                    `take ${transfer.toFixed(0)} ms at 180 KiB/s, plus ${kFast3g.latency} ms a request`);
+    }
+}
+
 // --- the figures
 
 function sizes() {
@@ -641,6 +767,8 @@ const cases = [
     { name: 'offline after a first visit, the game still plays', timeout: 120000, run: ({ browser }) => offlineCase(browser) },
     { name: 'a phone held upright is asked to turn', timeout: 120000, run: ({ browser, site }) => turnPhoneCase(browser, site) },
     { name: 'a bad setting in the address is shown and the game starts', timeout: 60000, run: ({ browser, site }) => querySettingsCase(browser, site) },
+    { name: 'what a frame of the main menu costs the main thread', timeout: 60000, run: ({ browser, site }) => frameCostCase(browser, site) },
+    { name: 'the first picture on a phone, from the network and from the cache', timeout: 240000, run: ({ browser, site }) => phoneFirstPictureCase(browser, site) },
 ];
 
 async function main() {
@@ -704,6 +832,8 @@ async function main() {
         await site.stop();
     }
     printFigures();
+    printPhoneFigures();
+    printFrameCost();
     console.log(`screenshots: ${options.shots}`);
     console.log(`${passed} passed, ${failed} failed`);
     return failed === 0 ? 0 : 1;

@@ -217,3 +217,68 @@ test('a bad port or folder is one line and status 2', async () => {
     assert.match(err, /^serve-web: /, args.join(' '));
   }
 });
+
+/// A GET with request headers: { status, headers, body (a Buffer) }.
+function getWith(address, rawPath, headers) {
+  const url = new URL(address);
+  return new Promise((resolve, reject) => {
+    const request = http.request({ host: url.hostname, port: url.port, path: rawPath, method: 'GET', headers }, (response) => {
+      const parts = [];
+      response.on('data', (d) => parts.push(d));
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(parts) }));
+    });
+    request.on('error', reject);
+    request.end();
+  });
+}
+
+test('a compressed form beside a file goes to a browser that takes it, brotli first', async () => {
+  const zlib = require('node:zlib');
+  const { top, site } = fixture();
+  const page = Buffer.from('the game '.repeat(200));
+  const write = (name, bytes) => fs.writeFileSync(path.join(site, name), bytes);
+  write('quillon.wasm', page);
+  write('quillon.wasm.br', zlib.brotliCompressSync(page));
+  write('quillon.wasm.gz', zlib.gzipSync(page));
+  write('quillon.js', page);
+  write('quillon.js.gz', zlib.gzipSync(page)); // no brotli form of this one
+  write('page.js', page);
+  write('page.js.br', zlib.brotliCompressSync(Buffer.from('an older page')));
+  const past = new Date(Date.now() - 60000);
+  fs.utimesSync(path.join(site, 'page.js.br'), past, past); // a form older than its file
+  fs.writeFileSync(path.join(top, 'secret', 'index.html.br'), zlib.brotliCompressSync(Buffer.from('SECRET')));
+  fs.symlinkSync(path.join(top, 'secret', 'index.html.br'), path.join(site, 'index.html.br')); // a form out of the site
+  const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync };
+  const { child, address } = await start([site]);
+  try {
+    const rows = [
+      { name: 'no Accept-Encoding', path: '/quillon.wasm', accept: undefined, coding: null },
+      { name: "a browser's usual header", path: '/quillon.wasm', accept: 'gzip, deflate, br', coding: 'br' },
+      { name: 'gzip only', path: '/quillon.wasm', accept: 'gzip', coding: 'gzip' },
+      { name: 'brotli refused with q=0', path: '/quillon.wasm', accept: 'br;q=0, gzip;q=0.5', coding: 'gzip' },
+      { name: 'any coding', path: '/quillon.wasm', accept: '*', coding: 'br' },
+      { name: 'codings spelt in capitals', path: '/quillon.wasm', accept: 'GZIP', coding: 'gzip' },
+      { name: 'identity only', path: '/quillon.wasm', accept: 'identity', coding: null },
+      { name: 'everything refused', path: '/quillon.wasm', accept: '*;q=0', coding: null },
+      { name: 'brotli asked, only gzip there', path: '/quillon.js', accept: 'br, gzip', coding: 'gzip' },
+      { name: 'brotli asked, only gzip there, gzip not taken', path: '/quillon.js', accept: 'br', coding: null },
+      { name: 'a form older than its file', path: '/page.js', accept: 'br', coding: null },
+      { name: 'a form that links out of the site', path: '/', accept: 'br', coding: null },
+    ];
+    for (const row of rows) {
+      const r = await getWith(address, row.path, row.accept === undefined ? {} : { 'Accept-Encoding': row.accept });
+      assert.strictEqual(r.status, 200, row.name);
+      assert.strictEqual(r.headers.vary, 'Accept-Encoding', row.name);
+      assert.strictEqual(r.headers['content-encoding'], row.coding ?? undefined, row.name);
+      assert.strictEqual(Number(r.headers['content-length']), r.body.length, row.name);
+      const body = row.coding === null ? r.body : decode[row.coding](r.body);
+      assert.ok(!body.includes('SECRET'), `${row.name}: the secret`);
+      if (row.path !== '/') {
+        assert.ok(body.equals(page), `${row.name}: the body is not the file`);
+        assert.ok(r.headers['content-type'].startsWith(row.path.endsWith('.wasm') ? 'application/wasm' : 'text/javascript'), row.name);
+      }
+    }
+  } finally {
+    await stop(child);
+  }
+});
