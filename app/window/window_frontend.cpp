@@ -169,6 +169,8 @@ private:
     /// Makes the fonts and renders the texts of the first picture, before there is a renderer.
     void prepare_texts();
     void open_audio();
+    /// The line for a sound device that could not be opened, on the frame thread, once.
+    void say_no_device();
     void drain_library_lines() {
         library_lines_.drain([this](std::string_view line) { engine_.log(line); });
     }
@@ -291,7 +293,7 @@ bool WindowSession::start() {
     }
     texts_.text->attach(video_.renderer());
     after_open();
-    pacing_.emplace(Clock::now(), video_.claims_vsync());
+    pacing_.emplace(Clock::now(), video_.claims_vsync(), video_.software());
     status_ = 0;
     started_ = true;
     return true;
@@ -301,6 +303,8 @@ int WindowSession::stop() {
     if (!started_) {
         return status_;
     }
+    sound_.settle(); // a session shorter than the device's answer still says it had none
+    say_no_device();
     engine_.save_prefs(); // a normal quit writes what the game set
     if (figures_) {
         figures_->write(options_.stats_file, {pacing_->vsync(), video_.renderer_name(), SdlVideo::video_driver_name()});
@@ -372,10 +376,14 @@ void WindowSession::open_audio() {
             on_show.push_back(source->clip());
         }
     }
-    sound_.open(on_show, options_.sounds, [this](const std::string& why) {
+    sound_.open(std::move(on_show), options_.sounds); // said by say_no_device once it knows
+}
+
+void WindowSession::say_no_device() {
+    if (const std::optional<std::string> why = sound_.no_device()) {
         drain_library_lines(); // what the sound library said comes before the game's line
-        engine_.log("No audio device (" + why + "): the game runs silent");
-    });
+        engine_.log("No audio device (" + *why + "): the game runs silent");
+    }
 }
 
 // [SECTION] a frame
@@ -406,6 +414,7 @@ bool WindowSession::step() {
             quit_after_frame_ = true;
         }
     }
+    say_no_device();
     drain_library_lines();
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
