@@ -28,13 +28,12 @@ constexpr std::uint64_t kKeepFrames = 120;
 
 SDL_FRect frect(const PixelRect& r) { return {r.x, r.y, r.width, r.height}; }
 
-void fill(SDL_Renderer* r, const PixelRect& rect, Color c) {
-    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-    const SDL_FRect f = frect(rect);
-    SDL_RenderFillRectF(r, &f);
+void fill(Canvas r, const PixelRect& rect, Color c) {
+    r.draw_color(c);
+    r.fill(frect(rect));
 }
 
-void outline(SDL_Renderer* r, const PixelRect& rect, Color c, float width) {
+void outline(Canvas r, const PixelRect& rect, Color c, float width) {
     fill(r, {rect.x - width, rect.y - width, rect.width + 2 * width, width}, c);
     fill(r, {rect.x - width, rect.y + rect.height, rect.width + 2 * width, width}, c);
     fill(r, {rect.x - width, rect.y, width, rect.height}, c);
@@ -46,7 +45,7 @@ constexpr float kTextShare = 0.6f;
 constexpr float kButtonShare = 0.5f;
 
 /// Draws `text` centred in `rect`, in `color`, with a shadow when `shadow` is on.
-void label(SDL_Renderer* r, TextCache& cache, std::string_view text, const PixelRect& rect,
+void label(Canvas r, TextCache& cache, std::string_view text, const PixelRect& rect,
            Color color, bool shadow, float fill_share = 0.6f, bool left = false) {
     if (text.empty() || rect.width < 2 || rect.height < 2) {
         return;
@@ -65,13 +64,11 @@ void label(SDL_Renderer* r, TextCache& cache, std::string_view text, const Pixel
         SDL_FRect s = dst;
         s.x += o;
         s.y += o;
-        SDL_SetTextureColorMod(e->texture, 0, 0, 0);
-        SDL_SetTextureAlphaMod(e->texture, 170);
-        SDL_RenderCopyF(r, e->texture, nullptr, &s);
+        r.texture_mods(e->texture, {0, 0, 0, 170});
+        r.copy(e->texture, s);
     }
-    SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(e->texture, color.a);
-    SDL_RenderCopyF(r, e->texture, nullptr, &dst);
+    r.texture_mods(e->texture, color);
+    r.copy(e->texture, dst);
 }
 
 /// Decodes one UTF-8 character at `i`, moving past it.
@@ -427,13 +424,13 @@ const SpriteCache::Entry* SpriteCache::get(const std::shared_ptr<const platform:
 
 // ---- the picture ----------------------------------------------------------------------------------
 
-void draw_backdrop(SDL_Renderer* r, const Viewport& v, bool sky) {
+void draw_backdrop(Canvas r, const Viewport& v, bool sky) {
     // Bands of flat colour from the top down: a low-poly dusk. Flat fills are what software
     // renderers draw fastest; a smooth gradient costs them more than the whole classroom.
     const Color top = sky ? Color{58, 40, 96, 255} : Color{34, 22, 48, 255};
     const Color bottom = sky ? Color{236, 150, 110, 255} : Color{70, 30, 60, 255};
     constexpr int kBands = 12;
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    r.blend(SDL_BLENDMODE_NONE);
     for (int i = 0; i < kBands; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(kBands - 1);
         const auto mix = [t](std::uint8_t a, std::uint8_t b) {
@@ -444,23 +441,10 @@ void draw_backdrop(SDL_Renderer* r, const Viewport& v, bool sky) {
         fill(r, {v.x, std::floor(y0), v.width, std::ceil(y1) - std::floor(y0)},
              {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255});
     }
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    r.blend(SDL_BLENDMODE_BLEND);
 }
 
 namespace {
-
-/// The window's own picture, when `r` is SDL's software renderer drawing into it and its pixels
-/// are 32-bit words that can be written directly; what `r` was asked to draw so far is drawn.
-SDL_Surface* direct_picture(SDL_Renderer* r) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0 ||
-        SDL_GetRenderTarget(r) != nullptr || SDL_RenderGetWindow(r) == nullptr) {
-        return nullptr;
-    }
-    SDL_RenderFlush(r);
-    SDL_Surface* s = SDL_GetWindowSurface(SDL_RenderGetWindow(r));
-    return s != nullptr && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s) ? s : nullptr;
-}
 
 /// Every triangle of one colour (and, when `alpha` counts, one opacity).
 bool one_colour_each(const std::vector<ScreenVertex>& vertices, bool alpha) {
@@ -476,17 +460,9 @@ bool one_colour_each(const std::vector<ScreenVertex>& vertices, bool alpha) {
     return vertices.size() % 3 == 0;
 }
 
-/// Where a 32-bit picture keeps its colours, when each is a whole byte.
-std::optional<ChannelShifts> byte_channels(const SDL_PixelFormat& f) {
-    if (f.Rloss != 0 || f.Gloss != 0 || f.Bloss != 0) {
-        return std::nullopt;
-    }
-    return ChannelShifts{f.Rshift, f.Gshift, f.Bshift};
-}
-
 } // namespace
 
-void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text,
+void draw_batches(Canvas r, const Painted& painted, const TextCache& text,
                   std::vector<SDL_Vertex>& scratch, const SDL_Rect& picture,
                   const OutdoorsClip& beyond) {
     bool clipped = false;
@@ -498,12 +474,12 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
         // What lies beyond the walls is seen only through the window: drawing it there alone
         // saves filling most of the picture twice.
         const bool clip = batch.beyond && beyond.clip != nullptr;
+        SDL_Rect area = picture;
+        if (clip) {
+            SDL_IntersectRect(&picture, beyond.clip, &area);
+        }
         if (clip != clipped) {
-            SDL_Rect area = picture;
-            if (clip) {
-                SDL_IntersectRect(&picture, beyond.clip, &area);
-            }
-            SDL_RenderSetClipRect(r, &area);
+            r.clip(&area);
             clipped = clip;
         }
         SDL_Texture* texture = batch.texture >= 0 ? text.texture(batch.texture) : nullptr;
@@ -511,33 +487,8 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
             continue;
         }
         // Faces of one colour each: in software, straight into the window's picture.
-        SDL_Surface* direct = batch.texture < 0 && one_colour_each(batch.vertices, batch.blend)
-                                  ? direct_picture(r)
-                                  : nullptr;
-        const std::optional<ChannelShifts> shifts =
-            direct != nullptr ? byte_channels(*direct->format) : std::nullopt;
-        if (batch.blend && !shifts) {
-            direct = nullptr;
-        }
-        if (direct != nullptr) {
-            SDL_Rect area = picture;
-            if (clip) {
-                SDL_IntersectRect(&picture, beyond.clip, &area);
-            }
-            const SDL_Rect whole{0, 0, direct->w, direct->h};
-            SDL_IntersectRect(&area, &whole, &area);
-            const SpanTarget target{static_cast<std::uint32_t*>(direct->pixels), direct->pitch / 4,
-                                    area.x, area.y, area.w, area.h};
-            for (std::size_t i = 0; i + 2 < batch.vertices.size(); i += 3) {
-                const Color c = batch.vertices[i].color;
-                if (batch.blend) {
-                    blend_triangle(target, batch.vertices[i], batch.vertices[i + 1],
-                                   batch.vertices[i + 2], c, *shifts);
-                } else {
-                    fill_triangle(target, batch.vertices[i], batch.vertices[i + 1],
-                                  batch.vertices[i + 2], SDL_MapRGBA(direct->format, c.r, c.g, c.b, 255));
-                }
-            }
+        if (batch.texture < 0 && one_colour_each(batch.vertices, batch.blend)) {
+            r.flat_triangles(batch.vertices, batch.blend, area);
             continue;
         }
         scratch.resize(batch.vertices.size());
@@ -546,15 +497,14 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
             scratch[i] = {{v.x, v.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, v.v}};
         }
         if (texture != nullptr) {
-            SDL_SetTextureColorMod(texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(texture, 255);
+            r.texture_mods(texture, {255, 255, 255, 255});
         }
-        SDL_SetRenderDrawBlendMode(r, batch.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        SDL_RenderGeometry(r, texture, scratch.data(), static_cast<int>(scratch.size()), nullptr, 0);
+        r.blend(batch.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        r.geometry(texture, scratch);
     }
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    r.blend(SDL_BLENDMODE_BLEND);
     if (clipped) {
-        SDL_RenderSetClipRect(r, &picture);
+        r.clip(&picture);
     }
 }
 
@@ -569,7 +519,7 @@ void prepare_ui(const std::vector<UiItem>& ui, TextCache& text) {
     }
 }
 
-void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights& marks,
+void draw_ui(Canvas r, const std::vector<UiItem>& ui, const UiHighlights& marks,
              TextCache& text, SpriteCache& sprites) {
     for (const UiItem& item : ui) {
         switch (item.kind) {
@@ -596,9 +546,8 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
             const float tx = w / static_cast<float>(e->columns * kTexelsAcross);
             const float ty = h / static_cast<float>(e->rows * kTexelsAcross * 2);
             const SDL_FRect outlined{dst.x - tx, dst.y - ty, dst.w + 2 * tx, dst.h + 2 * ty};
-            SDL_SetTextureColorMod(e->texture, item.color.r, item.color.g, item.color.b);
-            SDL_SetTextureAlphaMod(e->texture, item.color.a);
-            SDL_RenderCopyF(r, e->texture, nullptr, &outlined);
+            r.texture_mods(e->texture, item.color);
+            r.copy(e->texture, outlined);
             break;
         }
         case UiKind::Text:
@@ -625,7 +574,7 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
     }
 }
 
-void draw_overlays(SDL_Renderer* r, const Viewport& v, const Overlays& overlays, double now,
+void draw_overlays(Canvas r, const Viewport& v, const Overlays& overlays, double now,
                    TextCache& text) {
     const auto at = [&](float x, float y, float w, float h) {
         const Point2 a = canvas_to_pixels(v, {x, y});
@@ -655,8 +604,8 @@ void draw_overlays(SDL_Renderer* r, const Viewport& v, const Overlays& overlays,
     }
 }
 
-void draw_round_layer(SDL_Renderer* r, const std::vector<LayerBox>& boxes, TextCache& text) {
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+void draw_round_layer(Canvas r, const std::vector<LayerBox>& boxes, TextCache& text) {
+    r.blend(SDL_BLENDMODE_BLEND);
     for (const LayerBox& b : boxes) {
         switch (b.kind) {
         case LayerBox::Kind::Fill: fill(r, b.rect, b.color); break;

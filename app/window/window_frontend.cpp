@@ -7,6 +7,7 @@
 #include "app/model/record_store.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/frame_figures.hpp"
+#include "app/window/frame_record.hpp"
 #include "app/window/input_script.hpp"
 #include "app/window/library_lines.hpp"
 #include "app/window/overlays.hpp"
@@ -155,6 +156,7 @@ public:
     const app::FrameModel& model() const override { return models_.model(); }
 
     long long frames_presented() const { return presented_; }
+    long long presents() const { return presents_; }
     std::vector<TapTarget> targets() const;
     void set_hidden(bool hidden);
     void resize(int width, int height);
@@ -175,8 +177,9 @@ private:
         library_lines_.drain([this](std::string_view line) { engine_.log(line); });
     }
     void handle(const SDL_Event& e);
+    /// Works out the frame's picture; with `draw`, records its drawing in drawn_.
     void frame_picture(bool draw);
-    /// The frame just drawn goes on screen.
+    /// The frame just recorded goes on screen, unless it is the picture already there.
     void present(Clock::time_point frame_start, double cpu_start);
     /// What the round layer shows this frame.
     RoundLayerState round_layer_state() const;
@@ -211,6 +214,14 @@ private:
     std::vector<UiItem> ui_;
     std::optional<View> view_;
     Viewport viewport_;
+    // What a frame draws, recorded, and what is on screen: a frame that would draw the same
+    // calls as the picture on screen is neither drawn nor presented.
+    FrameRecord drawn_;
+    FrameRecord shown_;
+    bool redraw_ = true; ///< the screen lost its picture (exposed, resized): draw whatever
+    DrawChoice choice_;
+    /// The picture last drawn, pixel by pixel, where the renderer's can be read (software).
+    std::vector<std::uint32_t> screen_;
     float aspect_ = 16.0f / 9.0f;
 
     // The input script, and what it does to the window.
@@ -228,7 +239,8 @@ private:
     bool quit_after_frame_ = false;
     int status_ = 0;
     long long loops_ = 0;
-    long long presented_ = 0;
+    long long presented_ = 0; ///< frames whose picture is on screen: presented, or the same
+    long long presents_ = 0;  ///< of them, the ones drawn and presented
 };
 
 WindowSession::~WindowSession() {
@@ -438,13 +450,31 @@ bool WindowSession::step() {
 }
 
 void WindowSession::present(Clock::time_point frame_start, double cpu_start) {
-    shots_.take([this](const std::string& path) { return save_screenshot(video_.renderer(), path); },
-                [this](const std::string& line) { engine_.log(line); });
-    texts_.text->end_frame();
-    SDL_RenderPresent(video_.renderer()); // a batching renderer draws here, so it counts
+    texts_.text->end_frame(); // what this frame recorded is in use: none of it goes
+    const bool must = redraw_ || shots_.pending();
+    const FrameRecord::Difference difference = drawn_.compare(shown_);
+    bool presented = false;
+    if (choice_.draw(difference, must)) {
+        drawn_.play(video_.renderer());
+        std::optional<std::size_t> changed;
+        std::size_t pixels = 0;
+        if (const SDL_Surface* picture = window_picture(video_.renderer())) {
+            changed = changed_pixels(*picture, screen_);
+            pixels = screen_.size();
+        }
+        std::swap(drawn_, shown_); // the screen shows it, presented or found the same
+        if (choice_.present(difference, must, changed, pixels)) {
+            shots_.take([this](const std::string& path) { return save_screenshot(video_.renderer(), path); },
+                        [this](const std::string& line) { engine_.log(line); });
+            SDL_RenderPresent(video_.renderer()); // a batching renderer draws here, so it counts
+            redraw_ = false;
+            ++presents_;
+            presented = true;
+        }
+    }
     ++presented_;
     if (figures_) {
-        figures_->frame_done(Clock::now(), thread_cpu_ms() - cpu_start, classroom_.triangles());
+        figures_->frame_done(Clock::now(), thread_cpu_ms() - cpu_start, classroom_.triangles(), presented);
     }
     if (!scene_shown_) {
         scene_shown_ = true;
@@ -476,6 +506,11 @@ void WindowSession::handle(const SDL_Event& e) {
         event(app::Command::of(Kind::Quit));
         return;
     case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+            redraw_ = true; // what is on screen may be gone: the next frame draws it whole
+            return;
+        }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
             e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             if (script_ && e.window.data1 != kScriptMark) {
@@ -596,29 +631,30 @@ void WindowSession::frame_picture(bool draw) {
         return;
     }
 
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    drawn_.clear();
+    Canvas canvas(renderer, drawn_);
+    canvas.draw_color({0, 0, 0, 255});
+    canvas.clear();
     const SDL_Rect clip{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y),
                         static_cast<int>(viewport_.width), static_cast<int>(viewport_.height)};
-    SDL_RenderSetClipRect(renderer, &clip);
+    canvas.clip(&clip);
     if (view_) {
         const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
-        classroom_.draw(renderer, engine_, models_.model().props(), *view_, *texts_.text, cards, overlays_.particle_starts(),
+        classroom_.draw(canvas, engine_, models_.model().props(), *view_, *texts_.text, cards, overlays_.particle_starts(),
                         clip, shaken);
     } else {
-        draw_backdrop(renderer, shaken, false);
+        draw_backdrop(canvas, shaken, false);
     }
-    draw_ui(renderer, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
+    draw_ui(canvas, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
             *texts_.text, *texts_.sprites);
     if (scare.flash > 0) {
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer, 255, 250, 240, static_cast<Uint8>(scare.flash * 255));
-        const SDL_FRect all{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
-        SDL_RenderFillRectF(renderer, &all);
+        canvas.blend(SDL_BLENDMODE_BLEND);
+        canvas.draw_color({255, 250, 240, static_cast<Uint8>(scare.flash * 255)});
+        canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
     }
-    draw_round_layer(renderer, round_layer(round_layer_state(), viewport_), *texts_.text);
-    draw_overlays(renderer, viewport_, overlays_, now(), *texts_.text);
-    SDL_RenderSetClipRect(renderer, nullptr);
+    draw_round_layer(canvas, round_layer(round_layer_state(), viewport_), *texts_.text);
+    draw_overlays(canvas, viewport_, overlays_, now(), *texts_.text);
+    canvas.clip(nullptr);
 }
 
 RoundLayerState WindowSession::round_layer_state() const {

@@ -1,0 +1,259 @@
+#include "app/window/frame_record.hpp"
+
+#include "app/window/span_fill.hpp"
+
+#include <cstring>
+#include <optional>
+
+namespace window {
+
+namespace {
+
+SDL_FRect frect(const std::array<float, 4>& r) { return {r[0], r[1], r[2], r[3]}; }
+SDL_Rect irect(const std::array<int, 4>& r) { return {r[0], r[1], r[2], r[3]}; }
+
+/// Where a 32-bit picture keeps its colours, when each is a whole byte.
+std::optional<ChannelShifts> byte_channels(const SDL_PixelFormat& f) {
+    if (f.Rloss != 0 || f.Gloss != 0 || f.Bloss != 0) {
+        return std::nullopt;
+    }
+    return ChannelShifts{f.Rshift, f.Gshift, f.Bshift};
+}
+
+/// Triangles of one colour each: in software straight into the window's picture, else as
+/// geometry.
+void flat_triangles(SDL_Renderer* r, std::span<const ScreenVertex> vertices, bool blend,
+                    const SDL_Rect& clip) {
+    SDL_Surface* direct = window_picture(r);
+    const std::optional<ChannelShifts> shifts =
+        direct != nullptr ? byte_channels(*direct->format) : std::nullopt;
+    if (blend && !shifts) {
+        direct = nullptr;
+    }
+    if (direct != nullptr) {
+        SDL_Rect area = clip;
+        const SDL_Rect whole{0, 0, direct->w, direct->h};
+        SDL_IntersectRect(&clip, &whole, &area);
+        const SpanTarget target{static_cast<std::uint32_t*>(direct->pixels), direct->pitch / 4,
+                                area.x, area.y, area.w, area.h};
+        for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+            const Color c = vertices[i].color;
+            if (blend) {
+                blend_triangle(target, vertices[i], vertices[i + 1], vertices[i + 2], c, *shifts);
+            } else {
+                fill_triangle(target, vertices[i], vertices[i + 1], vertices[i + 2],
+                              SDL_MapRGBA(direct->format, c.r, c.g, c.b, 255));
+            }
+        }
+        return;
+    }
+    // The clip is already `clip`: the record set it before.
+    thread_local std::vector<SDL_Vertex> converted;
+    converted.resize(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const ScreenVertex& v = vertices[i];
+        converted[i] = {{v.x, v.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, v.v}};
+    }
+    SDL_SetRenderDrawBlendMode(r, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(r, nullptr, converted.data(), static_cast<int>(converted.size()), nullptr, 0);
+}
+
+template <class T> bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+} // namespace
+
+SDL_Surface* window_picture(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0 ||
+        SDL_GetRenderTarget(r) != nullptr || SDL_RenderGetWindow(r) == nullptr) {
+        return nullptr;
+    }
+    SDL_RenderFlush(r);
+    SDL_Surface* s = SDL_GetWindowSurface(SDL_RenderGetWindow(r));
+    return s != nullptr && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s) ? s : nullptr;
+}
+
+void FrameRecord::clear() {
+    ops_.clear();
+    geometry_.clear();
+    flat_.clear();
+}
+
+void FrameRecord::add(Op op, std::span<const SDL_Vertex> vertices) {
+    op.first = static_cast<std::uint32_t>(geometry_.size());
+    op.count = static_cast<std::uint32_t>(vertices.size());
+    geometry_.insert(geometry_.end(), vertices.begin(), vertices.end());
+    ops_.push_back(op);
+}
+
+void FrameRecord::add(Op op, std::span<const ScreenVertex> vertices) {
+    op.first = static_cast<std::uint32_t>(flat_.size());
+    op.count = static_cast<std::uint32_t>(vertices.size());
+    flat_.insert(flat_.end(), vertices.begin(), vertices.end());
+    ops_.push_back(op);
+}
+
+void FrameRecord::play(SDL_Renderer* renderer) const {
+    for (const Op& op : ops_) {
+        apply(renderer, op, geometry_, flat_);
+    }
+}
+
+FrameRecord::Difference FrameRecord::compare(const FrameRecord& other) const {
+    if (ops_ != other.ops_) {
+        return Difference::Whole; // the same calls name their vertices' counts too
+    }
+    // Vertices as bytes: the same floats draw the same pixels (a zero of the other sign only
+    // costs a frame drawn again).
+    if (same_bytes(geometry_, other.geometry_) && same_bytes(flat_, other.flat_)) {
+        return Difference::None;
+    }
+    return Difference::Corners;
+}
+
+void FrameRecord::apply(SDL_Renderer* r, const Op& op, std::span<const SDL_Vertex> geometry,
+                        std::span<const ScreenVertex> flat) {
+    switch (op.kind) {
+    case Kind::Clear: SDL_RenderClear(r); return;
+    case Kind::DrawColor: SDL_SetRenderDrawColor(r, op.color.r, op.color.g, op.color.b, op.color.a); return;
+    case Kind::Blend: SDL_SetRenderDrawBlendMode(r, op.mode); return;
+    case Kind::Clip: {
+        const SDL_Rect clip = irect(op.clip);
+        SDL_RenderSetClipRect(r, op.has_clip ? &clip : nullptr);
+        return;
+    }
+    case Kind::Fill: {
+        const SDL_FRect f = frect(op.rect);
+        SDL_RenderFillRectF(r, &f);
+        return;
+    }
+    case Kind::TextureMods:
+        SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+        SDL_SetTextureAlphaMod(op.texture, op.color.a);
+        return;
+    case Kind::Copy: {
+        const SDL_FRect dst = frect(op.rect);
+        SDL_RenderCopyF(r, op.texture, nullptr, &dst);
+        return;
+    }
+    case Kind::Geometry:
+        SDL_RenderGeometry(r, op.texture, geometry.data() + op.first, static_cast<int>(op.count), nullptr, 0);
+        return;
+    case Kind::FlatTriangles:
+        flat_triangles(r, flat.subspan(op.first, op.count), op.blend, irect(op.clip));
+        return;
+    }
+}
+
+// ---- what is drawn ------------------------------------------------------------------------------
+
+bool DrawChoice::draw(Difference difference, bool must) {
+    if (must || difference == Difference::Whole) {
+        return true;
+    }
+    if (difference == Difference::None) {
+        return false;
+    }
+    if (idle_left_ > 0) {
+        --idle_left_;
+        return false;
+    }
+    return true;
+}
+
+bool DrawChoice::present(Difference difference, bool must, std::optional<std::size_t> changed,
+                         std::size_t pixels) {
+    if (must || difference != Difference::Corners || !changed) {
+        idle_left_ = 0;
+        return true;
+    }
+    if (static_cast<double>(*changed) > kSmallShare * static_cast<double>(pixels)) {
+        idle_left_ = 0;
+        return true;
+    }
+    idle_left_ = kIdleEvery - 1;
+    return *changed > 0;
+}
+
+std::optional<std::size_t> changed_pixels(const SDL_Surface& picture, std::vector<std::uint32_t>& kept) {
+    const auto width = static_cast<std::size_t>(picture.w);
+    const auto height = static_cast<std::size_t>(picture.h);
+    const auto* rows = static_cast<const std::uint8_t*>(picture.pixels);
+    if (kept.size() != width * height) {
+        kept.assign(width * height, 0);
+        for (std::size_t y = 0; y < height; ++y) {
+            std::memcpy(&kept[y * width], rows + y * static_cast<std::size_t>(picture.pitch), width * 4);
+        }
+        return std::nullopt;
+    }
+    std::size_t changed = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(rows + y * static_cast<std::size_t>(picture.pitch));
+        std::uint32_t* copy = &kept[y * width];
+        if (std::memcmp(row, copy, width * 4) == 0) {
+            continue;
+        }
+        for (std::size_t x = 0; x < width; ++x) {
+            changed += row[x] != copy[x] ? 1 : 0;
+        }
+        std::memcpy(copy, row, width * 4);
+    }
+    return changed;
+}
+
+// ---- the canvas -----------------------------------------------------------------------------------
+
+void Canvas::put(const Op& op) {
+    if (record_ != nullptr) {
+        record_->add(op);
+    } else {
+        FrameRecord::apply(renderer_, op, {}, {});
+    }
+}
+
+void Canvas::clear() { put({.kind = Kind::Clear}); }
+
+void Canvas::draw_color(Color c) { put({.kind = Kind::DrawColor, .color = c}); }
+
+void Canvas::blend(SDL_BlendMode mode) { put({.kind = Kind::Blend, .mode = mode}); }
+
+void Canvas::clip(const SDL_Rect* rect) {
+    Op op{.kind = Kind::Clip, .has_clip = rect != nullptr};
+    if (rect != nullptr) {
+        op.clip = {rect->x, rect->y, rect->w, rect->h};
+    }
+    put(op);
+}
+
+void Canvas::fill(const SDL_FRect& rect) { put({.kind = Kind::Fill, .rect = {rect.x, rect.y, rect.w, rect.h}}); }
+
+void Canvas::texture_mods(SDL_Texture* texture, Color c) {
+    put({.kind = Kind::TextureMods, .color = c, .texture = texture});
+}
+
+void Canvas::copy(SDL_Texture* texture, const SDL_FRect& dst) {
+    put({.kind = Kind::Copy, .texture = texture, .rect = {dst.x, dst.y, dst.w, dst.h}});
+}
+
+void Canvas::geometry(SDL_Texture* texture, std::span<const SDL_Vertex> vertices) {
+    const Op op{.kind = Kind::Geometry, .texture = texture, .count = static_cast<std::uint32_t>(vertices.size())};
+    if (record_ != nullptr) {
+        record_->add(op, vertices);
+    } else {
+        FrameRecord::apply(renderer_, op, vertices, {});
+    }
+}
+
+void Canvas::flat_triangles(std::span<const ScreenVertex> vertices, bool blend, const SDL_Rect& area) {
+    const Op op{.kind = Kind::FlatTriangles, .blend = blend, .clip = {area.x, area.y, area.w, area.h},
+                .count = static_cast<std::uint32_t>(vertices.size())};
+    if (record_ != nullptr) {
+        record_->add(op, vertices);
+    } else {
+        FrameRecord::apply(renderer_, op, {}, vertices);
+    }
+}
+
+} // namespace window
