@@ -1,0 +1,147 @@
+// A frame's drawing, recorded: two frames that draw the same calls compare the same, one whose
+// 3D picture alone moved differs only in its corners, anything else differs whole; a record
+// played draws what drawing at once draws. And which frames are drawn and presented: an
+// unchanged one neither, a changed one at once, motion that changes no pixel or few drawn one
+// frame in three.
+
+#include "app/window/frame_record.hpp"
+#include "app/window/sdl_draw.hpp"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using window::Canvas;
+using window::DrawChoice;
+using window::FrameRecord;
+using window::ScreenVertex;
+using Difference = FrameRecord::Difference;
+
+/// A little frame: a backdrop, a button's fill and one flat triangle at `corner`.
+void draw_frame(Canvas canvas, float button_x, float corner) {
+    canvas.draw_color({0, 0, 0, 255});
+    canvas.clear();
+    const SDL_Rect clip{0, 0, 64, 64};
+    canvas.clip(&clip);
+    window::draw_backdrop(canvas, {0, 0, 64, 64}, false);
+    const std::vector<ScreenVertex> triangle{{2, 2, {200, 10, 10, 255}, 0, 0},
+                                             {corner, 4, {200, 10, 10, 255}, 0, 0},
+                                             {4, corner, {200, 10, 10, 255}, 0, 0}};
+    canvas.flat_triangles(triangle, false, clip);
+    canvas.draw_color({246, 178, 64, 255});
+    canvas.fill({button_x, 40, 20, 10});
+    canvas.clip(nullptr);
+}
+
+FrameRecord recorded(float button_x, float corner) {
+    FrameRecord record;
+    draw_frame(Canvas(nullptr, record), button_x, corner);
+    return record;
+}
+
+TEST(WindowFrameRecord, ComparesWhatTwoFramesDraw) {
+    const FrameRecord base = recorded(30, 30);
+    const struct {
+        const char* name;
+        FrameRecord other;
+        Difference expected;
+    } rows[] = {
+        {"the same drawing", recorded(30, 30), Difference::None},
+        {"the 3D picture moved a corner", recorded(30, 31), Difference::Corners},
+        {"a button moved", recorded(31, 30), Difference::Whole},
+        {"nothing drawn", FrameRecord{}, Difference::Whole},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(base.compare(row.other), row.expected);
+        EXPECT_EQ(row.other.compare(base), row.expected);
+    }
+    FrameRecord reused = recorded(31, 30);
+    reused.clear();
+    draw_frame(Canvas(nullptr, reused), 30, 30);
+    EXPECT_TRUE(reused.same_as(base)) << "a record cleared and drawn again is that drawing alone";
+}
+
+TEST(WindowFrameRecord, APlayedRecordDrawsWhatDrawingAtOnceDraws) {
+    const auto pixels_of = [](const auto& draw) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+        draw(renderer);
+        SDL_RenderFlush(renderer);
+        std::vector<Uint32> out(64 * 64);
+        for (int y = 0; y < 64; ++y) {
+            std::memcpy(&out[static_cast<std::size_t>(y) * 64],
+                        static_cast<const Uint8*>(surface->pixels) + y * surface->pitch, 64 * 4);
+        }
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+        return out;
+    };
+    const std::vector<Uint32> at_once = pixels_of([](SDL_Renderer* r) { draw_frame(r, 30, 30); });
+    const std::vector<Uint32> played = pixels_of([](SDL_Renderer* r) {
+        FrameRecord record;
+        draw_frame(Canvas(r, record), 30, 30);
+        record.play(r);
+    });
+    EXPECT_EQ(at_once, played);
+    EXPECT_EQ(at_once[45 * 64 + 35] & 0xFFFFFFu, 0xF6B240u) << "the button is drawn";
+    EXPECT_EQ(at_once[5 * 64 + 5] & 0xFFFFFFu, 0xC80A0Au) << "the triangle is drawn";
+}
+
+TEST(WindowDrawChoice, DrawsAndPresentsOnlyWhatChanged) {
+    struct Step {
+        const char* name;
+        Difference difference;
+        bool must;
+        std::optional<std::size_t> changed; ///< pixels changed, when the frame is drawn
+        bool drawn;
+        bool presented;
+    };
+    constexpr std::size_t kPixels = 10000;
+    const Step steps[] = {
+        {"the first picture", Difference::Whole, true, std::nullopt, true, true},
+        {"the same record", Difference::None, false, 0, false, false},
+        {"a button lit", Difference::Whole, false, 300, true, true},
+        {"hidden motion is drawn, not presented", Difference::Corners, false, 0, true, false},
+        {"then left out", Difference::Corners, false, 0, false, false},
+        {"twice", Difference::Corners, false, 0, false, false},
+        {"and drawn again the third frame", Difference::Corners, false, 12, true, true},
+        {"small motion is left out too", Difference::Corners, false, 0, false, false},
+        {"but not what else changes", Difference::Whole, false, 40, true, true},
+        {"a glide of the camera", Difference::Corners, false, 5000, true, true},
+        {"runs at the full rate", Difference::Corners, false, 4000, true, true},
+        {"a renderer that cannot be read", Difference::Corners, false, std::nullopt, true, true},
+        {"an exposed window", Difference::None, true, 0, true, true},
+    };
+    DrawChoice choice;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const bool drawn = choice.draw(step.difference, step.must);
+        EXPECT_EQ(drawn, step.drawn);
+        if (drawn) {
+            EXPECT_EQ(choice.present(step.difference, step.must, step.changed, kPixels), step.presented);
+        }
+    }
+}
+
+TEST(WindowDrawChoice, CountsTheChangedPixelsAndKeepsThePicture) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_FillRect(surface, nullptr, 0xFF102030u);
+    std::vector<std::uint32_t> kept;
+    EXPECT_EQ(window::changed_pixels(*surface, kept), std::nullopt) << "nothing kept to compare with";
+    EXPECT_EQ(window::changed_pixels(*surface, kept), std::optional<std::size_t>(0));
+    const SDL_Rect two{3, 1, 2, 1};
+    SDL_FillRect(surface, &two, 0xFFFFFFFFu);
+    EXPECT_EQ(window::changed_pixels(*surface, kept), std::optional<std::size_t>(2));
+    EXPECT_EQ(window::changed_pixels(*surface, kept), std::optional<std::size_t>(0)) << "the new picture is kept";
+    SDL_FreeSurface(surface);
+}
+
+} // namespace
