@@ -2,6 +2,7 @@
 
 #include "app/window/span_fill.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -76,9 +77,26 @@ SDL_Surface* window_picture(SDL_Renderer* r) {
 }
 
 void FrameRecord::clear() {
+    marked_ = 0;
     ops_.clear();
     geometry_.clear();
     flat_.clear();
+}
+
+void FrameRecord::start_from(const FrameRecord& other) {
+    clear();
+    ops_.assign(other.ops_.begin(), other.ops_.begin() + static_cast<std::ptrdiff_t>(other.marked_));
+    std::size_t geometry = 0, flat = 0;
+    for (const Op& op : ops_) {
+        if (op.kind == Kind::Geometry) {
+            geometry = std::max<std::size_t>(geometry, op.first + op.count);
+        } else if (op.kind == Kind::FlatTriangles) {
+            flat = std::max<std::size_t>(flat, op.first + op.count);
+        }
+    }
+    geometry_.assign(other.geometry_.begin(), other.geometry_.begin() + static_cast<std::ptrdiff_t>(geometry));
+    flat_.assign(other.flat_.begin(), other.flat_.begin() + static_cast<std::ptrdiff_t>(flat));
+    marked_ = ops_.size();
 }
 
 void FrameRecord::add(Op op, std::span<const SDL_Vertex> vertices) {
@@ -153,14 +171,11 @@ bool DrawChoice::draw(Difference difference, bool must) {
     if (must || difference == Difference::Whole) {
         return true;
     }
-    if (difference == Difference::None) {
-        return false;
-    }
     if (idle_left_ > 0) {
-        --idle_left_;
+        --idle_left_; // a frame of rest passes, changed corners or none
         return false;
     }
-    return true;
+    return difference == Difference::Corners;
 }
 
 bool DrawChoice::present(Difference difference, bool must, std::optional<std::size_t> changed,
@@ -173,7 +188,7 @@ bool DrawChoice::present(Difference difference, bool must, std::optional<std::si
         idle_left_ = 0;
         return true;
     }
-    idle_left_ = kIdleEvery - 1;
+    idle_left_ = (*changed > 0 ? kIdleEvery : kHiddenEvery) - 1;
     return *changed > 0;
 }
 

@@ -58,6 +58,12 @@ public:
     /// `op` with `vertices` of its own (FlatTriangles).
     void add(Op op, std::span<const ScreenVertex> vertices);
 
+    /// Marks the end of the 3D picture (what comes after is the UI and the layers over it).
+    void mark() { marked_ = ops_.size(); }
+    /// Empties it and starts it again with `other`'s 3D picture, up to its mark: a frame that
+    /// does not build its 3D picture keeps the one on screen.
+    void start_from(const FrameRecord& other);
+
     /// Draws it all with `renderer`, in order.
     void play(SDL_Renderer* renderer) const;
     /// How two records differ: not at all (the same calls with the same arguments, in the same
@@ -77,6 +83,7 @@ private:
     std::vector<Op> ops_;
     std::vector<SDL_Vertex> geometry_;
     std::vector<ScreenVertex> flat_;
+    std::size_t marked_ = 0;
 };
 
 /// Which frames are drawn and presented, given how each one's record differs from the picture on
@@ -85,12 +92,19 @@ private:
 /// picture can be read back, compared with the screen pixel by pixel; none changed (the motion is
 /// hidden, behind the menu's buttons say), it is not presented; a few changed (an idle pupil's
 /// breath), it is; and in both cases small motion is then drawn one frame in kIdleEvery only,
-/// until a frame changes more than kSmallShare of the picture or anything but corners.
+/// until a frame changes more than kSmallShare of the picture or anything but corners; motion
+/// that changed no pixel is looked at again only one frame in kHiddenEvery. While the 3D picture
+/// is left undrawn (resting), a frame need not even build it: only what else it draws can make
+/// it drawn.
 class DrawChoice {
 public:
     using Difference = FrameRecord::Difference;
-    static constexpr int kIdleEvery = 3; ///< 20 pictures a second for small motion
+    static constexpr int kIdleEvery = 3;    ///< 20 pictures a second for small motion
+    static constexpr int kHiddenEvery = 12; ///< 5 looks a second at motion nobody sees
     static constexpr double kSmallShare = 0.01;
+
+    /// The next frame's 3D picture is left as it is unless something else changes.
+    bool resting() const { return idle_left_ > 0; }
 
     /// Whether to draw (play) this frame's record; `must`: the screen lost its picture or a
     /// screenshot waits for this frame.

@@ -177,8 +177,11 @@ private:
         library_lines_.drain([this](std::string_view line) { engine_.log(line); });
     }
     void handle(const SDL_Event& e);
-    /// Works out the frame's picture; with `draw`, records its drawing in drawn_.
-    void frame_picture(bool draw);
+    /// Works out the frame's picture; with `draw`, records its drawing in drawn_, its 3D
+    /// picture kept from the screen's when `keep_3d`.
+    void frame_picture(bool draw, bool keep_3d = false);
+    /// The 3D picture (or the backdrop of a screen without one), into drawn_, marked as such.
+    void draw_scene(Canvas canvas, const SDL_Rect& clip, const Viewport& shaken);
     /// The frame just recorded goes on screen, unless it is the picture already there.
     void present(Clock::time_point frame_start, double cpu_start);
     /// What the round layer shows this frame.
@@ -442,7 +445,13 @@ bool WindowSession::step() {
     // A fast run draws one frame in kFastDrawEvery, and every frame a screenshot is taken of.
     const bool draw = !options_.fast || engine_.frame() % kFastDrawEvery == 0 || shots_.pending() ||
                       quit_after_frame_ || !scene_shown_;
-    frame_picture(draw);
+    // While the 3D picture rests, a frame builds only what lies over it; if that changed, the
+    // whole frame is made again below.
+    const bool keep_3d = draw && choice_.resting() && !redraw_ && !shots_.pending();
+    frame_picture(draw, keep_3d);
+    if (keep_3d && !drawn_.same_as(shown_)) {
+        frame_picture(draw);
+    }
     if (draw) {
         present(frame_start, cpu_start);
     }
@@ -587,7 +596,7 @@ void WindowSession::handle(const SDL_Event& e) {
 
 // [SECTION] the picture
 
-void WindowSession::frame_picture(bool draw) {
+void WindowSession::frame_picture(bool draw, bool keep_3d) {
     if (engine_.scene_loads() != record_.loads) {
         // The record changes only at a round's end, never on the menu: read once per scene.
         record_.loads = engine_.scene_loads();
@@ -631,19 +640,14 @@ void WindowSession::frame_picture(bool draw) {
         return;
     }
 
-    drawn_.clear();
-    Canvas canvas(renderer, drawn_);
-    canvas.draw_color({0, 0, 0, 255});
-    canvas.clear();
     const SDL_Rect clip{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y),
                         static_cast<int>(viewport_.width), static_cast<int>(viewport_.height)};
-    canvas.clip(&clip);
-    if (view_) {
-        const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
-        classroom_.draw(canvas, engine_, models_.model().props(), *view_, *texts_.text, cards, overlays_.particle_starts(),
-                        clip, shaken);
+    Canvas canvas(renderer, drawn_);
+    if (keep_3d) {
+        drawn_.start_from(shown_);
     } else {
-        draw_backdrop(canvas, shaken, false);
+        drawn_.clear();
+        draw_scene(canvas, clip, shaken);
     }
     draw_ui(canvas, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
             *texts_.text, *texts_.sprites);
@@ -655,6 +659,20 @@ void WindowSession::frame_picture(bool draw) {
     draw_round_layer(canvas, round_layer(round_layer_state(), viewport_), *texts_.text);
     draw_overlays(canvas, viewport_, overlays_, now(), *texts_.text);
     canvas.clip(nullptr);
+}
+
+void WindowSession::draw_scene(Canvas canvas, const SDL_Rect& clip, const Viewport& shaken) {
+    canvas.draw_color({0, 0, 0, 255});
+    canvas.clear();
+    canvas.clip(&clip);
+    if (view_) {
+        const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
+        classroom_.draw(canvas, engine_, models_.model().props(), *view_, *texts_.text, cards,
+                        overlays_.particle_starts(), clip, shaken);
+    } else {
+        draw_backdrop(canvas, shaken, false);
+    }
+    drawn_.mark(); // the UI and the layers over it from here
 }
 
 RoundLayerState WindowSession::round_layer_state() const {

@@ -104,30 +104,73 @@ TEST(WindowDrawChoice, DrawsAndPresentsOnlyWhatChanged) {
         bool presented;
     };
     constexpr std::size_t kPixels = 10000;
-    const Step steps[] = {
+    std::vector<Step> steps{
         {"the first picture", Difference::Whole, true, std::nullopt, true, true},
         {"the same record", Difference::None, false, 0, false, false},
         {"a button lit", Difference::Whole, false, 300, true, true},
         {"hidden motion is drawn, not presented", Difference::Corners, false, 0, true, false},
-        {"then left out", Difference::Corners, false, 0, false, false},
-        {"twice", Difference::Corners, false, 0, false, false},
-        {"and drawn again the third frame", Difference::Corners, false, 12, true, true},
-        {"small motion is left out too", Difference::Corners, false, 0, false, false},
-        {"but not what else changes", Difference::Whole, false, 40, true, true},
-        {"a glide of the camera", Difference::Corners, false, 5000, true, true},
-        {"runs at the full rate", Difference::Corners, false, 4000, true, true},
-        {"a renderer that cannot be read", Difference::Corners, false, std::nullopt, true, true},
-        {"an exposed window", Difference::None, true, 0, true, true},
     };
+    const auto rest = [&steps](int frames, const char* name) {
+        for (int i = 0; i < frames; ++i) {
+            steps.push_back({name, Difference::Corners, false, 0, false, false});
+        }
+    };
+    rest(DrawChoice::kHiddenEvery - 1, "then left out");
+    steps.push_back({"and looked at again", Difference::Corners, false, 12, true, true});
+    rest(DrawChoice::kIdleEvery - 1, "small motion is left out too, for fewer frames");
+    steps.push_back({"and drawn again", Difference::Corners, false, 12, true, true});
+    steps.push_back({"but not what else changes", Difference::Whole, false, 40, true, true});
+    steps.push_back({"a glide of the camera", Difference::Corners, false, 5000, true, true});
+    steps.push_back({"runs at the full rate", Difference::Corners, false, 4000, true, true});
+    steps.push_back({"the camera stops: nothing to draw", Difference::None, false, 0, false, false});
+    steps.push_back({"a renderer that cannot be read", Difference::Corners, false, std::nullopt, true, true});
+    steps.push_back({"an exposed window", Difference::None, true, 0, true, true});
     DrawChoice choice;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(::testing::Message() << "step " << i << ": " << step.name);
+        if (!step.drawn) {
+            EXPECT_EQ(choice.resting(), step.difference == Difference::Corners)
+                << "a frame left out with moving corners is one of rest";
+        }
         const bool drawn = choice.draw(step.difference, step.must);
         EXPECT_EQ(drawn, step.drawn);
         if (drawn) {
             EXPECT_EQ(choice.present(step.difference, step.must, step.changed, kPixels), step.presented);
         }
     }
+}
+
+TEST(WindowFrameRecord, AFrameThatRestsKeepsTheScreensPictureUnderItsOwnLayers) {
+    // The screen's record: its 3D picture, marked, then a button.
+    FrameRecord shown;
+    Canvas canvas(nullptr, shown);
+    const std::vector<ScreenVertex> triangle{{2, 2, {200, 10, 10, 255}, 0, 0},
+                                             {30, 4, {200, 10, 10, 255}, 0, 0},
+                                             {4, 30, {200, 10, 10, 255}, 0, 0}};
+    const SDL_Rect clip{0, 0, 64, 64};
+    canvas.flat_triangles(triangle, false, clip);
+    shown.mark();
+    canvas.draw_color({246, 178, 64, 255});
+    canvas.fill({30, 40, 20, 10});
+    // A frame that does not build its 3D picture and draws the same button is the same frame;
+    // one whose button moved is not.
+    FrameRecord resting;
+    const auto over = [&](float x) {
+        resting.start_from(shown);
+        Canvas layers(nullptr, resting);
+        layers.draw_color({246, 178, 64, 255});
+        layers.fill({x, 40, 20, 10});
+    };
+    over(30);
+    EXPECT_TRUE(resting.same_as(shown));
+    over(31);
+    EXPECT_EQ(resting.compare(shown), Difference::Whole);
+    // Twice in a row, from a record that was itself started from another.
+    FrameRecord again;
+    again.start_from(resting);
+    Canvas(nullptr, again).fill({31, 40, 20, 10});
+    EXPECT_EQ(again.ops().size(), resting.ops().size() - 1) << "only the 3D picture is kept";
 }
 
 TEST(WindowDrawChoice, CountsTheChangedPixelsAndKeepsThePicture) {
