@@ -3,6 +3,7 @@
 #include "app/window/span_fill.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -119,6 +120,140 @@ void FrameRecord::play(SDL_Renderer* renderer) const {
     }
 }
 
+void FrameRecord::play(SDL_Renderer* renderer, const SDL_Rect& area) const {
+    SDL_Rect cut = area; // the op's clip within the area
+    bool empty = false;  // and nothing of it left: the draws are skipped
+    SDL_RenderSetClipRect(renderer, &cut);
+    for (const Op& op : ops_) {
+        switch (op.kind) {
+        case Kind::Clear: {
+            // A clear ignores the clip: within an area it is a fill of the area alone.
+            SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+            SDL_GetRenderDrawBlendMode(renderer, &mode);
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+            SDL_RenderSetClipRect(renderer, &area);
+            SDL_RenderFillRect(renderer, &area);
+            SDL_RenderSetClipRect(renderer, empty ? &area : &cut);
+            SDL_SetRenderDrawBlendMode(renderer, mode);
+            break;
+        }
+        case Kind::Clip: {
+            const SDL_Rect clip = irect(op.clip);
+            empty = op.has_clip && SDL_IntersectRect(&clip, &area, &cut) == SDL_FALSE;
+            if (!op.has_clip) {
+                cut = area;
+            }
+            if (!empty) {
+                SDL_RenderSetClipRect(renderer, &cut);
+            }
+            break;
+        }
+        case Kind::FlatTriangles: {
+            SDL_Rect clip = irect(op.clip);
+            if (!empty && SDL_IntersectRect(&clip, &area, &clip) == SDL_TRUE) {
+                flat_triangles(renderer, std::span(flat_).subspan(op.first, op.count), op.blend, clip);
+            }
+            break;
+        }
+        case Kind::Fill:
+        case Kind::Copy:
+        case Kind::Geometry:
+            if (!empty) {
+                apply(renderer, op, geometry_, flat_);
+            }
+            break;
+        case Kind::DrawColor:
+        case Kind::Blend:
+        case Kind::TextureMods: apply(renderer, op, geometry_, flat_); break;
+        }
+    }
+}
+
+std::vector<SDL_Rect> FrameRecord::changed_areas(const FrameRecord& before, int width, int height) const {
+    constexpr int kTile = 32;
+    const int columns = (width + kTile - 1) / kTile, rows = (height + kTile - 1) / kTile;
+    if (columns <= 0 || rows <= 0 || ops_.size() != before.ops_.size()) {
+        return {};
+    }
+    std::vector<std::uint8_t> tiles(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    // The tiles under a triangle's box (a pixel more on every side, for rounding).
+    const auto mark = [&](float x0, float y0, float x1, float y1) {
+        if (!(x0 == x0 && y0 == y0 && x1 == x1 && y1 == y1)) {
+            x0 = y0 = 0; // not a number: the whole output
+            x1 = static_cast<float>(width);
+            y1 = static_cast<float>(height);
+        }
+        const int c0 = std::clamp(static_cast<int>(std::floor(x0 - 1)) / kTile, 0, columns - 1);
+        const int c1 = std::clamp(static_cast<int>(std::ceil(x1 + 1)) / kTile, 0, columns - 1);
+        const int r0 = std::clamp(static_cast<int>(std::floor(y0 - 1)) / kTile, 0, rows - 1);
+        const int r1 = std::clamp(static_cast<int>(std::ceil(y1 + 1)) / kTile, 0, rows - 1);
+        if (x1 < 0 || y1 < 0 || x0 > static_cast<float>(width) || y0 > static_cast<float>(height)) {
+            return; // off the output
+        }
+        for (int r = r0; r <= r1; ++r) {
+            std::fill_n(&tiles[static_cast<std::size_t>(r * columns + c0)], c1 - c0 + 1, 1);
+        }
+    };
+    const auto triangles = [&](const auto& now, const auto& then, std::uint32_t first, std::uint32_t count,
+                               auto position) {
+        for (std::uint32_t i = first; i + 2 < first + count; i += 3) {
+            if (std::memcmp(&now[i], &then[i], 3 * sizeof(now[i])) == 0) {
+                continue;
+            }
+            for (const auto* t : {&now[i], &then[i]}) {
+                float x0 = position(t[0]).first, x1 = x0, y0 = position(t[0]).second, y1 = y0;
+                for (int k = 1; k < 3; ++k) {
+                    const auto [x, y] = position(t[k]);
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+                mark(x0, y0, x1, y1);
+            }
+        }
+    };
+    for (const Op& op : ops_) {
+        if (op.kind == Kind::FlatTriangles) {
+            triangles(flat_, before.flat_, op.first, op.count,
+                      [](const ScreenVertex& v) { return std::pair{v.x, v.y}; });
+        } else if (op.kind == Kind::Geometry) {
+            triangles(geometry_, before.geometry_, op.first, op.count,
+                      [](const SDL_Vertex& v) { return std::pair{v.position.x, v.position.y}; });
+        }
+    }
+    // Runs of tiles along each row, then runs of rows with the same run.
+    std::vector<SDL_Rect> out;
+    std::size_t marked = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns;) {
+            if (tiles[static_cast<std::size_t>(r * columns + c)] == 0) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            while (c < columns && tiles[static_cast<std::size_t>(r * columns + c)] != 0) {
+                ++c;
+            }
+            marked += static_cast<std::size_t>(c - start);
+            SDL_Rect run{start * kTile, r * kTile, std::min(c * kTile, width) - start * kTile,
+                         std::min((r + 1) * kTile, height) - r * kTile};
+            bool merged = false;
+            for (SDL_Rect& o : out) {
+                if (o.x == run.x && o.w == run.w && o.y + o.h == run.y) {
+                    o.h += run.h;
+                    merged = true;
+                    break;
+                }
+            }
+            if (!merged) {
+                out.push_back(run);
+            }
+        }
+    }
+    if (marked * 2 > tiles.size()) {
+        return {}; // most of the picture: drawn whole
+    }
+    return out;
+}
+
 FrameRecord::Difference FrameRecord::compare(const FrameRecord& other) const {
     if (ops_ != other.ops_) {
         return Difference::Whole; // the same calls name their vertices' counts too
@@ -214,6 +349,25 @@ std::optional<std::size_t> changed_pixels(const SDL_Surface& picture, std::vecto
             changed += row[x] != copy[x] ? 1 : 0;
         }
         std::memcpy(copy, row, width * 4);
+    }
+    return changed;
+}
+
+std::size_t changed_pixels(const SDL_Surface& picture, std::vector<std::uint32_t>& kept,
+                           std::span<const SDL_Rect> areas) {
+    const auto width = static_cast<std::size_t>(picture.w);
+    const auto* rows = static_cast<const std::uint8_t*>(picture.pixels);
+    std::size_t changed = 0;
+    for (const SDL_Rect& a : areas) {
+        for (int y = a.y; y < a.y + a.h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(rows + static_cast<std::size_t>(y) *
+                                                                                static_cast<std::size_t>(picture.pitch));
+            std::uint32_t* copy = &kept[static_cast<std::size_t>(y) * width];
+            for (int x = a.x; x < a.x + a.w; ++x) {
+                changed += row[x] != copy[x] ? 1 : 0;
+                copy[x] = row[x];
+            }
+        }
     }
     return changed;
 }

@@ -66,6 +66,13 @@ public:
 
     /// Draws it all with `renderer`, in order.
     void play(SDL_Renderer* renderer) const;
+    /// The same, only within `area` of the output: every clip is cut to it, and a clear fills
+    /// only it.
+    void play(SDL_Renderer* renderer, const SDL_Rect& area) const;
+    /// Where on the output this record's triangles differ from `before`'s (which differs from
+    /// it in corners only), as a few rectangles of whole tiles covering the old and the new
+    /// places of every triangle that moved; empty when that is more than half the output.
+    std::vector<SDL_Rect> changed_areas(const FrameRecord& before, int width, int height) const;
     /// How two records differ: not at all (the same calls with the same arguments, in the same
     /// order), only in their triangles' corners (the 3D picture moved or turned its faces to the
     /// light, nothing else did), or in anything else.
@@ -121,6 +128,9 @@ private:
 /// many pixels), then copies the picture into `kept`. Nullopt, and `kept` made the picture's
 /// size, when their sizes differ.
 std::optional<std::size_t> changed_pixels(const SDL_Surface& picture, std::vector<std::uint32_t>& kept);
+/// The same within `areas` only (`kept` already the picture's size).
+std::size_t changed_pixels(const SDL_Surface& picture, std::vector<std::uint32_t>& kept,
+                           std::span<const SDL_Rect> areas);
 
 /// The window's own picture, when `renderer` is SDL's software renderer drawing into it with
 /// 32-bit pixels that can be read directly (what it was asked to draw so far is drawn); null

@@ -464,18 +464,38 @@ void WindowSession::present(Clock::time_point frame_start, double cpu_start) {
     const FrameRecord::Difference difference = drawn_.compare(shown_);
     bool presented = false;
     if (choice_.draw(difference, must)) {
-        drawn_.play(video_.renderer());
+        SDL_Renderer* const renderer = video_.renderer();
+        // Where only the 3D picture's corners moved and the picture is ours to read, only the
+        // tiles they moved through are drawn again, compared and sent to the screen.
+        std::vector<SDL_Rect> areas;
+        if (const SDL_Surface* before = window_picture(renderer);
+            before != nullptr && difference == FrameRecord::Difference::Corners && !must &&
+            screen_.size() == static_cast<std::size_t>(before->w) * static_cast<std::size_t>(before->h)) {
+            areas = drawn_.changed_areas(shown_, before->w, before->h);
+        }
         std::optional<std::size_t> changed;
         std::size_t pixels = 0;
-        if (const SDL_Surface* picture = window_picture(video_.renderer())) {
-            changed = changed_pixels(*picture, screen_);
+        if (areas.empty()) {
+            drawn_.play(renderer);
+        } else {
+            for (const SDL_Rect& area : areas) {
+                drawn_.play(renderer, area);
+            }
+            SDL_RenderSetClipRect(renderer, nullptr);
+        }
+        if (const SDL_Surface* picture = window_picture(renderer)) {
+            changed = areas.empty() ? changed_pixels(*picture, screen_) : changed_pixels(*picture, screen_, areas);
             pixels = screen_.size();
         }
         std::swap(drawn_, shown_); // the screen shows it, presented or found the same
         if (choice_.present(difference, must, changed, pixels)) {
             shots_.take([this](const std::string& path) { return save_screenshot(video_.renderer(), path); },
                         [this](const std::string& line) { engine_.log(line); });
-            SDL_RenderPresent(video_.renderer()); // a batching renderer draws here, so it counts
+            if (areas.empty()) {
+                SDL_RenderPresent(renderer); // a batching renderer draws here, so it counts
+            } else {
+                SDL_UpdateWindowSurfaceRects(video_.window(), areas.data(), static_cast<int>(areas.size()));
+            }
             redraw_ = false;
             ++presents_;
             presented = true;

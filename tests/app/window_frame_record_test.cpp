@@ -21,6 +21,7 @@ using window::Canvas;
 using window::DrawChoice;
 using window::FrameRecord;
 using window::ScreenVertex;
+using platform::Color;
 using Difference = FrameRecord::Difference;
 
 /// A little frame: a backdrop, a button's fill and one flat triangle at `corner`.
@@ -92,6 +93,74 @@ TEST(WindowFrameRecord, APlayedRecordDrawsWhatDrawingAtOnceDraws) {
     EXPECT_EQ(at_once, played);
     EXPECT_EQ(at_once[45 * 64 + 35] & 0xFFFFFFu, 0xF6B240u) << "the button is drawn";
     EXPECT_EQ(at_once[5 * 64 + 5] & 0xFFFFFFu, 0xC80A0Au) << "the triangle is drawn";
+}
+
+/// A frame a little busier: a backdrop, a pupil that sways by `sway`, a still desk, a
+/// see-through panel over part of them, and a label's box clipped to the panel.
+void draw_busy(Canvas canvas, float sway) {
+    canvas.draw_color({0, 0, 0, 255});
+    canvas.clear();
+    const SDL_Rect picture{0, 0, 256, 160};
+    canvas.clip(&picture);
+    window::draw_backdrop(canvas, {0, 0, 256, 160}, true);
+    const Color red{200, 10, 10, 255}, brown{90, 60, 20, 255};
+    const std::vector<ScreenVertex> shapes{
+        {10 + sway, 10, red, 0, 0}, {30 + sway, 12, red, 0, 0}, {12 + sway, 40, red, 0, 0},
+        {160, 90, brown, 0, 0},     {250, 100, brown, 0, 0},    {170, 150, brown, 0, 0}};
+    canvas.flat_triangles(shapes, false, picture);
+    canvas.blend(SDL_BLENDMODE_BLEND);
+    canvas.draw_color({20, 20, 40, 160});
+    canvas.fill({20, 20, 50, 30});
+    const SDL_Rect panel{20, 20, 50, 30};
+    canvas.clip(&panel);
+    canvas.draw_color({250, 250, 250, 255});
+    canvas.fill({15, 25, 30, 8});
+    canvas.clip(nullptr);
+}
+
+std::vector<Uint32> pixels(SDL_Surface* surface) {
+    std::vector<Uint32> out(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
+    for (int y = 0; y < surface->h; ++y) {
+        std::memcpy(&out[static_cast<std::size_t>(y * surface->w)],
+                    static_cast<const Uint8*>(surface->pixels) + y * surface->pitch,
+                    static_cast<std::size_t>(surface->w) * 4);
+    }
+    return out;
+}
+
+TEST(WindowFrameRecord, DrawingOnlyTheChangedAreasGivesTheWholeFramesPicture) {
+    SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, 256, 160, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* patched = SDL_CreateRGBSurfaceWithFormat(0, 256, 160, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* to_whole = SDL_CreateSoftwareRenderer(whole);
+    SDL_Renderer* to_patched = SDL_CreateSoftwareRenderer(patched);
+    ASSERT_NE(to_whole, nullptr);
+    ASSERT_NE(to_patched, nullptr);
+    FrameRecord before;
+    draw_busy(Canvas(nullptr, before), 0);
+    before.play(to_patched);
+    for (const float sway : {1.0f, 3.5f, 20.0f, 0.0f}) { // each from the one before
+        SCOPED_TRACE(sway);
+        FrameRecord after;
+        draw_busy(Canvas(nullptr, after), sway);
+        ASSERT_EQ(after.compare(before), Difference::Corners);
+        const std::vector<SDL_Rect> areas = after.changed_areas(before, 256, 160);
+        ASSERT_FALSE(areas.empty());
+        std::size_t area_pixels = 0;
+        for (const SDL_Rect& a : areas) {
+            area_pixels += static_cast<std::size_t>(a.w * a.h);
+            after.play(to_patched, a);
+        }
+        EXPECT_LT(area_pixels, 256u * 160u / 2) << "the desk and most of the sky are not drawn again";
+        after.play(to_whole);
+        SDL_RenderFlush(to_whole);
+        SDL_RenderFlush(to_patched);
+        EXPECT_EQ(pixels(patched), pixels(whole));
+        before = after;
+    }
+    SDL_DestroyRenderer(to_whole);
+    SDL_DestroyRenderer(to_patched);
+    SDL_FreeSurface(whole);
+    SDL_FreeSurface(patched);
 }
 
 TEST(WindowDrawChoice, DrawsAndPresentsOnlyWhatChanged) {
