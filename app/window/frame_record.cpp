@@ -38,7 +38,17 @@ void flat_triangles(SDL_Renderer* r, std::span<const ScreenVertex> vertices, boo
         SDL_IntersectRect(&clip, &whole, &area);
         const SpanTarget target{static_cast<std::uint32_t*>(direct->pixels), direct->pitch / 4,
                                 area.x, area.y, area.w, area.h};
+        const auto left = static_cast<float>(area.x), top = static_cast<float>(area.y);
+        const auto right = static_cast<float>(area.x + area.w), bottom = static_cast<float>(area.y + area.h);
         for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+            const ScreenVertex& a = vertices[i];
+            const ScreenVertex& b = vertices[i + 1];
+            const ScreenVertex& d = vertices[i + 2];
+            // Wholly to one side of the clip (a part of the picture drawn again alone): skipped.
+            if ((a.x < left && b.x < left && d.x < left) || (a.x >= right && b.x >= right && d.x >= right) ||
+                (a.y < top && b.y < top && d.y < top) || (a.y >= bottom && b.y >= bottom && d.y >= bottom)) {
+                continue;
+            }
             const Color c = vertices[i].color;
             if (blend) {
                 blend_triangle(target, vertices[i], vertices[i + 1], vertices[i + 2], c, *shifts);
@@ -194,28 +204,52 @@ std::vector<SDL_Rect> FrameRecord::changed_areas(const FrameRecord& before, int 
             std::fill_n(&tiles[static_cast<std::size_t>(r * columns + c0)], c1 - c0 + 1, 1);
         }
     };
-    const auto triangles = [&](const auto& now, const auto& then, std::uint32_t first, std::uint32_t count,
-                               auto position) {
-        for (std::uint32_t i = first; i + 2 < first + count; i += 3) {
-            if (std::memcmp(&now[i], &then[i], 3 * sizeof(now[i])) == 0) {
-                continue;
-            }
-            for (const auto* t : {&now[i], &then[i]}) {
-                float x0 = position(t[0]).first, x1 = x0, y0 = position(t[0]).second, y1 = y0;
-                for (int k = 1; k < 3; ++k) {
-                    const auto [x, y] = position(t[k]);
-                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    const auto mark_triangle = [&](const auto* t, auto position) {
+        float x0 = position(t[0]).first, x1 = x0, y0 = position(t[0]).second, y1 = y0;
+        for (int k = 1; k < 3; ++k) {
+            const auto [x, y] = position(t[k]);
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        mark(x0, y0, x1, y1);
+    };
+    // The triangles of one call now and before: as many, each one that moved, at its old place
+    // and its new; else those that match from the start and from the end (a face that turned
+    // away shifts the rest by one) are where they were, and all between are marked.
+    const auto triangles = [&](const auto* now, std::size_t n, const auto* then, std::size_t m, auto position) {
+        const auto same = [](const auto* a, const auto* b) { return std::memcmp(a, b, 3 * sizeof(*a)) == 0; };
+        n /= 3, m /= 3;
+        if (n == m) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!same(now + 3 * i, then + 3 * i)) {
+                    mark_triangle(now + 3 * i, position);
+                    mark_triangle(then + 3 * i, position);
                 }
-                mark(x0, y0, x1, y1);
             }
+            return;
+        }
+        std::size_t head = 0;
+        while (head < n && head < m && same(now + 3 * head, then + 3 * head)) {
+            ++head;
+        }
+        std::size_t tail = 0;
+        while (tail < n - head && tail < m - head && same(now + 3 * (n - 1 - tail), then + 3 * (m - 1 - tail))) {
+            ++tail;
+        }
+        for (std::size_t i = head; i < n - tail; ++i) {
+            mark_triangle(now + 3 * i, position);
+        }
+        for (std::size_t i = head; i < m - tail; ++i) {
+            mark_triangle(then + 3 * i, position);
         }
     };
-    for (const Op& op : ops_) {
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+        const Op& op = ops_[i];
+        const Op& old = before.ops_[i];
         if (op.kind == Kind::FlatTriangles) {
-            triangles(flat_, before.flat_, op.first, op.count,
+            triangles(&flat_[op.first], op.count, &before.flat_[old.first], old.count,
                       [](const ScreenVertex& v) { return std::pair{v.x, v.y}; });
         } else if (op.kind == Kind::Geometry) {
-            triangles(geometry_, before.geometry_, op.first, op.count,
+            triangles(&geometry_[op.first], op.count, &before.geometry_[old.first], old.count,
                       [](const SDL_Vertex& v) { return std::pair{v.position.x, v.position.y}; });
         }
     }
@@ -255,15 +289,36 @@ std::vector<SDL_Rect> FrameRecord::changed_areas(const FrameRecord& before, int 
 }
 
 FrameRecord::Difference FrameRecord::compare(const FrameRecord& other) const {
-    if (ops_ != other.ops_) {
-        return Difference::Whole; // the same calls name their vertices' counts too
+    if (ops_.size() != other.ops_.size()) {
+        return Difference::Whole;
     }
-    // Vertices as bytes: the same floats draw the same pixels (a zero of the other sign only
-    // costs a frame drawn again).
-    if (same_bytes(geometry_, other.geometry_) && same_bytes(flat_, other.flat_)) {
-        return Difference::None;
+    bool same = true;
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+        const Op& a = ops_[i];
+        const Op& b = other.ops_[i];
+        if (a.kind != Kind::Geometry && a.kind != Kind::FlatTriangles) {
+            if (!(a == b)) {
+                return Difference::Whole;
+            }
+            continue;
+        }
+        // Triangles: the same call, however many of them there are (faces turn away and back
+        // as a figure sways); the same bytes draw the same pixels (a zero of the other sign
+        // only costs a frame drawn again).
+        Op x = a, y = b;
+        x.first = y.first = x.count = y.count = 0;
+        if (!(x == y)) {
+            return Difference::Whole;
+        }
+        if (same && a.count == b.count) {
+            same = a.kind == Kind::Geometry
+                       ? std::memcmp(&geometry_[a.first], &other.geometry_[b.first], a.count * sizeof(SDL_Vertex)) == 0
+                       : std::memcmp(&flat_[a.first], &other.flat_[b.first], a.count * sizeof(ScreenVertex)) == 0;
+        } else {
+            same = false;
+        }
     }
-    return Difference::Corners;
+    return same ? Difference::None : Difference::Corners;
 }
 
 void FrameRecord::apply(SDL_Renderer* r, const Op& op, std::span<const SDL_Vertex> geometry,
