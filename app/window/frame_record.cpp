@@ -166,7 +166,16 @@ void FrameRecord::play(SDL_Renderer* renderer, const SDL_Rect& area) const {
             break;
         }
         case Kind::Fill:
-        case Kind::Copy:
+        case Kind::Copy: {
+            // A rectangle wholly outside the clip draws nothing: not even handed to SDL.
+            const SDL_FRect r = frect(op.rect);
+            const bool outside = r.x >= static_cast<float>(cut.x + cut.w) || r.y >= static_cast<float>(cut.y + cut.h) ||
+                                 r.x + r.w <= static_cast<float>(cut.x) || r.y + r.h <= static_cast<float>(cut.y);
+            if (!empty && !outside) {
+                apply(renderer, op, geometry_, flat_);
+            }
+            break;
+        }
         case Kind::Geometry:
             if (!empty) {
                 apply(renderer, op, geometry_, flat_);
