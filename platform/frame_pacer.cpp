@@ -14,6 +14,10 @@ FramePacer::Clock::time_point FramePacer::next_deadline(Clock::time_point now) {
     deadline_ += kFramePeriod;
     if (now - deadline_ > kFramePeriod) {
         deadline_ = now + kFramePeriod; // too far behind: no burst of catch-up frames
+    } else if (deadline_ - now > kFramePeriod) {
+        // Frames that did not wait (a present that came back at once) must not bank their
+        // slots: the lead is held to one frame, so no wait is ever longer than a frame.
+        deadline_ = now + kFramePeriod;
     }
     return deadline_;
 }

@@ -3,8 +3,9 @@
 // frame is due, 60 times a second. Deadlines advance by whole frames, so the rate holds on
 // average even when one frame runs late; a front end that has fallen more than a frame behind
 // (a suspended process, a slow terminal) starts counting again from now instead of running a
-// burst of frames to catch up. Time points come in from outside, so the pacer never reads a
-// clock and tests drive it with made-up ones.
+// burst of frames to catch up, and one that ran ahead (frames that did not wait) is never more
+// than a frame early, so no wait is longer than a frame. Time points come in from outside, so
+// the pacer never reads a clock and tests drive it with made-up ones.
 
 #include "platform/engine.hpp"
 

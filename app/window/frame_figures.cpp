@@ -27,10 +27,15 @@ double thread_cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-void FrameFigures::frame_done(Clock::time_point at, double cpu_ms, std::size_t triangles) {
+void FrameFigures::frame_done(Clock::time_point at, double cpu_ms, std::size_t triangles, bool presented) {
     if (!first_scene_) {
         first_scene_ = at;
     }
+    if (last_frame_) {
+        wall_max_ms_ = std::max(wall_max_ms_, ms_between(*last_frame_, at));
+    }
+    last_frame_ = at;
+    presents_ += presented ? 1 : 0;
     cpu_ms_[frames_ % kSamples] = cpu_ms;
     ++frames_;
     cpu_total_ms_ += cpu_ms;
@@ -64,6 +69,8 @@ void FrameFigures::write(std::ostream& out, const Ending& ending) const {
     out << "cpu_ms_p50 " << percentile(ms, 0.5) << "\n";
     out << "cpu_ms_p95 " << percentile(ms, 0.95) << "\n";
     out << "cpu_ms_max " << cpu_max_ms_ << "\n";
+    out << "wall_ms_max " << wall_max_ms_ << "\n";
+    out << "presents " << presents_ << "\n";
     out << "triangles_max " << triangles_max_ << "\n";
     const double process_ms = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);

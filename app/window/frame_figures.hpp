@@ -1,7 +1,8 @@
 #pragma once
 // The window's figures for the benchmarks (bench/startup, the first-frame timer): how long the
 // opening picture and the first picture of the game's scene took after the run began, what a
-// frame cost the thread that draws it, the most triangles a frame drew, and what the process used
+// frame cost the thread that draws it, the longest wall time between two frames after the first
+// picture, how many frames were presented (the rest were the same as the picture on screen), the most triangles a frame drew, and what the process used
 // in all. The window only feeds them (a picture presented, a frame done); the figures are
 // written once, at the end, as one `name value` line each, names the benchmark scripts read.
 
@@ -24,9 +25,11 @@ public:
 
     /// The opening picture (one colour, before the classroom is built) was presented at `at`.
     void opening_presented(Clock::time_point at) { first_present_ = at; }
-    /// A frame was presented at `at`, having cost its thread `cpu_ms` milliseconds and drawn
-    /// `triangles`. The first is the first picture of the game's scene.
-    void frame_done(Clock::time_point at, double cpu_ms, std::size_t triangles);
+    /// A frame ended at `at` with its picture on screen (presented, or found the same as the
+    /// one there when `presented` is false), having cost its thread `cpu_ms` milliseconds and
+    /// drawn `triangles`. The first is the first picture of the game's scene; from it on, the
+    /// longest wall time from one frame's end to the next is kept (waits and stalls included).
+    void frame_done(Clock::time_point at, double cpu_ms, std::size_t triangles, bool presented = true);
 
     /// How the run turned out, as only the window knows it at the end.
     struct Ending {
@@ -46,6 +49,9 @@ private:
     Clock::time_point started_;
     std::vector<double> cpu_ms_ = std::vector<double>(kSamples);
     std::size_t frames_ = 0;
+    std::size_t presents_ = 0;
+    double wall_max_ms_ = 0;
+    std::optional<Clock::time_point> last_frame_;
     double cpu_total_ms_ = 0;
     double cpu_max_ms_ = 0;
     std::size_t triangles_max_ = 0;

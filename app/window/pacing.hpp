@@ -3,9 +3,11 @@
 // engine's longest frame), and no time passes for it while the game's clock is stopped (a lost
 // focus): when the clock runs again the pacer counts from then, with no catching up. After each
 // frame the window waits for the next one: on vsync, where the renderer has it, else on the
-// steady clock. A renderer may say it waits for vsync and not do it (a virtual display); once
-// presents keep coming back well inside a frame, vsync is not trusted any more and the steady
-// clock paces instead. Time points come in from outside, so nothing here reads a clock.
+// steady clock. A renderer may say it waits for vsync and not do it: a software renderer's
+// claim is never taken (it copies to the screen and returns), and for any other, once presents
+// keep coming back well inside a frame, vsync is not trusted any more and the steady clock
+// paces instead. The frames before that are paced too (the pacer holds its lead to a frame),
+// so losing the trust costs no freeze. Time points come in from outside, so nothing here reads a clock.
 
 #include "platform/frame_pacer.hpp"
 
@@ -21,7 +23,9 @@ public:
     /// Presents in a row that come back well within a frame before vsync is not trusted.
     static constexpr int kQuickPresents = 30;
 
-    explicit VsyncTrust(bool renderer_says) : trusted_(renderer_says) {}
+    /// `renderer_says`: the renderer reports vsync; `software`: it is a software renderer, whose
+    /// report is not believed.
+    VsyncTrust(bool renderer_says, bool software) : trusted_(renderer_says && !software) {}
 
     /// A frame, its present included, took `frame` from its start: a quick one (under three
     /// quarters of a frame) counts against vsync, a slow one starts the count again.
@@ -37,7 +41,8 @@ class Pacing {
 public:
     using Clock = std::chrono::steady_clock;
 
-    Pacing(Clock::time_point start, bool vsync) : pacer_(start), vsync_(vsync) {}
+    Pacing(Clock::time_point start, bool vsync, bool software = false)
+        : pacer_(start), vsync_(vsync, software) {}
 
     /// The engine's delta for a frame starting at `now`, seconds; nullopt while the game's clock
     /// is stopped, when the engine is not to tick at all.

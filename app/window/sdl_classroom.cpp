@@ -11,7 +11,7 @@ void SdlClassroom::prepare(const platform::Engine& engine, const app::FrameModel
     model_.build(engine, frame.props(), frame.bubbles, view, cards, particles, list_);
 }
 
-void SdlClassroom::draw(SDL_Renderer* renderer, const platform::Engine& engine, const app::FrameModel& frame,
+void SdlClassroom::draw(Canvas renderer, const platform::Engine& engine, const app::FrameModel& frame,
                         const View& view, const TextCache& text, const TextCards& cards,
                         const StartTimes& particles, const SDL_Rect& picture, const Viewport& shaken) {
     const ModelCounts counts = model_.build(engine, frame.props(), frame.bubbles, view, cards, particles, list_);
@@ -36,9 +36,9 @@ void SdlClassroom::draw(SDL_Renderer* renderer, const platform::Engine& engine, 
         if (beyond.clip != nullptr) {
             SDL_IntersectRect(&picture, beyond.clip, &sky);
         }
-        SDL_RenderSetClipRect(renderer, &sky);
+        renderer.clip(&sky);
         draw_backdrop(renderer, shaken, true);
-        SDL_RenderSetClipRect(renderer, &picture);
+        renderer.clip(&picture);
     }
     draw_batches(renderer, painted_, text, vertices_, picture, beyond);
 }

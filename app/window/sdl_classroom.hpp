@@ -24,7 +24,7 @@ public:
                  const TextCards& cards, const StartTimes& particles);
     /// Draws the picture through `view` into `picture` (the clip of the whole picture, which is
     /// set on return); `shaken` is the viewport the backdrop fills.
-    void draw(SDL_Renderer* renderer, const platform::Engine& engine, const app::FrameModel& frame,
+    void draw(Canvas renderer, const platform::Engine& engine, const app::FrameModel& frame,
               const View& view, const TextCache& text, const TextCards& cards,
               const StartTimes& particles, const SDL_Rect& picture, const Viewport& shaken);
     /// Triangles the last picture drawn has.

@@ -32,13 +32,12 @@ constexpr std::uint64_t kKeepFrames = 120;
 
 SDL_FRect frect(const PixelRect& r) { return {r.x, r.y, r.width, r.height}; }
 
-void fill(SDL_Renderer* r, const PixelRect& rect, Color c) {
-    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-    const SDL_FRect f = frect(rect);
-    SDL_RenderFillRectF(r, &f);
+void fill(Canvas r, const PixelRect& rect, Color c) {
+    r.draw_color(c);
+    r.fill(frect(rect));
 }
 
-void outline(SDL_Renderer* r, const PixelRect& rect, Color c, float width) {
+void outline(Canvas r, const PixelRect& rect, Color c, float width) {
     fill(r, {rect.x - width, rect.y - width, rect.width + 2 * width, width}, c);
     fill(r, {rect.x - width, rect.y + rect.height, rect.width + 2 * width, width}, c);
     fill(r, {rect.x - width, rect.y, width, rect.height}, c);
@@ -53,7 +52,7 @@ constexpr float kLayerShare = 0.7f; // the round layer's texts
 /// Draws `text` centred in `rect`, in `color`, with a shadow when `shadow` is on.
 /// `size`, when not 0, is the font size to draw at (as `text_size` chose it) instead of the
 /// largest that fills the box.
-void label(SDL_Renderer* r, TextCache& cache, std::string_view text, const PixelRect& rect,
+void label(Canvas r, TextCache& cache, std::string_view text, const PixelRect& rect,
            Color color, bool shadow, float fill_share = 0.6f, bool left = false, int size = 0) {
     if (text.empty() || rect.width < 2 || rect.height < 2) {
         return;
@@ -75,13 +74,11 @@ void label(SDL_Renderer* r, TextCache& cache, std::string_view text, const Pixel
         SDL_FRect s = dst;
         s.x += o;
         s.y += o;
-        SDL_SetTextureColorMod(e->texture, 0, 0, 0);
-        SDL_SetTextureAlphaMod(e->texture, 170);
-        SDL_RenderCopyF(r, e->texture, nullptr, &s);
+        r.texture_mods(e->texture, {0, 0, 0, 170});
+        r.copy(e->texture, s);
     }
-    SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(e->texture, color.a);
-    SDL_RenderCopyF(r, e->texture, nullptr, &dst);
+    r.texture_mods(e->texture, color);
+    r.copy(e->texture, dst);
 }
 
 /// Decodes one UTF-8 character at `i`, moving past it.
@@ -110,7 +107,7 @@ SDL_Vertex vertex(SDL_FPoint p, Color c, float alpha = 1.0f) {
 }
 
 /// A convex polygon (its corners in order, either way round), smooth-edged, in `c`.
-void fill_convex_smooth(SDL_Renderer* r, std::span<const SDL_FPoint> points, Color c) {
+void fill_convex_smooth(Canvas r, std::span<const SDL_FPoint> points, Color c) {
     const std::size_t n = points.size();
     if (n < 3 || c.a == 0) {
         return;
@@ -154,8 +151,8 @@ void fill_convex_smooth(SDL_Renderer* r, std::span<const SDL_FPoint> points, Col
         v.push_back(vertex(outer[j], c, 0));
         v.push_back(vertex(outer[i], c, 0));
     }
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+    r.blend(SDL_BLENDMODE_BLEND);
+    r.geometry(nullptr, v);
 }
 
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -178,7 +175,7 @@ void arc(std::vector<SDL_FPoint>& out, SDL_FPoint c, float radius, float from, f
 }
 
 /// A rectangle with corners rounded to `radius`, smooth-edged.
-void fill_rounded(SDL_Renderer* r, const PixelRect& rect, float radius, Color c) {
+void fill_rounded(Canvas r, const PixelRect& rect, float radius, Color c) {
     const float k = std::clamp(radius, 0.0f, std::min(rect.width, rect.height) / 2);
     std::vector<SDL_FPoint> p;
     const float x0 = rect.x + k, x1 = rect.x + rect.width - k;
@@ -191,7 +188,7 @@ void fill_rounded(SDL_Renderer* r, const PixelRect& rect, float radius, Color c)
 }
 
 /// A disc, smooth-edged.
-void fill_disc(SDL_Renderer* r, SDL_FPoint c, float radius, Color colour) {
+void fill_disc(Canvas r, SDL_FPoint c, float radius, Color colour) {
     std::vector<SDL_FPoint> p;
     arc(p, c, radius, 0, 2 * kPi);
     p.pop_back(); // the last is the first again
@@ -199,7 +196,7 @@ void fill_disc(SDL_Renderer* r, SDL_FPoint c, float radius, Color colour) {
 }
 
 /// A straight stroke from `a` to `b`, `width` pixels wide with round ends, smooth-edged.
-void stroke(SDL_Renderer* r, SDL_FPoint a, SDL_FPoint b, float width, Color c) {
+void stroke(Canvas r, SDL_FPoint a, SDL_FPoint b, float width, Color c) {
     const float angle = std::atan2(b.y - a.y, b.x - a.x);
     std::vector<SDL_FPoint> p;
     arc(p, b, width / 2, angle - kPi / 2, angle + kPi / 2);
@@ -208,7 +205,7 @@ void stroke(SDL_Renderer* r, SDL_FPoint a, SDL_FPoint b, float width, Color c) {
 }
 
 /// A ring about `c`, smooth on both rims.
-void stroke_ring(SDL_Renderer* r, SDL_FPoint c, float radius, float width, Color colour) {
+void stroke_ring(Canvas r, SDL_FPoint c, float radius, float width, Color colour) {
     if (width <= 0 || colour.a == 0) {
         return;
     }
@@ -232,12 +229,12 @@ void stroke_ring(SDL_Renderer* r, SDL_FPoint c, float radius, float width, Color
             v.push_back(at(i, band + 1));
         }
     }
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+    r.blend(SDL_BLENDMODE_BLEND);
+    r.geometry(nullptr, v);
 }
 
 /// The verdict's mark, a tick or a cross, drawn in strokes in the square `box`.
-void draw_mark(SDL_Renderer* r, const PixelRect& box, bool tick, Color ink) {
+void draw_mark(Canvas r, const PixelRect& box, bool tick, Color ink) {
     const float side = std::min(box.width, box.height);
     const SDL_FPoint o{box.x + (box.width - side) / 2, box.y + (box.height - side) / 2};
     const auto at = [&](float u, float v) { return SDL_FPoint{o.x + u * side, o.y + v * side}; };
@@ -258,7 +255,7 @@ constexpr float kBadgeShadow = 0.05f;
 
 /// The verdict badge: a rounded square of its colour with a soft shadow under it, in the
 /// middle of its box whatever shape the picture stretches the box to.
-void draw_badge(SDL_Renderer* r, const PixelRect& box, Color colour) {
+void draw_badge(Canvas r, const PixelRect& box, Color colour) {
     const float side = std::min(box.width, box.height);
     const PixelRect rect{box.x + (box.width - side) / 2, box.y + (box.height - side) / 2, side, side};
     const float o = kBadgeShadow * side;
@@ -620,13 +617,13 @@ const SpriteCache::Entry* SpriteCache::get(const std::shared_ptr<const platform:
 
 // ---- the picture ----------------------------------------------------------------------------------
 
-void draw_backdrop(SDL_Renderer* r, const Viewport& v, bool sky) {
+void draw_backdrop(Canvas r, const Viewport& v, bool sky) {
     // Bands of flat colour from the top down: a low-poly dusk. Flat fills are what software
     // renderers draw fastest; a smooth gradient costs them more than the whole classroom.
     const Color top = sky ? Color{58, 40, 96, 255} : Color{34, 22, 48, 255};
     const Color bottom = sky ? Color{236, 150, 110, 255} : Color{70, 30, 60, 255};
     constexpr int kBands = 12;
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    r.blend(SDL_BLENDMODE_NONE);
     for (int i = 0; i < kBands; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(kBands - 1);
         const auto mix = [t](std::uint8_t a, std::uint8_t b) {
@@ -637,23 +634,10 @@ void draw_backdrop(SDL_Renderer* r, const Viewport& v, bool sky) {
         fill(r, {v.x, std::floor(y0), v.width, std::ceil(y1) - std::floor(y0)},
              {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255});
     }
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    r.blend(SDL_BLENDMODE_BLEND);
 }
 
 namespace {
-
-/// The window's own picture, when `r` is SDL's software renderer drawing into it and its pixels
-/// are 32-bit words that can be written directly; what `r` was asked to draw so far is drawn.
-SDL_Surface* direct_picture(SDL_Renderer* r) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0 ||
-        SDL_GetRenderTarget(r) != nullptr || SDL_RenderGetWindow(r) == nullptr) {
-        return nullptr;
-    }
-    SDL_RenderFlush(r);
-    SDL_Surface* s = SDL_GetWindowSurface(SDL_RenderGetWindow(r));
-    return s != nullptr && s->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(s) ? s : nullptr;
-}
 
 /// Every triangle of one colour (and, when `alpha` counts, one opacity).
 bool one_colour_each(const std::vector<ScreenVertex>& vertices, bool alpha) {
@@ -669,17 +653,9 @@ bool one_colour_each(const std::vector<ScreenVertex>& vertices, bool alpha) {
     return vertices.size() % 3 == 0;
 }
 
-/// Where a 32-bit picture keeps its colours, when each is a whole byte.
-std::optional<ChannelShifts> byte_channels(const SDL_PixelFormat& f) {
-    if (f.Rloss != 0 || f.Gloss != 0 || f.Bloss != 0) {
-        return std::nullopt;
-    }
-    return ChannelShifts{f.Rshift, f.Gshift, f.Bshift};
-}
-
 } // namespace
 
-void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text,
+void draw_batches(Canvas r, const Painted& painted, const TextCache& text,
                   std::vector<SDL_Vertex>& scratch, const SDL_Rect& picture,
                   const OutdoorsClip& beyond) {
     bool clipped = false;
@@ -691,12 +667,12 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
         // What lies beyond the walls is seen only through the window: drawing it there alone
         // saves filling most of the picture twice.
         const bool clip = batch.beyond && beyond.clip != nullptr;
+        SDL_Rect area = picture;
+        if (clip) {
+            SDL_IntersectRect(&picture, beyond.clip, &area);
+        }
         if (clip != clipped) {
-            SDL_Rect area = picture;
-            if (clip) {
-                SDL_IntersectRect(&picture, beyond.clip, &area);
-            }
-            SDL_RenderSetClipRect(r, &area);
+            r.clip(&area);
             clipped = clip;
         }
         SDL_Texture* texture = batch.texture >= 0 ? text.texture(batch.texture) : nullptr;
@@ -704,33 +680,8 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
             continue;
         }
         // Faces of one colour each: in software, straight into the window's picture.
-        SDL_Surface* direct = batch.texture < 0 && one_colour_each(batch.vertices, batch.blend)
-                                  ? direct_picture(r)
-                                  : nullptr;
-        const std::optional<ChannelShifts> shifts =
-            direct != nullptr ? byte_channels(*direct->format) : std::nullopt;
-        if (batch.blend && !shifts) {
-            direct = nullptr;
-        }
-        if (direct != nullptr) {
-            SDL_Rect area = picture;
-            if (clip) {
-                SDL_IntersectRect(&picture, beyond.clip, &area);
-            }
-            const SDL_Rect whole{0, 0, direct->w, direct->h};
-            SDL_IntersectRect(&area, &whole, &area);
-            const SpanTarget target{static_cast<std::uint32_t*>(direct->pixels), direct->pitch / 4,
-                                    area.x, area.y, area.w, area.h};
-            for (std::size_t i = 0; i + 2 < batch.vertices.size(); i += 3) {
-                const Color c = batch.vertices[i].color;
-                if (batch.blend) {
-                    blend_triangle(target, batch.vertices[i], batch.vertices[i + 1],
-                                   batch.vertices[i + 2], c, *shifts);
-                } else {
-                    fill_triangle(target, batch.vertices[i], batch.vertices[i + 1],
-                                  batch.vertices[i + 2], SDL_MapRGBA(direct->format, c.r, c.g, c.b, 255));
-                }
-            }
+        if (batch.texture < 0 && one_colour_each(batch.vertices, batch.blend)) {
+            r.flat_triangles(batch.vertices, batch.blend, area);
             continue;
         }
         scratch.resize(batch.vertices.size());
@@ -739,15 +690,14 @@ void draw_batches(SDL_Renderer* r, const Painted& painted, const TextCache& text
             scratch[i] = {{v.x, v.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, v.v}};
         }
         if (texture != nullptr) {
-            SDL_SetTextureColorMod(texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(texture, 255);
+            r.texture_mods(texture, {255, 255, 255, 255});
         }
-        SDL_SetRenderDrawBlendMode(r, batch.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        SDL_RenderGeometry(r, texture, scratch.data(), static_cast<int>(scratch.size()), nullptr, 0);
+        r.blend(batch.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        r.geometry(texture, scratch);
     }
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    r.blend(SDL_BLENDMODE_BLEND);
     if (clipped) {
-        SDL_RenderSetClipRect(r, &picture);
+        r.clip(&picture);
     }
 }
 
@@ -797,7 +747,7 @@ constexpr Color kScoreGlow{255, 205, 70, 255};
 
 /// The running score, counted up and bumped as `look` says: fitted to its box at rest and
 /// drawn larger about its middle, so the bump grows smoothly rather than a font size at a time.
-void draw_score(SDL_Renderer* r, TextCache& cache, const UiItem& item, const ScoreLook& look) {
+void draw_score(Canvas r, TextCache& cache, const UiItem& item, const ScoreLook& look) {
     const std::string shown = with_number(item.text, look.shown);
     const PixelRect& box = item.rect;
     if (shown.empty() || box.width < 2 || box.height < 2) {
@@ -814,20 +764,18 @@ void draw_score(SDL_Renderer* r, TextCache& cache, const UiItem& item, const Sco
     const SDL_FRect dst{c.x - w * k / 2, c.y - h * k / 2, w * k, h * k};
     const float o = std::max(1.0f, static_cast<float>(fit.size) / 16.0f) * look.scale;
     const SDL_FRect under{dst.x + o, dst.y + o, dst.w, dst.h};
-    SDL_SetTextureColorMod(e->texture, 0, 0, 0);
-    SDL_SetTextureAlphaMod(e->texture, 170);
-    SDL_RenderCopyF(r, e->texture, nullptr, &under);
+    r.texture_mods(e->texture, {0, 0, 0, 170});
+    r.copy(e->texture, under);
     const auto mix = [&](std::uint8_t gold) {
         return static_cast<Uint8>(std::lround(255.0f + (static_cast<float>(gold) - 255.0f) * look.glow));
     };
-    SDL_SetTextureColorMod(e->texture, mix(kScoreGlow.r), mix(kScoreGlow.g), mix(kScoreGlow.b));
-    SDL_SetTextureAlphaMod(e->texture, 255);
-    SDL_RenderCopyF(r, e->texture, nullptr, &dst);
+    r.texture_mods(e->texture, {mix(kScoreGlow.r), mix(kScoreGlow.g), mix(kScoreGlow.b), 255});
+    r.copy(e->texture, dst);
 }
 
 } // namespace
 
-void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights& marks,
+void draw_ui(Canvas r, const std::vector<UiItem>& ui, const UiHighlights& marks,
              TextCache& text, SpriteCache& sprites, const UiFeel& feel) {
     const app::ClassroomPieces none;
     const app::ClassroomPieces& pieces = feel.pieces != nullptr ? *feel.pieces : none;
@@ -867,9 +815,8 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
             const float tx = w / static_cast<float>(e->columns * kTexelsAcross);
             const float ty = h / static_cast<float>(e->rows * kTexelsAcross * 2);
             const SDL_FRect outlined{dst.x - tx, dst.y - ty, dst.w + 2 * tx, dst.h + 2 * ty};
-            SDL_SetTextureColorMod(e->texture, item.color.r, item.color.g, item.color.b);
-            SDL_SetTextureAlphaMod(e->texture, item.color.a);
-            SDL_RenderCopyF(r, e->texture, nullptr, &outlined);
+            r.texture_mods(e->texture, item.color);
+            r.copy(e->texture, outlined);
             break;
         }
         case UiKind::Text:
@@ -901,7 +848,7 @@ void draw_ui(SDL_Renderer* r, const std::vector<UiItem>& ui, const UiHighlights&
     }
 }
 
-void draw_overlays(SDL_Renderer* r, const Viewport& v, const Overlays& overlays, double now,
+void draw_overlays(Canvas r, const Viewport& v, const Overlays& overlays, double now,
                    TextCache& text) {
     const auto at = [&](float x, float y, float w, float h) {
         const Point2 a = canvas_to_pixels(v, {x, y});
@@ -931,7 +878,7 @@ void draw_overlays(SDL_Renderer* r, const Viewport& v, const Overlays& overlays,
     }
 }
 
-void draw_answer_pop(SDL_Renderer* r, const Viewport& v, const app::Answered& given,
+void draw_answer_pop(Canvas r, const Viewport& v, const app::Answered& given,
                      const AnswerPop& pop, TextCache& text) {
     if (!pop.on) {
         return;
@@ -1007,8 +954,8 @@ std::vector<int> layer_text_sizes(const std::vector<LayerBox>& boxes, TextCache&
     return out;
 }
 
-void draw_round_layer(SDL_Renderer* r, const std::vector<LayerBox>& boxes, TextCache& text) {
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+void draw_round_layer(Canvas r, const std::vector<LayerBox>& boxes, TextCache& text) {
+    r.blend(SDL_BLENDMODE_BLEND);
     const std::vector<int> sizes = layer_text_sizes(boxes, text);
     for (std::size_t k = 0; k < boxes.size(); ++k) {
         const LayerBox& b = boxes[k];

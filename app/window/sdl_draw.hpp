@@ -1,5 +1,6 @@
 #pragma once
-// Drawing a frame with SDL's 2D renderer: the painter's triangles through SDL_RenderGeometry
+// Drawing a frame with SDL's 2D renderer, onto a canvas (frame_record.hpp: at once, or into the
+// frame's record): the painter's triangles through SDL_RenderGeometry
 // (flat colours, and text cards as textured quads), the UI's fills, pictures, labels and buttons,
 // and the overlays. Text is rendered once per string and size with SDL_ttf and kept as a
 // texture while it is in use; a sprite's character cells become one small texture with its
@@ -9,6 +10,7 @@
 
 #include "app/window/classroom_model.hpp"
 #include "app/window/draw_list.hpp"
+#include "app/window/frame_record.hpp"
 #include "app/window/overlays.hpp"
 #include "app/window/round_layer.hpp"
 #include "app/window/ui_layer.hpp"
@@ -104,14 +106,14 @@ private:
 };
 
 /// The sky behind the 3D picture (or the plain backdrop of a screen without a camera).
-void draw_backdrop(SDL_Renderer* renderer, const Viewport& viewport, bool sky);
+void draw_backdrop(Canvas canvas, const Viewport& viewport, bool sky);
 /// Where the batches of what lies beyond the room's walls may be drawn.
 struct OutdoorsClip {
     bool drawn = true;            ///< false: the eye is in the room and its window is not in view
     const SDL_Rect* clip = nullptr; ///< the window opening on screen, or none to limit them
 };
 /// The painter's batches; `picture` is the clip rectangle of the whole picture.
-void draw_batches(SDL_Renderer* renderer, const Painted& painted, const TextCache& text,
+void draw_batches(Canvas canvas, const Painted& painted, const TextCache& text,
                   std::vector<SDL_Vertex>& scratch, const SDL_Rect& picture,
                   const OutdoorsClip& beyond);
 
@@ -133,16 +135,16 @@ struct UiFeel {
 std::vector<int> button_text_sizes(const std::vector<UiItem>& ui, TextCache& text);
 /// Renders ahead, without drawing, the labels `draw_ui` will draw for `ui`.
 void prepare_ui(const std::vector<UiItem>& ui, TextCache& text);
-void draw_ui(SDL_Renderer* renderer, const std::vector<UiItem>& ui, const UiHighlights& marks,
+void draw_ui(Canvas canvas, const std::vector<UiItem>& ui, const UiHighlights& marks,
              TextCache& text, SpriteCache& sprites, const UiFeel& feel = {});
 /// The pop of the answer just tapped (`pop` its look now), over the picture in `viewport`.
-void draw_answer_pop(SDL_Renderer* renderer, const Viewport& viewport, const app::Answered& given,
+void draw_answer_pop(Canvas canvas, const Viewport& viewport, const app::Answered& given,
                      const AnswerPop& pop, TextCache& text);
 /// The size of a pop whose bubble was never seen on screen, as a share of the picture's height.
 inline constexpr float kPopRadius = 0.07f;
 /// The largest a pop's bubble is drawn, as a share of the picture's smaller side.
 inline constexpr float kPopLargest = 0.09f;
-void draw_overlays(SDL_Renderer* renderer, const Viewport& viewport, const Overlays& overlays,
+void draw_overlays(Canvas canvas, const Viewport& viewport, const Overlays& overlays,
                    double now, TextCache& text);
 
 /// The font size each of the layer's boxes is drawn at (0 for a box without text): the texts of
@@ -150,7 +152,7 @@ void draw_overlays(SDL_Renderer* renderer, const Viewport& viewport, const Overl
 /// that every one of them fits.
 std::vector<int> layer_text_sizes(const std::vector<LayerBox>& boxes, TextCache& text);
 /// The front end's layer over the round: the hint, the Review button, the review, the record.
-void draw_round_layer(SDL_Renderer* renderer, const std::vector<LayerBox>& boxes, TextCache& text);
+void draw_round_layer(Canvas canvas, const std::vector<LayerBox>& boxes, TextCache& text);
 /// Writes what has been drawn so far this frame to `path` as a BMP; "" or the reason it failed.
 std::string save_screenshot(SDL_Renderer* renderer, const std::string& path);
 

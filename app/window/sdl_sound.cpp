@@ -1,11 +1,29 @@
 #include "app/window/sdl_sound.hpp"
 
+#include <utility>
+
 namespace window {
 
-void SdlSound::open(const std::vector<ClipPtr>& first, const std::vector<ClipPtr>& later,
-                    const std::function<void(const std::string& why)>& no_device) {
+void SdlSound::open(std::vector<ClipPtr> first, std::vector<ClipPtr> later) {
+#ifdef __EMSCRIPTEN__
+    open_device(first, later); // no threads in the page, and the browser answers at once
+#else
+    if (opener_.joinable()) {
+        return; // opened once a session
+    }
+    opener_ = std::thread([this, first = std::move(first), later = std::move(later)] {
+        open_device(first, later);
+    });
+#endif
+}
+
+void SdlSound::open_device(const std::vector<ClipPtr>& first, const std::vector<ClipPtr>& later) {
+    const auto fail = [this](const char* why) {
+        const std::lock_guard lock(mutex_);
+        failed_ = why;
+    };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        no_device(SDL_GetError());
+        fail(SDL_GetError());
         return;
     }
     SDL_AudioSpec want{};
@@ -19,10 +37,10 @@ void SdlSound::open(const std::vector<ClipPtr>& first, const std::vector<ClipPtr
         mixer->mix({reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float)});
     };
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    if (device_ == 0) {
-        no_device(SDL_GetError());
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (device == 0) {
+        fail(SDL_GetError());
         return;
     }
     mixer_.set_format(have.freq, have.channels);
@@ -34,10 +52,29 @@ void SdlSound::open(const std::vector<ClipPtr>& first, const std::vector<ClipPtr
 #endif
     worker_->ahead(first);
     worker_->later(later);
-    SDL_PauseAudioDevice(device_, 0);
+    const std::lock_guard lock(mutex_);
+    device_ = device;
+    SDL_PauseAudioDevice(device_, paused_ ? 1 : 0); // the game may have gone away meanwhile
+}
+
+std::optional<std::string> SdlSound::no_device() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(failed_, std::nullopt);
+}
+
+bool SdlSound::on() const {
+    const std::lock_guard lock(mutex_);
+    return device_ != 0;
+}
+
+void SdlSound::settle() {
+    if (opener_.joinable()) {
+        opener_.join();
+    }
 }
 
 void SdlSound::close() {
+    settle();
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
@@ -46,6 +83,8 @@ void SdlSound::close() {
 }
 
 void SdlSound::pause(bool paused) {
+    const std::lock_guard lock(mutex_);
+    paused_ = paused;
     if (device_ != 0) {
         SDL_PauseAudioDevice(device_, paused ? 1 : 0);
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The window's sound: the mixer the engine plays into, one SDL audio device that pulls from it,
 // and the worker that synthesizes the game's clips ahead of need. The device is opened only
-// after the first picture (it can take a while to answer) and not at all when the player muted
-// the game; with no device the game runs silent. The device stops while the game is away (the
+// after the first picture, on a thread of its own where there are threads (a machine with no
+// sound device can take a tenth of a second to say so, which no frame should wait for), and not
+// at all when the player muted the game; with no device the game runs silent. The device stops while the game is away (the
 // window lost its focus, the page was hidden) and carries on when it is back.
 
 #include "app/sound/mixer.hpp"
@@ -12,9 +13,10 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace window {
@@ -32,23 +34,36 @@ public:
     Mixer& mixer() { return mixer_; }
     void set_levels(const AudioLevels& levels) { mixer_.set_levels(levels); }
 
-    /// Opens the device and starts making the clips: `first` before `later`. When there is no
-    /// device, `no_device` is told why and the game stays silent.
-    void open(const std::vector<ClipPtr>& first, const std::vector<ClipPtr>& later,
-              const std::function<void(const std::string& why)>& no_device);
-    /// The device, then the worker (its clip in hand finished).
+    /// Opens the device and starts making the clips: `first` before `later`, off the caller's
+    /// thread where there are threads (the game goes on meanwhile, its sound mixed for nobody).
+    /// When there is no device, the game stays silent and no_device() says why.
+    void open(std::vector<ClipPtr> first, std::vector<ClipPtr> later);
+    /// Waits until the opening asked for has ended, well or not (a session's end).
+    void settle();
+    /// Why the device could not be opened, once, on the thread that asked; nullopt while the
+    /// opening goes on, when it went well, and after it has been said.
+    std::optional<std::string> no_device();
+    /// The opening waited for, then the device, then the worker (its clip in hand finished).
     void close();
-    bool on() const { return device_ != 0; }
+    bool on() const;
 
-    /// Stops the device (paused) or lets it pull again.
+    /// Stops the device (paused) or lets it pull again; said before the device is open, it
+    /// holds for the device once it is.
     void pause(bool paused);
     /// Where the worker has no thread of its own (a page): makes samples for at most `budget`.
     void make_samples_for(std::chrono::steady_clock::duration budget);
 
 private:
+    /// The opening itself, on whichever thread: the device, the format, the worker.
+    void open_device(const std::vector<ClipPtr>& first, const std::vector<ClipPtr>& later);
+
     Mixer mixer_;
     std::optional<SampleWorker> worker_; ///< while sound is on; stops after the device
+    std::thread opener_;
+    mutable std::mutex mutex_; ///< guards what the opener and the frame both touch, below
     SDL_AudioDeviceID device_ = 0;
+    bool paused_ = false;
+    std::optional<std::string> failed_;
 };
 
 } // namespace window

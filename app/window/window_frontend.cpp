@@ -7,6 +7,7 @@
 #include "app/model/record_store.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/frame_figures.hpp"
+#include "app/window/frame_record.hpp"
 #include "app/window/input_script.hpp"
 #include "app/window/lesson_fit.hpp"
 #include "app/window/library_lines.hpp"
@@ -160,6 +161,7 @@ public:
     const app::FrameModel& model() const override { return models_.model(); }
 
     long long frames_presented() const { return presented_; }
+    long long presents() const { return presents_; }
     std::vector<TapTarget> targets() const;
     void set_hidden(bool hidden);
     void resize(int width, int height);
@@ -174,12 +176,18 @@ private:
     /// Makes the fonts and renders the texts of the first picture, before there is a renderer.
     void prepare_texts();
     void open_audio();
+    /// The line for a sound device that could not be opened, on the frame thread, once.
+    void say_no_device();
     void drain_library_lines() {
         library_lines_.drain([this](std::string_view line) { engine_.log(line); });
     }
     void handle(const SDL_Event& e);
-    void frame_picture(bool draw);
-    /// The frame just drawn goes on screen.
+    /// Works out the frame's picture; with `draw`, records its drawing in drawn_, its 3D
+    /// picture kept from the screen's when `keep_3d`.
+    void frame_picture(bool draw, bool keep_3d = false);
+    /// The 3D picture (or the backdrop of a screen without one), into drawn_, marked as such.
+    void draw_scene(Canvas canvas, const SDL_Rect& clip, const Viewport& shaken);
+    /// The frame just recorded goes on screen, unless it is the picture already there.
     void present(Clock::time_point frame_start, double cpu_start);
     /// What the round layer shows this frame.
     RoundLayerState round_layer_state() const;
@@ -215,6 +223,14 @@ private:
     std::vector<UiItem> ui_;
     std::optional<View> view_;
     Viewport viewport_;
+    // What a frame draws, recorded, and what is on screen: a frame that would draw the same
+    // calls as the picture on screen is neither drawn nor presented.
+    FrameRecord drawn_;
+    FrameRecord shown_;
+    bool redraw_ = true; ///< the screen lost its picture (exposed, resized): draw whatever
+    DrawChoice choice_;
+    /// The picture last drawn, pixel by pixel, where the renderer's can be read (software).
+    std::vector<std::uint32_t> screen_;
     float aspect_ = 16.0f / 9.0f;
 
     // The input script, and what it does to the window.
@@ -236,7 +252,8 @@ private:
     bool quit_after_frame_ = false;
     int status_ = 0;
     long long loops_ = 0;
-    long long presented_ = 0;
+    long long presented_ = 0; ///< frames whose picture is on screen: presented, or the same
+    long long presents_ = 0;  ///< of them, the ones drawn and presented
 };
 
 WindowSession::~WindowSession() {
@@ -301,7 +318,7 @@ bool WindowSession::start() {
     }
     texts_.text->attach(video_.renderer());
     after_open();
-    pacing_.emplace(Clock::now(), video_.claims_vsync());
+    pacing_.emplace(Clock::now(), video_.claims_vsync(), video_.software());
     status_ = 0;
     started_ = true;
     return true;
@@ -311,6 +328,8 @@ int WindowSession::stop() {
     if (!started_) {
         return status_;
     }
+    sound_.settle(); // a session shorter than the device's answer still says it had none
+    say_no_device();
     engine_.save_prefs(); // a normal quit writes what the game set
     if (figures_) {
         figures_->write(options_.stats_file, {pacing_->vsync(), video_.renderer_name(), SdlVideo::video_driver_name()});
@@ -382,10 +401,14 @@ void WindowSession::open_audio() {
             on_show.push_back(source->clip());
         }
     }
-    sound_.open(on_show, options_.sounds, [this](const std::string& why) {
+    sound_.open(std::move(on_show), options_.sounds); // said by say_no_device once it knows
+}
+
+void WindowSession::say_no_device() {
+    if (const std::optional<std::string> why = sound_.no_device()) {
         drain_library_lines(); // what the sound library said comes before the game's line
-        engine_.log("No audio device (" + why + "): the game runs silent");
-    });
+        engine_.log("No audio device (" + *why + "): the game runs silent");
+    }
 }
 
 // [SECTION] a frame
@@ -416,6 +439,7 @@ bool WindowSession::step() {
             quit_after_frame_ = true;
         }
     }
+    say_no_device();
     drain_library_lines();
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
@@ -431,7 +455,13 @@ bool WindowSession::step() {
     // A fast run draws one frame in kFastDrawEvery, and every frame a screenshot is taken of.
     const bool draw = !options_.fast || engine_.frame() % kFastDrawEvery == 0 || shots_.pending() ||
                       quit_after_frame_ || !scene_shown_;
-    frame_picture(draw);
+    // While the 3D picture rests, a frame builds only what lies over it; if that changed, the
+    // whole frame is made again below.
+    const bool keep_3d = draw && choice_.resting() && !redraw_ && !shots_.pending();
+    frame_picture(draw, keep_3d);
+    if (keep_3d && !drawn_.same_as(shown_)) {
+        frame_picture(draw);
+    }
     if (draw) {
         present(frame_start, cpu_start);
     }
@@ -439,13 +469,51 @@ bool WindowSession::step() {
 }
 
 void WindowSession::present(Clock::time_point frame_start, double cpu_start) {
-    shots_.take([this](const std::string& path) { return save_screenshot(video_.renderer(), path); },
-                [this](const std::string& line) { engine_.log(line); });
-    texts_.text->end_frame();
-    SDL_RenderPresent(video_.renderer()); // a batching renderer draws here, so it counts
+    texts_.text->end_frame(); // what this frame recorded is in use: none of it goes
+    const bool must = redraw_ || shots_.pending();
+    const FrameRecord::Difference difference = drawn_.compare(shown_);
+    bool presented = false;
+    if (choice_.draw(difference, must)) {
+        SDL_Renderer* const renderer = video_.renderer();
+        // Where only the 3D picture's corners moved and the picture is ours to read, only the
+        // tiles they moved through are drawn again, compared and sent to the screen.
+        std::vector<SDL_Rect> areas;
+        if (const SDL_Surface* before = window_picture(renderer);
+            before != nullptr && difference == FrameRecord::Difference::Corners && !must &&
+            screen_.size() == static_cast<std::size_t>(before->w) * static_cast<std::size_t>(before->h)) {
+            areas = drawn_.changed_areas(shown_, before->w, before->h);
+        }
+        std::optional<std::size_t> changed;
+        std::size_t pixels = 0;
+        if (areas.empty()) {
+            drawn_.play(renderer);
+        } else {
+            for (const SDL_Rect& area : areas) {
+                drawn_.play(renderer, area);
+            }
+            SDL_RenderSetClipRect(renderer, nullptr);
+        }
+        if (const SDL_Surface* picture = window_picture(renderer)) {
+            changed = areas.empty() ? changed_pixels(*picture, screen_) : changed_pixels(*picture, screen_, areas);
+            pixels = screen_.size();
+        }
+        std::swap(drawn_, shown_); // the screen shows it, presented or found the same
+        if (choice_.present(difference, must, changed, pixels)) {
+            shots_.take([this](const std::string& path) { return save_screenshot(video_.renderer(), path); },
+                        [this](const std::string& line) { engine_.log(line); });
+            if (areas.empty()) {
+                SDL_RenderPresent(renderer); // a batching renderer draws here, so it counts
+            } else {
+                SDL_UpdateWindowSurfaceRects(video_.window(), areas.data(), static_cast<int>(areas.size()));
+            }
+            redraw_ = false;
+            ++presents_;
+            presented = true;
+        }
+    }
     ++presented_;
     if (figures_) {
-        figures_->frame_done(Clock::now(), thread_cpu_ms() - cpu_start, classroom_.triangles());
+        figures_->frame_done(Clock::now(), thread_cpu_ms() - cpu_start, classroom_.triangles(), presented);
     }
     if (!scene_shown_) {
         scene_shown_ = true;
@@ -477,6 +545,11 @@ void WindowSession::handle(const SDL_Event& e) {
         event(app::Command::of(Kind::Quit));
         return;
     case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+            redraw_ = true; // what is on screen may be gone: the next frame draws it whole
+            return;
+        }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
             e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             if (script_ && e.window.data1 != kScriptMark) {
@@ -563,7 +636,7 @@ void WindowSession::handle(const SDL_Event& e) {
 
 // [SECTION] the picture
 
-void WindowSession::frame_picture(bool draw) {
+void WindowSession::frame_picture(bool draw, bool keep_3d) {
     if (engine_.scene_loads() != record_.loads) {
         // The record changes only at a round's end, never on the menu: read once per scene.
         record_.loads = engine_.scene_loads();
@@ -613,38 +686,47 @@ void WindowSession::frame_picture(bool draw) {
         return;
     }
 
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
     const SDL_Rect clip{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y),
                         static_cast<int>(viewport_.width), static_cast<int>(viewport_.height)};
-    SDL_RenderSetClipRect(renderer, &clip);
-    if (view_) {
-        const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
-        classroom_.draw(renderer, engine_, models_.model(), *view_, *texts_.text, cards, overlays_.particle_starts(),
-                        clip, shaken);
+    Canvas canvas(renderer, drawn_);
+    if (keep_3d) {
+        drawn_.start_from(shown_);
     } else {
-        draw_backdrop(renderer, shaken, false);
+        drawn_.clear();
+        draw_scene(canvas, clip, shaken);
     }
-    draw_ui(renderer, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
+    draw_ui(canvas, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
             *texts_.text, *texts_.sprites, {&models_.model().pieces, score_.look(now())});
     if (const auto& given = models_.model().moments.answered) {
-        draw_answer_pop(renderer, shaken, *given, answer_pop(given, now()), *texts_.text);
+        draw_answer_pop(canvas, shaken, *given, answer_pop(given, now()), *texts_.text);
     }
     if (scare.dim > 0) {
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, static_cast<Uint8>(scare.dim * 255));
-        const SDL_FRect all{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
-        SDL_RenderFillRectF(renderer, &all);
+        canvas.blend(SDL_BLENDMODE_BLEND);
+        canvas.draw_color({0, 0, 0, static_cast<Uint8>(scare.dim * 255)});
+        canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
     }
     if (scare.flash > 0) {
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer, 255, 250, 240, static_cast<Uint8>(scare.flash * 255));
-        const SDL_FRect all{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
-        SDL_RenderFillRectF(renderer, &all);
+        canvas.blend(SDL_BLENDMODE_BLEND);
+        canvas.draw_color({255, 250, 240, static_cast<Uint8>(scare.flash * 255)});
+        canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
     }
-    draw_round_layer(renderer, round_layer(round_layer_state(), viewport_), *texts_.text);
-    draw_overlays(renderer, viewport_, overlays_, now(), *texts_.text);
-    SDL_RenderSetClipRect(renderer, nullptr);
+    draw_round_layer(canvas, round_layer(round_layer_state(), viewport_), *texts_.text);
+    draw_overlays(canvas, viewport_, overlays_, now(), *texts_.text);
+    canvas.clip(nullptr);
+}
+
+void WindowSession::draw_scene(Canvas canvas, const SDL_Rect& clip, const Viewport& shaken) {
+    canvas.draw_color({0, 0, 0, 255});
+    canvas.clear();
+    canvas.clip(&clip);
+    if (view_) {
+        const TextCards cards = [this](std::string_view t) { return texts_.text->card(t); };
+        classroom_.draw(canvas, engine_, models_.model(), *view_, *texts_.text, cards,
+                        overlays_.particle_starts(), clip, shaken);
+    } else {
+        draw_backdrop(canvas, shaken, false);
+    }
+    drawn_.mark(); // the UI and the layers over it from here
 }
 
 RoundLayerState WindowSession::round_layer_state() const {

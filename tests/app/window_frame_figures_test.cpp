@@ -104,8 +104,14 @@ TEST(WindowFrameFigures, FirstPicturesAreTimedFromTheRunsStartAndNamedAsTheBench
     figures.opening_presented(t0 + milliseconds(40));
     figures.frame_done(t0 + milliseconds(250), 3, 1200);
     figures.frame_done(t0 + milliseconds(266), 4, 5400);
-    figures.frame_done(t0 + milliseconds(282), 2, 800);
+    figures.frame_done(t0 + milliseconds(282), 2, 800, false); // the same picture: not presented
+    // A frame that cost its thread 1 ms but ended 400 ms after the last (a wait that overslept):
+    // the longest frame is wall time, whatever the thread spent.
+    figures.frame_done(t0 + milliseconds(682), 1, 800);
     const auto lines = written(figures, {false, "software", "dummy"});
+    EXPECT_DOUBLE_EQ(number(lines, "wall_ms_max"), 400) << "the opening's 250 ms is not a frame";
+    EXPECT_EQ(number(lines, "presents"), 3);
+    EXPECT_EQ(number(lines, "frames"), 4);
     EXPECT_EQ(lines.at("first_present_monotonic_ns"), "3040000000");
     EXPECT_DOUBLE_EQ(number(lines, "first_present_after_run_ms"), 40);
     EXPECT_EQ(lines.at("first_scene_monotonic_ns"), "3250000000") << "the first frame done, not the last";

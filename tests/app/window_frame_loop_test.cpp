@@ -5,6 +5,7 @@
 
 #include "app/model/frame_model.hpp"
 #include "app/window/overlays.hpp"
+#include "app/window/sdl_sound.hpp"
 #include "app/window/window_frontend.hpp"
 #include "scenes/scene_names.hpp"
 #include "window_fixture.hpp"
@@ -284,6 +285,30 @@ TEST(WindowFrameLoop, OnceTheInterstitialHasGoneThePlayersPressGoesThrough) {
     room.journal.clear();
     loop.event(app::Command::press(*room.engine.find(names::kStartButton)));
     EXPECT_EQ(presses_of(room, loop, names::kStartButton), 1u) << room.journal.transcript();
+}
+
+TEST(WindowSound, ADeviceThatCannotBeHadIsSaidOnceOnTheThreadThatAsks) {
+    // The device opens on a thread of its own; why it could not be had waits for the frame
+    // thread to ask, and is said once. A device that opens is on, paused or not.
+    struct Row {
+        const char* driver;
+        bool on;
+    };
+    for (const Row row : {Row{"no-such-driver", false}, Row{"dummy", true}}) {
+        SCOPED_TRACE(row.driver);
+        setenv("SDL_AUDIODRIVER", row.driver, 1);
+        window::SdlSound sound;
+        sound.pause(true); // said before the device is open: it holds once it is
+        sound.open({}, {});
+        sound.settle();
+        const std::optional<std::string> why = sound.no_device();
+        EXPECT_EQ(why.has_value(), !row.on);
+        EXPECT_FALSE(sound.no_device()) << "said once";
+        EXPECT_EQ(sound.on(), row.on);
+        sound.close();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 } // namespace

@@ -23,6 +23,7 @@ TEST(WindowVsyncTrust, LostOnlyAfterARunOfQuickPresents) {
     struct Row {
         const char* name;
         bool claimed;
+        bool software;
         std::vector<Clock::duration> frames;
         bool trusted;
     };
@@ -33,18 +34,21 @@ TEST(WindowVsyncTrust, LostOnlyAfterARunOfQuickPresents) {
     std::vector<Clock::duration> after_loss = run_of_quick;
     after_loss.insert(after_loss.end(), 100, kWaited); // once lost, never trusted again
     const std::vector<Row> rows{
-        {"presents that wait keep it", true, std::vector<Clock::duration>(200, kWaited), true},
-        {"a run of quick presents loses it", true, run_of_quick, false},
-        {"the run must be unbroken", true, broken, true},
-        {"as many as allowed keeps it", true, just_short, true},
-        {"lost for good", true, after_loss, false},
-        {"never claimed, never trusted", false, std::vector<Clock::duration>(10, kWaited), false},
+        {"presents that wait keep it", true, false, std::vector<Clock::duration>(200, kWaited), true},
+        {"a run of quick presents loses it", true, false, run_of_quick, false},
+        {"the run must be unbroken", true, false, broken, true},
+        {"as many as allowed keeps it", true, false, just_short, true},
+        {"lost for good", true, false, after_loss, false},
+        {"never claimed, never trusted", false, false, std::vector<Clock::duration>(10, kWaited), false},
         {"three quarters of a frame is not quick",
-         true, std::vector<Clock::duration>(200, kFramePeriod * 3 / 4), true},
+         true, false, std::vector<Clock::duration>(200, kFramePeriod * 3 / 4), true},
+        // A software renderer copies to the screen and returns, whatever flag it reports.
+        {"a software renderer's claim is not taken", true, true,
+         std::vector<Clock::duration>(200, kWaited), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        VsyncTrust trust(row.claimed);
+        VsyncTrust trust(row.claimed, row.software);
         for (const Clock::duration frame : row.frames) {
             trust.frame_took(frame);
         }
@@ -68,6 +72,33 @@ TEST(WindowPacing, WaitsOnTheClockOnlyOnceVsyncIsNotTrusted) {
     const auto due = pacing.end_frame(start, start + milliseconds(2));
     ASSERT_TRUE(due.has_value());
     EXPECT_EQ(*due, start + kFramePeriod);
+}
+
+TEST(WindowPacing, NoWaitIsLongerThanAFrameWhenVsyncTurnsOutFalse) {
+    // A renderer claims vsync and its presents come back at once: the frames run as they come
+    // until the claim is dropped, and the first wait on the clock is then at most one frame
+    // (not every slot the quick frames went past, which froze the window for a third of a
+    // second).
+    const Clock::time_point t0{};
+    Pacing pacing(t0, true);
+    Clock::time_point start = t0;
+    std::optional<Clock::time_point> due;
+    while (!due) {
+        ASSERT_TRUE(pacing.begin_frame(start, false).has_value());
+        const Clock::time_point end = start + milliseconds(2);
+        due = pacing.end_frame(start, end);
+        if (due) {
+            EXPECT_LE(*due - end, kFramePeriod);
+        }
+        start = end;
+        ASSERT_LT(start - t0, std::chrono::seconds(2)) << "the claim was never dropped";
+    }
+    // A software renderer is paced by the clock from its first frame.
+    Pacing software(t0, true, true);
+    EXPECT_FALSE(software.vsync());
+    const auto first = software.end_frame(t0, t0 + milliseconds(2));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, t0 + kFramePeriod);
 }
 
 TEST(WindowPacing, AStoppedClockTicksNothingAndComesBackWithoutABurst) {

@@ -28,12 +28,31 @@ TEST(FramePacer, DeadlinesStayOnTheSixtyHertzGrid) {
         {"a late frame keeps the grid", milliseconds(40), t0 + 3 * kFramePeriod},
         {"caught up", milliseconds(52), t0 + 4 * kFramePeriod},
         {"a stall starts again from now", milliseconds(900), t0 + milliseconds(900) + kFramePeriod},
-        {"and goes on from there", milliseconds(905), t0 + milliseconds(900) + 2 * kFramePeriod},
+        // (the next frame began at its deadline, 916.7 ms, and ended at 920 ms)
+        {"and goes on from there", milliseconds(920), t0 + milliseconds(900) + 2 * kFramePeriod},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(pacer.next_deadline(t0 + row.frame_ends), row.due);
     }
+}
+
+TEST(FramePacer, FramesThatDidNotWaitBankNoLead) {
+    // A run of frames that end at once (presents that claimed to wait and did not): each
+    // deadline is at most a frame past the frame's end, so the first real wait is one frame,
+    // not the sum of every slot skipped.
+    const Clock::time_point t0{};
+    FramePacer pacer(t0);
+    Clock::time_point now = t0;
+    for (int i = 0; i < 40; ++i) {
+        now += milliseconds(2);
+        const Clock::time_point due = pacer.next_deadline(now);
+        ASSERT_LE(due - now, kFramePeriod) << "frame " << i;
+        ASSERT_GT(due, now) << "frame " << i;
+    }
+    // Once frames wait for their deadline again, the grid holds from the last one.
+    const Clock::time_point due = pacer.next_deadline(now);
+    EXPECT_EQ(pacer.next_deadline(due + milliseconds(3)), due + kFramePeriod);
 }
 
 TEST(FramePacer, FeedsTheEngineTheRealTimeBetweenFrames) {
