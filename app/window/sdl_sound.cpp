@@ -13,6 +13,8 @@ void SdlSound::open(std::vector<ClipPtr> first, std::vector<ClipPtr> later) {
     }
     opener_ = std::thread([this, first = std::move(first), later = std::move(later)] {
         open_device(first, later);
+        // SDL keeps each thread's error text; a thread SDL did not start frees it itself.
+        SDL_TLSCleanup();
     });
 #endif
 }
