@@ -1,5 +1,5 @@
 # The game as a web site: quillon.js and quillon.wasm with the page around them, all in the
-# build folder's root (build/web/): index.html, page.js, manifest.webmanifest, sw.js, icons/
+# build folder's root (build/web/): index.html, lessons.js, page.js, manifest.webmanifest, sw.js, icons/
 # and quillon.data (the font). app/web/make_site.js copies the page's sources and writes the
 # icons and the service worker, whose cache is named after the hash of every file of the site.
 #
@@ -40,7 +40,7 @@ function(quillon_web_page target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${rsp}")
 
   set(sources)
-  foreach(name index.html page.js manifest.webmanifest sw.template.js make_site.js)
+  foreach(name index.html lessons.js page.js manifest.webmanifest sw.template.js make_site.js)
     list(APPEND sources "${page}/${name}")
   endforeach()
   add_custom_command(
