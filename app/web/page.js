@@ -159,7 +159,21 @@
     clearTimeout(statusTimer);
     statusTimer = setTimeout(function () { lessonStatus.hidden = true; }, 15000);
   }
-  lessonStatus.addEventListener('click', function () { lessonStatus.hidden = true; });
+  document.addEventListener('pointerdown', function (event) {
+    if (!lessonStatus.contains(event.target)) {
+      lessonStatus.hidden = true;
+    }
+  }, { capture: true, passive: true });
+
+  // The lesson bar is on show on the game's menus only: a lesson opened there rebuilds the
+  // classroom, which would end a round, and the bar would hide what a round shows.
+  var kMenuTargets = ['StartButton', 'MoreLessonsButton', 'LessonsBackButton'];
+  var lessonBar = document.getElementById('lessons');
+  quillon.ready.then(function () {
+    setInterval(function () {
+      lessonBar.hidden = !quillon.targets().some(function (t) { return kMenuTargets.indexOf(t.name) >= 0; });
+    }, 300);
+  });
 
   /// Hands the game a lesson file's bytes; keeps them on this device when `keep` and the game
   /// offers the lesson.

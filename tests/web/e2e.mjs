@@ -19,6 +19,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 import { GamePage, firstPictures, kDesktopPortrait, kPhoneLandscape, kPhonePortrait, openGame } from './lib/page.mjs';
+import { lessonCases, stopLessonHost } from './lib/lessons.mjs';
 import { blank, decodePng, difference, variety } from './lib/picture.mjs';
 import { childMemory, startChromium, startServer, stopAll } from './lib/processes.mjs';
 import { kAnswers, kCharacter, playRound } from './lib/round.mjs';
@@ -641,6 +642,7 @@ const cases = [
     { name: 'offline after a first visit, the game still plays', timeout: 120000, run: ({ browser }) => offlineCase(browser) },
     { name: 'a phone held upright is asked to turn', timeout: 120000, run: ({ browser, site }) => turnPhoneCase(browser, site) },
     { name: 'a bad setting in the address is shown and the game starts', timeout: 60000, run: ({ browser, site }) => querySettingsCase(browser, site) },
+    ...lessonCases({ root, shots: options.shots }),
 ];
 
 async function main() {
@@ -700,6 +702,7 @@ async function main() {
             await afterRound.close();
         }
     } finally {
+        await stopLessonHost();
         await chromium.stop();
         await site.stop();
     }
