@@ -200,7 +200,6 @@ export async function lessonTooLargeCase(browser, site, { viewport, lessonHost }
         await tapElement(game, 'lesson-prompt-yes');
         const said = await status(game, /larger than 1 MiB/, 'the oversized lesson refused');
         check(said.includes(lessonHost.host), `the refusal does not name the host: ${said}`);
-        await game.until(() => true, undefined, 1000, 'a moment');
         const deadline = Date.now() + 5000;
         while (!lessonHost.big.closedEarly && Date.now() < deadline) {
             await new Promise((r) => setTimeout(r, 50));
