@@ -6,9 +6,12 @@
 //
 // What the page reads of the game comes through the quillon_* functions below, which the
 // page's script wraps as window.quillon: frames presented, the journal's lines, the places the
-// player can tap, and the page's own news (hidden, shown, closing).
+// player can tap, and the page's own news (hidden, shown, closing). The page hands lessons the
+// same way: the ones kept on the device are files in the lesson folder before main() runs, and
+// one opened later is a file there that quillon_open_lesson checks and offers.
 
 #include "app/browser/browser_services.hpp"
+#include "app/browser/page_lessons.hpp"
 #include "app/game/game_start.hpp"
 #include "app/game/options.hpp"
 #include "app/model/autoplay.hpp"
@@ -16,6 +19,7 @@
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
 #include "app/model/round_review.hpp"
+#include "app/window/lesson_fit.hpp"
 #include "app/window/window_frontend.hpp"
 #include "platform/engine.hpp"
 #include "quiz/quiz_base.hpp"
@@ -40,6 +44,7 @@ struct Page {
     double round_ended_at = -1; ///< engine time of the last round's end the page has said
     bool pictured = false;
     std::string answer; ///< the text the last quillon_* call handed the page
+    std::unique_ptr<app::browser::PageLessons> lessons;
 };
 
 Page* g_page = nullptr;
@@ -77,8 +82,13 @@ app::Options page_options(const std::string& query) {
 /// no settings file.
 class PageServices final : public app::GameServices {
 public:
-    explicit PageServices(platform::Engine& engine) : engine_(engine) {}
+    PageServices(platform::Engine& engine, app::browser::PageLessons& lessons)
+        : engine_(engine), lessons_(lessons) {}
     app::SettingsResult settings() override { return {}; }
+    game::LessonBanks lessons(const platform::LogLineFn& log) override {
+        lessons_.read_folder(std::string(app::browser::kLessonFolder), log);
+        return lessons_.banks();
+    }
     std::unique_ptr<platform::PrefsStore> prefs(const platform::LogLineFn& log) override {
         return app::browser::make_prefs_store(log);
     }
@@ -95,7 +105,17 @@ public:
 
 private:
     platform::Engine& engine_;
+    app::browser::PageLessons& lessons_;
 };
+
+/// The window's own measure of what fits, for the lessons' check; none without the font.
+std::vector<app::TextFitter> window_fitters() {
+    static window::LessonMeasure measure; // asked about every text of every lesson opened
+    if (!measure.has_font()) {
+        return {};
+    }
+    return {measure.fitter()};
+}
 
 void set_up(Page& page, const app::Options& options, int width, int height) {
     platform::Engine& engine = page.engine;
@@ -104,7 +124,8 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
     engine.journal().subscribe([&page](const platform::Effect& e) {
         page.journal.push_back(platform::format_effect(e));
     });
-    PageServices services(engine);
+    page.lessons = std::make_unique<app::browser::PageLessons>(window_fitters());
+    PageServices services(engine, *page.lessons);
     page.game = app::start_game(engine, options, services);
     page.window = options.window;
     page.window.width = width;
@@ -147,23 +168,6 @@ void page_frame() {
 }
 #endif
 
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 } // namespace
 
 extern "C" {
@@ -198,10 +202,26 @@ EMSCRIPTEN_KEEPALIVE const char* quillon_targets() {
         std::snprintf(numbers, sizeof numbers, ",\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}",
                       static_cast<double>(t.x), static_cast<double>(t.y), static_cast<double>(t.width),
                       static_cast<double>(t.height));
-        out += (out.size() > 1 ? ",{\"name\":" : "{\"name\":") + json_string(t.name) + numbers;
+        out += (out.size() > 1 ? ",{\"name\":" : "{\"name\":") + app::browser::json_string(t.name) + numbers;
     }
     out += "]";
     return out.c_str();
+}
+
+/// Checks the lesson file at `path` (in the lesson folder) and, when it is good, offers it in the
+/// lesson list: the classroom, if it is the scene on show, is built again with the list grown.
+/// Answers {"title", "questions", "problems"} as JSON.
+EMSCRIPTEN_KEEPALIVE const char* quillon_open_lesson(const char* path) {
+    if (g_page == nullptr || !g_page->lessons) {
+        return "{\"title\":\"\",\"questions\":0,\"problems\":[\"the game has not started\"]}";
+    }
+    Page& page = *g_page;
+    const app::browser::OpenedLesson opened = page.lessons->open(path);
+    if (opened.problems.empty() && page.engine.current_scene() == scenes::kClassroom) {
+        page.engine.load_scene(scenes::kClassroom);
+    }
+    page.answer = app::browser::opened_json(opened);
+    return page.answer.c_str();
 }
 
 /// The page was hidden (1) or shown again (0).

@@ -19,7 +19,7 @@ if (!pageDir || !siteDir) {
   process.exit(2);
 }
 
-const COPIED = ['index.html', 'page.js', 'manifest.webmanifest'];
+const COPIED = ['index.html', 'lessons.js', 'page.js', 'manifest.webmanifest'];
 const BUILT = ['quillon.js', 'quillon.wasm', 'quillon.data'];
 
 // ---- PNG ----------------------------------------------------------------------------------

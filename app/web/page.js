@@ -1,7 +1,10 @@
 // The page around the game (quillon.js, built from app/browser/page_main.cpp): the canvas the game
 // draws on, the tap that starts the sound, the pause when the page is hidden or a phone is
-// held upright, the service worker that keeps the site for offline visits, and
-// window.quillon, what a test or a curious player can read of the running game.
+// held upright, the service worker that keeps the site for offline visits, the teacher's lessons
+// (opened from a file, or from the address's ?lesson= once the player has said yes to its host;
+// kept in IndexedDB when the player asks), and window.quillon, what a test or a curious player
+// can read of the running game. Every text of a lesson goes into the page as text, never as
+// markup.
 (function () {
   'use strict';
 
@@ -140,9 +143,102 @@
     }
   });
 
+  // --- lessons
+
+  var lessons = window.QuillonLessons;
+  var lessonStatus = document.getElementById('lesson-status');
+  var lessonFile = document.getElementById('lesson-file');
+  var keepOpened = document.getElementById('lesson-keep-opened');
+  var prompt = document.getElementById('lesson-prompt');
+  var statusTimer;
+
+  function showLessonStatus(text, bad) {
+    lessonStatus.textContent = text;
+    lessonStatus.classList.toggle('bad', !!bad);
+    lessonStatus.hidden = false;
+    clearTimeout(statusTimer);
+    statusTimer = setTimeout(function () { lessonStatus.hidden = true; }, 15000);
+  }
+  document.addEventListener('pointerdown', function (event) {
+    if (!lessonStatus.contains(event.target)) {
+      lessonStatus.hidden = true;
+    }
+  }, { capture: true, passive: true });
+
+  // The lesson bar is on show on the game's menus only: a lesson opened there rebuilds the
+  // classroom, which would end a round, and the bar would hide what a round shows.
+  var kMenuTargets = ['StartButton', 'MoreLessonsButton', 'LessonsBackButton'];
+  var lessonBar = document.getElementById('lessons');
+  quillon.ready.then(function () {
+    setInterval(function () {
+      lessonBar.hidden = !quillon.targets().some(function (t) { return kMenuTargets.indexOf(t.name) >= 0; });
+    }, 300);
+  });
+
+  /// Hands the game a lesson file's bytes; keeps them on this device when `keep` and the game
+  /// offers the lesson.
+  function openLesson(name, bytes, keep) {
+    return quillon.ready.then(function () {
+      var fileName = lessons.fileName(name);
+      var answer = Module.quillonOpenLesson(fileName, bytes);
+      showLessonStatus(lessons.describeOpened(answer, fileName), answer.problems.length > 0);
+      if (answer.problems.length === 0 && keep) {
+        return lessons.keepLesson(indexedDB, fileName, bytes).catch(function (error) {
+          showLessonStatus('"' + answer.title + '" is open, but it could not be kept on this device: ' + error, true);
+        });
+      }
+    });
+  }
+  quillon.openLesson = openLesson;
+
+  document.getElementById('open-lesson').addEventListener('click', function () {
+    lessonFile.value = '';
+    lessonFile.click();
+  });
+  lessonFile.addEventListener('change', function () {
+    var file = lessonFile.files && lessonFile.files[0];
+    if (!file) {
+      return;
+    }
+    if (file.size > lessons.kMaxLessonBytes) {
+      showLessonStatus(lessons.fileName(file.name) + ' was not opened: it is larger than 1 MiB, the most a lesson may be.', true);
+      return;
+    }
+    file.arrayBuffer().then(function (buffer) {
+      return openLesson(file.name, new Uint8Array(buffer), keepOpened.checked);
+    }).catch(function (error) {
+      showLessonStatus(lessons.fileName(file.name) + ' could not be read: ' + error, true);
+    });
+  });
+
+  // A lesson the address names is asked about first, by its host, and fetched only on a yes.
+  var address = lessons.lessonAddress(window.location.search, window.location.href);
+  if (address && address.error) {
+    showLessonStatus(address.error, true);
+  } else if (address) {
+    document.getElementById('lesson-prompt-host').textContent = address.host;
+    prompt.hidden = false;
+    document.getElementById('lesson-prompt-no').addEventListener('click', function () {
+      prompt.hidden = true;
+    });
+    document.getElementById('lesson-prompt-yes').addEventListener('click', function () {
+      prompt.hidden = true;
+      var keep = document.getElementById('lesson-prompt-keep').checked;
+      lessons.fetchLesson(fetch.bind(window), address).then(function (bytes) {
+        return openLesson(lessons.nameFromAddress(address.url), bytes, keep);
+      }).catch(function (error) {
+        showLessonStatus(error.message || String(error), true);
+      });
+    });
+  }
+
   window.Module = {
     canvas: canvas,
-    arguments: [window.location.search.replace(/^\?/, '')],
+    arguments: [lessons.gameQuery(window.location.search)],
+    quillonKeptLessons: lessons.keptLessons(window.indexedDB).catch(function (error) {
+      console.warn('quillon: the kept lessons could not be read: ' + error);
+      return [];
+    }),
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     quillonMessage: showMessage,

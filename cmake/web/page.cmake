@@ -1,5 +1,5 @@
 # The game as a web site: quillon.js and quillon.wasm with the page around them, all in the
-# build folder's root (build/web/): index.html, page.js, manifest.webmanifest, sw.js, icons/
+# build folder's root (build/web/): index.html, lessons.js, page.js, manifest.webmanifest, sw.js, icons/
 # and quillon.data (the font, cut at build time by app/web/font_cut.py to the characters the game
 # and its lessons draw). app/web/make_site.js copies the page's sources and writes the icons, the
 # service worker, whose cache is named after the hash of every file of the site, and a .br and a
@@ -84,7 +84,7 @@ function(quillon_web_page target)
     TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Oz)
 
   set(sources)
-  foreach(name index.html page.js manifest.webmanifest sw.template.js make_site.js)
+  foreach(name index.html lessons.js page.js manifest.webmanifest sw.template.js make_site.js)
     list(APPEND sources "${page}/${name}")
   endforeach()
   add_custom_command(

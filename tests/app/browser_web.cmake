@@ -6,10 +6,12 @@ quillon_test(NAME browser_services_test
     ${CMAKE_CURRENT_LIST_DIR}/browser_query_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/browser_prefs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/browser_fetch_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/browser_lessons_test.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/query_settings.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/indexed_db_sync.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/synced_prefs_store.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/synced_record_store.cpp
+    ${PROJECT_SOURCE_DIR}/app/browser/page_lessons.cpp
     ${PROJECT_SOURCE_DIR}/app/net/fetch_web_client.cpp
     ${PROJECT_SOURCE_DIR}/app/game/options.cpp
     ${PROJECT_SOURCE_DIR}/app/model/autoplay.cpp

@@ -19,6 +19,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 import { GamePage, firstPictures, kDesktopPortrait, kPhoneLandscape, kPhonePortrait, openGame } from './lib/page.mjs';
+import { lessonCases, stopLessonHost } from './lib/lessons.mjs';
 import { blank, decodePng, difference, variety } from './lib/picture.mjs';
 import { childMemory, startChromium, startServer, stopAll } from './lib/processes.mjs';
 import { kAnswers, kCharacter, playRound } from './lib/round.mjs';
@@ -769,6 +770,7 @@ const cases = [
     { name: 'a bad setting in the address is shown and the game starts', timeout: 60000, run: ({ browser, site }) => querySettingsCase(browser, site) },
     { name: 'what a frame of the main menu costs the main thread', timeout: 60000, run: ({ browser, site }) => frameCostCase(browser, site) },
     { name: 'the first picture on a phone, from the network and from the cache', timeout: 240000, run: ({ browser, site }) => phoneFirstPictureCase(browser, site) },
+    ...lessonCases({ root, shots: options.shots }),
 ];
 
 async function main() {
@@ -828,6 +830,7 @@ async function main() {
             await afterRound.close();
         }
     } finally {
+        await stopLessonHost();
         await chromium.stop();
         await site.stop();
     }

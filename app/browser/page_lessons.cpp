@@ -1,0 +1,92 @@
+#include "app/browser/page_lessons.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+namespace app::browser {
+
+game::LessonBank lesson_bank(Lesson&& lesson) {
+    game::LessonBank bank;
+    bank.title = std::move(lesson.title);
+    bank.file = lesson.file.string();
+    for (LessonQuestion& q : lesson.questions) {
+        bank.questions.push_back({std::move(q.question), std::move(q.right), std::move(q.wrong[0]),
+                                  std::move(q.wrong[1]), std::move(q.wrong[2]),
+                                  std::move(q.wrong[3])});
+        bank.notes.push_back(std::move(q.note));
+    }
+    return bank;
+}
+
+PageLessons::PageLessons(std::vector<TextFitter> fitters)
+    : fitters_(std::move(fitters)),
+      banks_(std::make_shared<std::vector<std::shared_ptr<const game::LessonBank>>>()) {}
+
+void PageLessons::read_folder(const std::filesystem::path& folder, const platform::LogLineFn& log) {
+    std::error_code error;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string ext = it->path().extension().string();
+        if (ext == ".toml" || ext == ".csv") {
+            found.push_back(it->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::filesystem::path& file : found) {
+        for (const std::string& problem : open(file).problems) {
+            log("Lesson not offered: " + problem);
+        }
+    }
+}
+
+OpenedLesson PageLessons::open(const std::filesystem::path& file) {
+    OpenedLesson opened;
+    LessonRead read = read_lesson_file(file, fitters_);
+    if (!read.lesson) {
+        opened.problems = std::move(read.problems);
+        return opened;
+    }
+    read.lesson->file = file;
+    opened.title = read.lesson->title;
+    opened.questions = read.lesson->questions.size();
+    auto bank = std::make_shared<const game::LessonBank>(lesson_bank(std::move(*read.lesson)));
+    const auto same = std::find_if(banks_->begin(), banks_->end(),
+                                   [&](const auto& b) { return b->file == bank->file; });
+    if (same != banks_->end()) {
+        *same = std::move(bank);
+    } else {
+        banks_->push_back(std::move(bank));
+    }
+    return opened;
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string opened_json(const OpenedLesson& opened) {
+    std::string out = "{\"title\":" + json_string(opened.title) +
+                      ",\"questions\":" + std::to_string(opened.questions) + ",\"problems\":[";
+    for (std::size_t i = 0; i < opened.problems.size(); ++i) {
+        out += (i == 0 ? "" : ",") + json_string(opened.problems[i]);
+    }
+    return out + "]}";
+}
+
+} // namespace app::browser
