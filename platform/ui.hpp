@@ -37,16 +37,25 @@ struct UiPixels {
     float width = 0, height = 0;
 };
 
+/// What a label is, which says the step of a front end's one type scale it is drawn at: a
+/// panel's title, a label that stands with buttons (and reads at their size), the body of what
+/// is shown (a question), or a caption. A drawing that fits each box on its own makes sibling
+/// labels come out in odd sizes; the step keeps them alike.
+enum class TypeStep : std::uint8_t { Body, Title, Button, Caption };
+
 class UIText final : public Component {
 public:
-    explicit UIText(std::string text = {}, UiRect rect = {}) : text_(std::move(text)), rect_(rect) {}
+    explicit UIText(std::string text = {}, UiRect rect = {}, TypeStep step = TypeStep::Body)
+        : text_(std::move(text)), rect_(rect), step_(step) {}
     const std::string& text() const { return text_; }
     void set_text(std::string text);
     UiRect rect() const { return rect_; }
+    TypeStep step() const { return step_; }
 
 private:
     std::string text_;
     UiRect rect_;
+    TypeStep step_;
 };
 
 class Text3D final : public Component {

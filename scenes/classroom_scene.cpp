@@ -48,6 +48,7 @@ using platform::Camera;
 using platform::GameObject;
 using platform::Handle;
 using platform::Quat;
+using platform::TypeStep;
 using platform::UiRect;
 using platform::Vec3;
 using game::Gmanager;
@@ -178,7 +179,7 @@ void add_main_menu(platform::Engine& e, const GameSettings& settings, GameObject
                    Gmanager& g) {
     GameObject& main_menu = make(e, {.name = "MainMenuPanel", .parent = &canvas});
     main_menu.add_component<platform::UIText>("GREMBLE QUILLON SCARY SCHOOL",
-                                              UiRect{100, 120, 800, 120});
+                                              UiRect{100, 120, 800, 120}, TypeStep::Title);
     add_button(e, main_menu, names::kStartButton, "Start", {350, 400, 300, 110}, 's', canvas,
                "MainMenu_Start");
     add_button(e, main_menu, "RateButton", "Rate us", {190, 580, 290, 80}, 'r', canvas, "RateUs");
@@ -191,7 +192,8 @@ void add_lesson_menu(platform::Engine& e, GameObject& canvas, Gmanager& g,
                      const PanelControllers& panels) {
     GameObject& second = make(e, {.name = "SecondMenuPanel", .parent = &canvas, .active = false});
     add_panel_animator(second, panels.show_hide, false);
-    second.add_component<platform::UIText>("Choose your lesson", UiRect{200, 150, 600, 90});
+    second.add_component<platform::UIText>("Choose your lesson", UiRect{200, 150, 600, 90},
+                                           TypeStep::Title);
     add_button(e, second, names::kMathButton, "Math", {350, 270, 300, 100}, 'm', canvas, "Math");
     add_button(e, second, names::kCapitalsButton, "Capitals", {350, 410, 300, 100}, 'c', canvas,
                "Capitals");
@@ -208,14 +210,14 @@ void add_round_display(platform::Engine& e, GameObject& canvas, Gmanager& g,
     GameObject& quiz_panel = make(e, {.name = "MathQuizPanel", .parent = &canvas});
     add_panel_animator(quiz_panel, panel_controller("show", false, {{"show", 1}}), false);
     GameObject& scoret = make(e, {.name = "_UI_scoret", .parent = &quiz_panel});
-    scoret.add_component<platform::UIText>("Score", UiRect{20, 20, 160, 50});
+    scoret.add_component<platform::UIText>("Score", UiRect{20, 14, 160, 64}, TypeStep::Button);
     GameObject& score = make(e, {.name = "_UI_score", .parent = &quiz_panel});
-    score.add_component<platform::UIText>("0/7", UiRect{180, 20, 120, 50});
+    score.add_component<platform::UIText>("0/7", UiRect{180, 14, 120, 64}, TypeStep::Button);
     GameObject& restart = make(e, {.name = "UI_restart", .parent = &quiz_panel, .active = false});
-    restart.add_component<platform::Button>("Restart", UiRect{720, 20, 130, 60}, 'R')
+    restart.add_component<platform::Button>("Restart", UiRect{700, 20, 115, 60}, 'R')
         .bind({Handle<GameObject>(canvas), "Restart", {}});
     GameObject& menu_btn = make(e, {.name = names::kPauseButton, .parent = &quiz_panel});
-    menu_btn.add_component<platform::Button>("Pause", UiRect{870, 20, 110, 60}, 'p')
+    menu_btn.add_component<platform::Button>("Pause", UiRect{820, 20, 160, 60}, 'p')
         .bind({Handle<GameObject>(canvas), "_pause", {}});
     g.MathQuizPanel = quiz_panel;
     g._UI_scoret = scoret;
@@ -226,7 +228,8 @@ void add_round_display(platform::Engine& e, GameObject& canvas, Gmanager& g,
     GameObject& cinematic_panel = make(e, {.name = "MathCinematicPanel", .parent = &canvas});
     add_panel_animator(cinematic_panel, panels.show_hide, false);
     cinematic_panel.add_component<platform::UIText>("~ Quillon is watching you ~",
-                                                    UiRect{0, 900, platform::kCanvasSize, 80});
+                                                    UiRect{0, 900, platform::kCanvasSize, 80},
+                                                    TypeStep::Caption);
     g.MathCinematicPanel = cinematic_panel;
 }
 
@@ -266,7 +269,8 @@ void add_question_panels(platform::Engine& e, GameObject& canvas, Gmanager& g) {
         GameObject& text = make(e, {.name = "Question " + n + " Text", .parent = &panel});
         texts.emplace_back(text.add_component<platform::UIText>("", kQuestionTextRect));
         GameObject& number = make(e, {.name = "Number", .parent = &panel});
-        number.add_component<platform::UIText>("Question " + n, UiRect{190, 70, 620, 50});
+        number.add_component<platform::UIText>("Question " + n, UiRect{190, 62, 620, 66},
+                                               TypeStep::Caption);
         add_button(e, panel, names::go_button(q), "Go!", {400, 475, 200, 80}, 'g', canvas,
                    kStartOps[q - 1]);
         GameObject& timer = make(e, {.name = "Clock", .parent = &panel});
@@ -293,7 +297,7 @@ void add_pause_panel(platform::Engine& e, GameObject& canvas, Gmanager& g) {
     GameObject& pause = make(e, {.name = "PausePanel", .parent = &canvas, .active = false});
     pause.add_component<platform::UIImage>(nullptr, platform::Color{0, 0, 0, 170},
                                            UiRect{0, 0, platform::kCanvasSize, platform::kCanvasSize});
-    pause.add_component<platform::UIText>("Paused", UiRect{350, 300, 300, 90});
+    pause.add_component<platform::UIText>("Paused", UiRect{350, 300, 300, 90}, TypeStep::Title);
     add_button(e, pause, names::kResumeButton, "Resume", {350, 450, 300, 90}, 'p', canvas,
                "_resume");
     g.PausePanel = pause;
@@ -320,16 +324,17 @@ void add_round_ends(platform::Engine& e, GameObject& canvas, Gmanager& g,
                     const PanelControllers& panels) {
     GameObject& over = make(e, {.name = names::kGameOverPanel, .parent = &canvas});
     g.GameOverPanel = add_panel_animator(over, panels.go_only, false);
-    over.add_component<platform::UIText>("GAME OVER", UiRect{250, 50, 500, 110});
+    over.add_component<platform::UIText>("GAME OVER", UiRect{250, 50, 500, 110}, TypeStep::Title);
     add_button(e, over, names::kGameOverRestart, "Restart", {200, 600, 280, 90}, 'R', canvas,
                "Restart");
     add_button(e, over, names::kGameOverRewards, "Rewards", {520, 600, 280, 90}, 'w', canvas,
                "GoRewards");
     GameObject& win = make(e, {.name = names::kWinPanel, .parent = &canvas});
     g.WinPanel = add_panel_animator(win, panels.go_only, false);
-    win.add_component<platform::UIText>("WELL DONE!", UiRect{250, 50, 500, 110});
+    win.add_component<platform::UIText>("WELL DONE!", UiRect{250, 50, 500, 110}, TypeStep::Title);
     GameObject& final_score = make(e, {.name = "_UI_scorefinal", .parent = &win});
-    final_score.add_component<platform::UIText>("Score: 0/7", UiRect{300, 165, 400, 70});
+    final_score.add_component<platform::UIText>("Score: 0/7", UiRect{300, 165, 400, 70},
+                                                TypeStep::Button);
     add_button(e, win, names::kWinRestart, "Restart", {200, 600, 280, 90}, 'R', canvas, "Restart");
     add_button(e, win, names::kWinRewards, "Rewards", {520, 600, 280, 90}, 'w', canvas,
                "GoRewards");

@@ -16,7 +16,7 @@ namespace scenes {
 /// at least as large as the smallest button label on screen.
 inline constexpr float kQuestionPanelShrunk = 0.6f;
 /// Where a question panel writes its question, in canvas units of the panel at full size.
-inline constexpr platform::UiRect kQuestionTextRect{174, 116, 652, 334};
+inline constexpr platform::UiRect kQuestionTextRect{174, 128, 652, 322};
 
 /// Builds the classroom into `engine` (called by the scene load).
 void build_classroom(platform::Engine& engine, const GameSettings& settings);

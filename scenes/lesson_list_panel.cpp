@@ -18,8 +18,8 @@ using platform::UiRect;
 /// The panel's places, in canvas units.
 constexpr UiRect kMoreLessonsRect{190, 720, 300, 80}; // beside Back, under the three lessons
 constexpr UiRect kBackdropRect{80, 90, 840, 820};
-constexpr UiRect kTitleRect{200, 110, 600, 80};
-constexpr UiRect kPageTextRect{150, 190, 700, 60};
+constexpr UiRect kTitleRect{200, 100, 600, 80};
+constexpr UiRect kPageTextRect{150, 180, 700, 84};
 constexpr float kRowsTop = 265, kRowPitch = 130, kRowHeight = 110; // the rows' first y, step, height
 constexpr float kRowLeft = 100, kRowWidth = 800;
 constexpr UiRect kEarlierRect{120, 805, 220, 80};
@@ -41,10 +41,11 @@ void add_lesson_list(platform::Engine& e, GameObject& canvas, GameObject& lesson
                panel, "MoreLessons");
     panel.add_component<platform::UIImage>(nullptr, platform::Color{30, 30, 50, 235}, kBackdropRect);
     GameObject& title = make(e, {.name = "LessonListTitle", .parent = &panel});
-    title.add_component<platform::UIText>("More lessons", kTitleRect);
+    title.add_component<platform::UIText>("More lessons", kTitleRect, platform::TypeStep::Title);
     GameObject& page_text = make(e, {.name = "LessonListPage", .parent = &panel});
     auto& list = panel.add_component<game::LessonList>();
-    list.PageText = page_text.add_component<platform::UIText>("", kPageTextRect);
+    list.PageText =
+        page_text.add_component<platform::UIText>("", kPageTextRect, platform::TypeStep::Caption);
     list.lessons = settings.lessons;
     list.manager = canvas.require_component<game::Gmanager>();
     list.SecondMenuPanel = lesson_panel;

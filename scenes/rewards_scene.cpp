@@ -61,7 +61,7 @@ void build_rewards(platform::Engine& engine) {
     canvas.add_component<game::ChooseCharacter>();
     GameObject& title = make(engine, {.name = "Title", .parent = &canvas});
     title.add_component<platform::UIText>("REWARDS: who will scare you?",
-                                          UiRect{100, 50, 800, 100});
+                                          UiRect{100, 50, 800, 100}, platform::TypeStep::Title);
 
     // One column per character: its picture, its name and line, and the button that picks it.
     const float column = platform::kCanvasSize / static_cast<float>(cast.size());
@@ -72,11 +72,12 @@ void build_rewards(platform::Engine& engine) {
         const float width = column - 2 * kCardMargin;
         GameObject& card = make(engine, {.name = "Character " + number + " Card", .parent = &canvas});
         card.add_component<platform::UIImage>(c.picture, platform::Color{},
-                                              UiRect{x, 190, width, 320});
+                                              UiRect{x, 180, width, 290});
         GameObject& name = make(engine, {.name = "Name", .parent = &card});
-        name.add_component<platform::UIText>(c.name, UiRect{x, 530, width, 60});
+        name.add_component<platform::UIText>(c.name, UiRect{x, 475, width, 50});
         GameObject& line = make(engine, {.name = "Tagline", .parent = &card});
-        line.add_component<platform::UIText>(c.tagline, UiRect{x, 590, width, 100});
+        line.add_component<platform::UIText>(c.tagline, UiRect{x, 525, width, 180},
+                                              platform::TypeStep::Caption);
         add_button(engine, canvas, names::character_button(static_cast<int>(i) + 1), c.name,
                    {x, 710, width, 90}, static_cast<char>('1' + i), canvas, "ChooseChracter",
                    static_cast<int>(i));

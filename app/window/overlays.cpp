@@ -178,6 +178,9 @@ void add_final_score(const app::Moments& moments, const Viewport& viewport, std:
     item.scale = score.scale;
     item.rect = place(score.rect, score.scale, viewport);
     item.text = score.text; // the model's, which holds until the next tick
+    if (const auto* label = score.label != nullptr ? score.label->get_component<platform::UIText>() : nullptr) {
+        item.step = label->step(); // on the scale as the win panel's own label is
+    }
     ui.push_back(item);
 }
 

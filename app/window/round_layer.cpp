@@ -168,16 +168,19 @@ void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review,
 
 } // namespace
 
+TypeScale least_type_scale(const Viewport& viewport, platform::UiPixels pixels) {
+    const float density = pixels.height > 0 ? viewport.height / pixels.height : 1.0f;
+    return {kTitleLeast * density, kButtonLeast * density, kBodyLeast * density,
+            kCaptionLeast * density};
+}
+
 TypeScale type_scale(const Viewport& viewport, platform::UiPixels pixels) {
     // Sizes grow with the picture's smaller side (a phone upright is as narrow as one sideways
     // is low), and never fall below what a player reads at arm's length on a phone.
     const float side = std::min(viewport.height, viewport.width * 0.75f);
-    const float density = pixels.height > 0 ? viewport.height / pixels.height : 1.0f;
-    const auto size = [&](float share, float least) {
-        return std::max(side * share, least * density);
-    };
-    return {size(kTitleShare, kTitleLeast), size(kButtonShare, kButtonLeast),
-            size(kBodyShare, kBodyLeast), size(kCaptionShare, kCaptionLeast)};
+    const TypeScale least = least_type_scale(viewport, pixels);
+    return {std::max(side * kTitleShare, least.title), std::max(side * kButtonShare, least.button),
+            std::max(side * kBodyShare, least.body), std::max(side * kCaptionShare, least.caption)};
 }
 
 PixelRect review_button_rect(const Viewport& viewport, platform::UiPixels pixels) {

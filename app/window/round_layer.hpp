@@ -63,6 +63,9 @@ struct TypeScale {
 };
 /// The type scale of a picture, `pixels` its size in the player's pixels (for the least sizes).
 TypeScale type_scale(const Viewport& viewport, platform::UiPixels pixels = {});
+/// The least size of each step, in output pixels: what a player reads at arm's length on a
+/// phone, in the player's pixels (CSS px on a page). Every least is a size the font is drawn at.
+TypeScale least_type_scale(const Viewport& viewport, platform::UiPixels pixels = {});
 
 /// The "Review" button's place, in output pixels, grown for a finger on a picture of `pixels`.
 PixelRect review_button_rect(const Viewport& viewport, platform::UiPixels pixels = {});

@@ -16,9 +16,10 @@ namespace window {
 
 namespace {
 
-/// The sizes fonts are opened at: a text is drawn at the largest that fits.
-constexpr std::array<int, 19> kSizes{9,  10, 12, 14, 16, 18, 20, 24, 28, 32,
-                                     36, 40, 48, 56, 64, 72, 84, 96, 112};
+/// The sizes fonts are opened at: a text is drawn at the largest that fits. Every least size of
+/// the type scale is one of them, so a step never rounds down below its least.
+constexpr std::array<int, 20> kSizes{9,  10, 12, 13, 14, 16, 18, 20, 24, 28,
+                                     32, 36, 40, 48, 56, 64, 72, 84, 96, 112};
 /// Size of the textures 3D text is drawn from.
 constexpr int kCardSize = 56; // pixels
 /// A sprite's texture has this many square texels across a character cell and twice as many
@@ -48,14 +49,24 @@ void outline(Canvas r, const PixelRect& rect, Color c, float width) {
 constexpr float kTextShare = 0.6f;
 constexpr float kButtonShare = 0.5f;
 constexpr float kLayerShare = 0.7f; // the round layer's texts
+/// A UI text on the type scale: its size is the step's, so its box need only hold its lines
+/// (a line of the font is about 1.17 of its size tall).
+constexpr float kStepShare = 0.85f;
 
-/// Draws `text` centred in `rect`, in `color`, with a shadow when `shadow` is on.
-/// `size`, when not 0, is the font size to draw at (as `text_size` chose it) instead of the
-/// largest that fills the box.
-void label(Canvas r, TextCache& cache, std::string_view text, const PixelRect& rect,
-           Color color, bool shadow, float fill_share = 0.6f, bool left = false, int size = 0) {
+/// A text rendered and placed in its box: the font size it is rendered at, and where on screen.
+struct PlacedText {
+    const TextCache::Entry* entry = nullptr; ///< none: nothing to draw
+    int size = 0;
+    SDL_FRect at{};
+};
+
+/// Where `text` goes centred in `rect` (or set from its left): fitted to `fill_share` of the
+/// box's height, and no larger than `size` when that is not 0 (as `ui_text_sizes` chose it);
+/// squeezed to the box when even the font's smallest size is too large for it.
+PlacedText place_text(TextCache& cache, std::string_view text, const PixelRect& rect,
+                      float fill_share, bool left = false, int size = 0) {
     if (text.empty() || rect.width < 2 || rect.height < 2) {
-        return;
+        return {};
     }
     TextCache::Fit fit = cache.fit(text, rect.width, rect.height, fill_share);
     if (size > 0) {
@@ -63,22 +74,37 @@ void label(Canvas r, TextCache& cache, std::string_view text, const PixelRect& r
     }
     const TextCache::Entry* e = cache.text(text, fit.size, fit.wrap);
     if (e == nullptr) {
-        return;
+        return {};
     }
     const auto w = static_cast<float>(e->width), h = static_cast<float>(e->height);
     const float k = std::min({1.0f, rect.width / w, rect.height / h});
-    SDL_FRect dst{left ? rect.x : rect.x + (rect.width - w * k) / 2,
-                  rect.y + (rect.height - h * k) / 2, w * k, h * k};
+    return {e, fit.size,
+            {left ? rect.x : rect.x + (rect.width - w * k) / 2, rect.y + (rect.height - h * k) / 2,
+             w * k, h * k}};
+}
+
+/// Draws a placed text in `color`, with a shadow when `shadow` is on.
+void draw_placed(Canvas r, const PlacedText& p, Color color, bool shadow) {
+    if (p.entry == nullptr) {
+        return;
+    }
     if (shadow) {
-        const float o = std::max(1.0f, static_cast<float>(fit.size) / 16.0f);
-        SDL_FRect s = dst;
+        const float o = std::max(1.0f, static_cast<float>(p.size) / 16.0f);
+        SDL_FRect s = p.at;
         s.x += o;
         s.y += o;
-        r.texture_mods(e->texture, {0, 0, 0, 170});
-        r.copy(e->texture, s);
+        r.texture_mods(p.entry->texture, {0, 0, 0, 170});
+        r.copy(p.entry->texture, s);
     }
-    r.texture_mods(e->texture, color);
-    r.copy(e->texture, dst);
+    r.texture_mods(p.entry->texture, color);
+    r.copy(p.entry->texture, p.at);
+}
+
+/// Draws `text` centred in `rect`, in `color`, with a shadow when `shadow` is on (place_text
+/// says where and at what size).
+void label(Canvas r, TextCache& cache, std::string_view text, const PixelRect& rect,
+           Color color, bool shadow, float fill_share = 0.6f, bool left = false, int size = 0) {
+    draw_placed(r, place_text(cache, text, rect, fill_share, left, size), color, shadow);
 }
 
 /// Decodes one UTF-8 character at `i`, moving past it.
@@ -701,43 +727,106 @@ void draw_batches(Canvas r, const Painted& painted, const TextCache& text,
     }
 }
 
-std::vector<int> button_text_sizes(const std::vector<UiItem>& ui, TextCache& text) {
-    // Buttons on one panel read as one row of choices: each is drawn at the size the tightest
-    // of them fits, so a short label is not drawn larger than its longer neighbour.
-    std::map<const platform::GameObject*, int> panel_size;
+namespace {
+
+bool on_type_scale(const UiFeel& feel) { return feel.picture.width > 0 && feel.picture.height > 0; }
+
+/// The share of its box's height an item's text is fitted to.
+float share_of(const UiItem& item, bool scaled) {
+    return item.kind == UiKind::Button ? kButtonShare : scaled ? kStepShare : kTextShare;
+}
+
+/// The font's largest size not above `step` pixels.
+int font_size_for(float step) {
+    int largest = kSizes.front();
+    for (const int s : kSizes) {
+        if (static_cast<float>(s) <= step) {
+            largest = s;
+        }
+    }
+    return largest;
+}
+
+float step_pixels(const TypeScale& type, platform::TypeStep step) {
+    switch (step) {
+    case platform::TypeStep::Title: return type.title;
+    case platform::TypeStep::Button: return type.button;
+    case platform::TypeStep::Body: return type.body;
+    case platform::TypeStep::Caption: return type.caption;
+    }
+    return type.body;
+}
+
+} // namespace
+
+std::vector<int> ui_text_sizes(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel) {
+    // The texts of one step on one panel read as one set (a row of choices, the score beside
+    // the pause button): each is drawn at the size the tightest of them fits, so a short label
+    // is not drawn larger than its longer neighbour.
+    const bool scaled = on_type_scale(feel);
+    const TypeScale type = scaled ? type_scale(feel.picture, feel.pixels) : TypeScale{};
+    using Set = std::pair<const platform::GameObject*, platform::TypeStep>;
+    std::map<Set, int> set_size;
     std::vector<int> out(ui.size(), 0);
+    const auto set_of = [](const UiItem& item) { return Set{panel_of(item.object), item.step}; };
     for (std::size_t k = 0; k < ui.size(); ++k) {
         const UiItem& item = ui[k];
-        if (item.kind == UiKind::Button && !item.text.empty() && item.rect.width >= 2 &&
-            item.rect.height >= 2) {
-            out[k] = text.fit(item.text, item.rect.width, item.rect.height, kButtonShare).size;
-            const platform::GameObject* panel = item.object != nullptr ? item.object->parent() : nullptr;
-            auto [it, fresh] = panel_size.try_emplace(panel, out[k]);
-            it->second = std::min(it->second, out[k]);
+        const bool sized = item.kind == UiKind::Button || (scaled && item.kind == UiKind::Text);
+        if (!sized || item.text.empty() || item.rect.width < 2 || item.rect.height < 2) {
+            continue;
         }
+        out[k] = text.fit(item.text, item.rect.width, item.rect.height, share_of(item, scaled)).size;
+        if (scaled) {
+            out[k] = std::min(out[k], font_size_for(step_pixels(type, item.step)));
+        }
+        auto [it, fresh] = set_size.try_emplace(set_of(item), out[k]);
+        it->second = std::min(it->second, out[k]);
     }
     for (std::size_t k = 0; k < ui.size(); ++k) {
         if (out[k] > 0) {
-            out[k] = panel_size[ui[k].object != nullptr ? ui[k].object->parent() : nullptr];
+            out[k] = set_size[set_of(ui[k])];
         }
     }
     return out;
 }
 
-void prepare_ui(const std::vector<UiItem>& ui, TextCache& text) {
-    const std::vector<int> button_sizes = button_text_sizes(ui, text);
+std::vector<int> button_text_sizes(const std::vector<UiItem>& ui, TextCache& text) {
+    return ui_text_sizes(ui, text);
+}
+
+namespace {
+
+/// Where each item's text is drawn (nothing for an item without one).
+std::vector<PlacedText> place_ui_texts(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel) {
+    const bool scaled = on_type_scale(feel);
+    const std::vector<int> sizes = ui_text_sizes(ui, text, feel);
+    std::vector<PlacedText> out(ui.size());
     for (std::size_t k = 0; k < ui.size(); ++k) {
         const UiItem& item = ui[k];
-        if ((item.kind == UiKind::Text || item.kind == UiKind::Button) && !item.text.empty() &&
-            item.rect.width >= 2 && item.rect.height >= 2) {
-            const float share = item.kind == UiKind::Text ? kTextShare : kButtonShare;
-            TextCache::Fit fit = text.fit(item.text, item.rect.width, item.rect.height, share);
-            if (button_sizes[k] > 0) {
-                fit.size = std::min(fit.size, button_sizes[k]);
-            }
-            text.text(item.text, fit.size, fit.wrap);
+        if (item.kind == UiKind::Text || item.kind == UiKind::Button) {
+            out[k] = place_text(text, item.text, item.rect, share_of(item, scaled), false, sizes[k]);
         }
     }
+    return out;
+}
+
+} // namespace
+
+std::vector<UiLabel> ui_labels(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel) {
+    const std::vector<PlacedText> placed = place_ui_texts(ui, text, feel);
+    std::vector<UiLabel> out(ui.size());
+    for (std::size_t k = 0; k < ui.size(); ++k) {
+        const PlacedText& p = placed[k];
+        if (p.entry != nullptr && p.entry->height > 0) {
+            out[k] = {p.size, {p.at.x, p.at.y, p.at.w, p.at.h},
+                      static_cast<float>(p.size) * p.at.h / static_cast<float>(p.entry->height)};
+        }
+    }
+    return out;
+}
+
+void prepare_ui(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel) {
+    place_ui_texts(ui, text, feel);
 }
 
 namespace {
@@ -745,15 +834,20 @@ namespace {
 /// The gold the score glows in when it has just gone up.
 constexpr Color kScoreGlow{255, 205, 70, 255};
 
-/// The running score, counted up and bumped as `look` says: fitted to its box at rest and
-/// drawn larger about its middle, so the bump grows smoothly rather than a font size at a time.
-void draw_score(Canvas r, TextCache& cache, const UiItem& item, const ScoreLook& look) {
+/// The running score, counted up and bumped as `look` says: at rest at `size` (when not 0) or
+/// fitted to its box, and drawn larger about its middle, so the bump grows smoothly rather than
+/// a font size at a time.
+void draw_score(Canvas r, TextCache& cache, const UiItem& item, const ScoreLook& look, float share,
+                int size) {
     const std::string shown = with_number(item.text, look.shown);
     const PixelRect& box = item.rect;
     if (shown.empty() || box.width < 2 || box.height < 2) {
         return;
     }
-    const TextCache::Fit fit = cache.fit(shown, box.width, box.height, kTextShare);
+    TextCache::Fit fit = cache.fit(shown, box.width, box.height, share);
+    if (size > 0) {
+        fit.size = std::min(fit.size, size);
+    }
     const TextCache::Entry* e = cache.text(shown, fit.size, fit.wrap);
     if (e == nullptr) {
         return;
@@ -779,7 +873,8 @@ void draw_ui(Canvas r, const std::vector<UiItem>& ui, const UiHighlights& marks,
              TextCache& text, SpriteCache& sprites, const UiFeel& feel) {
     const app::ClassroomPieces none;
     const app::ClassroomPieces& pieces = feel.pieces != nullptr ? *feel.pieces : none;
-    const std::vector<int> button_sizes = button_text_sizes(ui, text);
+    const bool scaled = on_type_scale(feel);
+    const std::vector<PlacedText> placed = place_ui_texts(ui, text, feel);
     for (std::size_t k = 0; k < ui.size(); ++k) {
         const UiItem& item = ui[k];
         switch (item.kind) {
@@ -821,9 +916,9 @@ void draw_ui(Canvas r, const std::vector<UiItem>& ui, const UiHighlights& marks,
         }
         case UiKind::Text:
             if (item.object != nullptr && item.object == pieces.score_label) {
-                draw_score(r, text, item, feel.score);
+                draw_score(r, text, item, feel.score, share_of(item, scaled), placed[k].size);
             } else {
-                label(r, text, item.text, item.rect, {255, 255, 255, 255}, true, kTextShare);
+                draw_placed(r, placed[k], {255, 255, 255, 255}, true);
             }
             break;
         case UiKind::Button: {
@@ -840,8 +935,7 @@ void draw_ui(Canvas r, const std::vector<UiItem>& ui, const UiHighlights& marks,
                 outline(r, {item.rect.x - 3, item.rect.y - 3, item.rect.width + 6, item.rect.height + 6},
                         {255, 255, 255, 255}, 3);
             }
-            label(r, text, item.text, item.rect, {45, 25, 15, 255}, false, kButtonShare, false,
-                  button_sizes[k]);
+            draw_placed(r, placed[k], {45, 25, 15, 255}, false);
             break;
         }
         }

@@ -125,16 +125,34 @@ struct UiHighlights {
 /// The classroom's pieces the window draws its own way: the verdict badge rounded and its
 /// tick or cross in smooth strokes (not the sprite's cells), and the running score as it
 /// counts up and bumps.
+/// And the picture the UI is drawn over, whose type scale sizes its texts (round_layer.hpp).
 struct UiFeel {
     const app::ClassroomPieces* pieces = nullptr; ///< none: every piece as it comes
     ScoreLook score;
+    Viewport picture{};          ///< 0 × 0: no type scale, each text fits its own box
+    platform::UiPixels pixels{}; ///< the picture in the player's pixels, for the least sizes
 };
 
-/// The font size each button of `ui` is drawn at (0 for what is not a button): the buttons of
-/// one panel at one size, the largest that every one of them fits.
+/// The font size each text and button of `ui` is drawn at (0 for the rest). On the picture's
+/// type scale: each at its step (a button's label at the button step), smaller only where its
+/// box is too small, and the texts of one step on one panel (panel_of) at one size, the largest
+/// that every one of them fits. Without a picture, the buttons of one panel at the largest size
+/// that every one of them fits, and 0 for the labels (each fits its own box).
+std::vector<int> ui_text_sizes(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel = {});
+/// The font size each button of `ui` is drawn at without a type scale (0 for what is not a
+/// button): the buttons of one panel at one size, the largest that every one of them fits.
 std::vector<int> button_text_sizes(const std::vector<UiItem>& ui, TextCache& text);
+/// Where `draw_ui` draws an item's text: the font size it is rendered at, its rectangle on
+/// screen in output pixels, and the size it comes out at there (the font size, or less where
+/// even the font's smallest is squeezed to its box). All 0 for an item without text.
+struct UiLabel {
+    int size = 0;
+    PixelRect at;
+    float drawn = 0; ///< pixels
+};
+std::vector<UiLabel> ui_labels(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel = {});
 /// Renders ahead, without drawing, the labels `draw_ui` will draw for `ui`.
-void prepare_ui(const std::vector<UiItem>& ui, TextCache& text);
+void prepare_ui(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel = {});
 void draw_ui(Canvas canvas, const std::vector<UiItem>& ui, const UiHighlights& marks,
              TextCache& text, SpriteCache& sprites, const UiFeel& feel = {});
 /// The pop of the answer just tapped (`pop` its look now), over the picture in `viewport`.

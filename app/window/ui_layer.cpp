@@ -31,10 +31,12 @@ void ui_items(const std::vector<platform::UiPiece>& pieces, const Viewport& view
             }
             item.kind = UiKind::Text;
             item.text = text->text();
+            item.step = text->step();
         } else if (platform::Button* button = piece.button()) {
             item.kind = UiKind::Button;
             item.text = button->label();
             item.button = button;
+            item.step = platform::TypeStep::Button;
         } else {
             continue;
         }
@@ -49,6 +51,13 @@ void read_ui(const platform::Engine& engine, const Viewport& viewport, std::vect
         return false;
     });
     ui_items(pieces, viewport, out);
+}
+
+const platform::GameObject* panel_of(const platform::GameObject* object) {
+    if (object == nullptr) {
+        return nullptr;
+    }
+    return object->children().empty() ? object->parent() : object;
 }
 
 const UiItem* button_at(const std::vector<UiItem>& ui, Point2 pixel) {

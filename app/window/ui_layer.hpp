@@ -42,7 +42,14 @@ struct UiItem {
     std::shared_ptr<const platform::Sprite> sprite;
     std::string_view text; ///< a label or a button's label; valid until the scene changes it
     platform::Button* button = nullptr;
+    /// The step of the type scale a label is drawn at (a button's label: the button step).
+    platform::TypeStep step = platform::TypeStep::Body;
 };
+
+/// The object whose texts and buttons read as one set, for `object`'s text or button: a panel
+/// for its own title and for the pieces right under it (a button, a label), so a panel's
+/// buttons, or its labels of one step, come out at one size.
+const platform::GameObject* panel_of(const platform::GameObject* object);
 
 /// The pivot panels scale about, in canvas units.
 inline constexpr Point2 kPanelPivot{500.0f, 0.0f};

@@ -379,7 +379,7 @@ void WindowSession::prepare_texts() {
     const app::FrameModel& model = models_.model();
     std::vector<UiItem> ui;
     ui_items(model.ui(), viewport, ui);
-    prepare_ui(ui, *texts_.text);
+    prepare_ui(ui, *texts_.text, {nullptr, {}, viewport, {}});
     if (model.camera != nullptr) {
         // The 3D texts are cards of one size whatever the view; building the picture once
         // asks for every card it shows.
@@ -696,7 +696,8 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
         draw_scene(canvas, clip, shaken);
     }
     draw_ui(canvas, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
-            *texts_.text, *texts_.sprites, {&models_.model().pieces, score_.look(now())});
+            *texts_.text, *texts_.sprites,
+            {&models_.model().pieces, score_.look(now()), viewport_, player_pixels_});
     if (const auto& given = models_.model().moments.answered) {
         draw_answer_pop(canvas, shaken, *given, answer_pop(given, now()), *texts_.text);
     }

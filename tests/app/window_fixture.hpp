@@ -41,12 +41,13 @@ inline constexpr float kAspect = 16.0f / 9.0f;
 
 class Classroom {
 public:
-    explicit Classroom(std::uint64_t seed = 7) {
+    /// `settings`: what the scenes are built with (the teachers' lessons, say).
+    explicit Classroom(std::uint64_t seed = 7, const scenes::GameSettings& settings = {}) {
         engine.set_log_sink(std::make_unique<platform::NullLogSink>());
         engine.set_random(std::make_unique<platform::SeededRandom>(seed));
         engine.set_prefs(std::make_unique<platform::MemoryPrefsStore>());
         engine.set_physics(std::make_unique<platform::BulletWorld>());
-        scenes::register_all(engine);
+        scenes::register_all(engine, settings);
         engine.load_scene(scenes::kClassroom);
         tick();
     }
