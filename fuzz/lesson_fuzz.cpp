@@ -14,6 +14,33 @@
 
 namespace {
 
+/// Whether `text` is well-formed UTF-8: no stray or missing continuation byte, no overlong
+/// form, no surrogate, nothing past U+10FFFF. Checked here on its own, not through the reader.
+bool utf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > text.size()) {
+            return false;
+        }
+        std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto cont = static_cast<unsigned char>(text[i + k]);
+            if ((cont >> 6) != 0x2) {
+                return false;
+            }
+            c = (c << 6) | (cont & 0x3Fu);
+        }
+        constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
 bool clean(const std::string& text, bool may_be_empty) {
     if (text.empty()) {
         return may_be_empty;
@@ -24,8 +51,7 @@ bool clean(const std::string& text, bool may_be_empty) {
             return false;
         }
     }
-    // Only the reader's own strict decoding says "UTF-8"; a quote of it must keep every byte.
-    return app::quoted_for_message(text).find("\\x") == std::string::npos;
+    return utf8(text);
 }
 
 void check(const app::LessonRead& read) {
