@@ -437,10 +437,14 @@ std::size_t changed_pixels(const SDL_Surface& picture, std::vector<std::uint32_t
             const auto* row = reinterpret_cast<const std::uint32_t*>(rows + static_cast<std::size_t>(y) *
                                                                                 static_cast<std::size_t>(picture.pitch));
             std::uint32_t* copy = &kept[static_cast<std::size_t>(y) * width];
+            const auto bytes = static_cast<std::size_t>(a.w) * 4;
+            if (std::memcmp(row + a.x, copy + a.x, bytes) == 0) {
+                continue; // most rows of a part drawn again are as they were
+            }
             for (int x = a.x; x < a.x + a.w; ++x) {
                 changed += row[x] != copy[x] ? 1 : 0;
-                copy[x] = row[x];
             }
+            std::memcpy(copy + a.x, row + a.x, bytes);
         }
     }
     return changed;

@@ -112,7 +112,7 @@ private:
 class DrawChoice {
 public:
     using Difference = FrameRecord::Difference;
-    static constexpr int kIdleEvery = 3;    ///< 20 pictures a second for small motion
+    static constexpr int kIdleEvery = 5;    ///< 12 pictures a second for small motion
     static constexpr int kHiddenEvery = 12; ///< 5 looks a second at motion nobody sees
     static constexpr double kSmallShare = 0.01;
 
