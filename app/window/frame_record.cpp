@@ -89,6 +89,7 @@ SDL_Surface* window_picture(SDL_Renderer* r) {
 
 void FrameRecord::clear() {
     marked_ = 0;
+    has_mark_ = false;
     ops_.clear();
     geometry_.clear();
     flat_.clear();
@@ -108,6 +109,7 @@ void FrameRecord::start_from(const FrameRecord& other) {
     geometry_.assign(other.geometry_.begin(), other.geometry_.begin() + static_cast<std::ptrdiff_t>(geometry));
     flat_.assign(other.flat_.begin(), other.flat_.begin() + static_cast<std::ptrdiff_t>(flat));
     marked_ = ops_.size();
+    has_mark_ = true;
 }
 
 void FrameRecord::add(Op op, std::span<const SDL_Vertex> vertices) {
@@ -298,7 +300,7 @@ std::vector<SDL_Rect> FrameRecord::changed_areas(const FrameRecord& before, int 
 }
 
 FrameRecord::Difference FrameRecord::compare(const FrameRecord& other) const {
-    if (ops_.size() != other.ops_.size()) {
+    if (ops_.size() != other.ops_.size() || has_mark_ != other.has_mark_ || marked_ != other.marked_) {
         return Difference::Whole;
     }
     bool same = true;
@@ -319,10 +321,18 @@ FrameRecord::Difference FrameRecord::compare(const FrameRecord& other) const {
         if (!(x == y)) {
             return Difference::Whole;
         }
-        if (same && a.count == b.count) {
-            same = a.kind == Kind::Geometry
-                       ? std::memcmp(&geometry_[a.first], &other.geometry_[b.first], a.count * sizeof(SDL_Vertex)) == 0
-                       : std::memcmp(&flat_[a.first], &other.flat_[b.first], a.count * sizeof(ScreenVertex)) == 0;
+        const bool over = has_mark_ && i >= marked_;
+        if ((same || over) && a.count == b.count) {
+            const bool alike =
+                a.kind == Kind::Geometry
+                    ? std::memcmp(&geometry_[a.first], &other.geometry_[b.first], a.count * sizeof(SDL_Vertex)) == 0
+                    : std::memcmp(&flat_[a.first], &other.flat_[b.first], a.count * sizeof(ScreenVertex)) == 0;
+            if (!alike && over) {
+                return Difference::Whole; // over the room: drawn at once, whatever moved
+            }
+            same = same && alike;
+        } else if (over) {
+            return Difference::Whole;
         } else {
             same = false;
         }
@@ -427,10 +437,14 @@ std::size_t changed_pixels(const SDL_Surface& picture, std::vector<std::uint32_t
             const auto* row = reinterpret_cast<const std::uint32_t*>(rows + static_cast<std::size_t>(y) *
                                                                                 static_cast<std::size_t>(picture.pitch));
             std::uint32_t* copy = &kept[static_cast<std::size_t>(y) * width];
+            const auto bytes = static_cast<std::size_t>(a.w) * 4;
+            if (std::memcmp(row + a.x, copy + a.x, bytes) == 0) {
+                continue; // most rows of a part drawn again are as they were
+            }
             for (int x = a.x; x < a.x + a.w; ++x) {
                 changed += row[x] != copy[x] ? 1 : 0;
-                copy[x] = row[x];
             }
+            std::memcpy(copy + a.x, row + a.x, bytes);
         }
     }
     return changed;

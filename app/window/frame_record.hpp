@@ -58,8 +58,12 @@ public:
     /// `op` with `vertices` of its own (FlatTriangles).
     void add(Op op, std::span<const ScreenVertex> vertices);
 
-    /// Marks the end of the 3D picture (what comes after is the UI and the layers over it).
-    void mark() { marked_ = ops_.size(); }
+    /// Marks the end of the 3D picture (what comes after is the UI and the layers over it:
+    /// their triangles moving is no small motion of the room but a change like any other).
+    void mark() {
+        marked_ = ops_.size();
+        has_mark_ = true;
+    }
     /// Empties it and starts it again with `other`'s 3D picture, up to its mark: a frame that
     /// does not build its 3D picture keeps the one on screen.
     void start_from(const FrameRecord& other);
@@ -75,7 +79,8 @@ public:
     std::vector<SDL_Rect> changed_areas(const FrameRecord& before, int width, int height) const;
     /// How two records differ: not at all (the same calls with the same arguments, in the same
     /// order), only in their triangles' corners (the 3D picture moved or turned its faces to the
-    /// light, nothing else did), or in anything else.
+    /// light, nothing else did), or in anything else. Triangles past the mark (an answer's pop,
+    /// a badge) that moved are anything else: what lies over the room is never left undrawn.
     enum class Difference : std::uint8_t { None, Corners, Whole };
     Difference compare(const FrameRecord& other) const;
     bool same_as(const FrameRecord& other) const { return compare(other) == Difference::None; }
@@ -91,6 +96,7 @@ private:
     std::vector<SDL_Vertex> geometry_;
     std::vector<ScreenVertex> flat_;
     std::size_t marked_ = 0;
+    bool has_mark_ = false; ///< unmarked, every triangle is the 3D picture's
 };
 
 /// Which frames are drawn and presented, given how each one's record differs from the picture on
@@ -106,7 +112,7 @@ private:
 class DrawChoice {
 public:
     using Difference = FrameRecord::Difference;
-    static constexpr int kIdleEvery = 3;    ///< 20 pictures a second for small motion
+    static constexpr int kIdleEvery = 5;    ///< 12 pictures a second for small motion
     static constexpr int kHiddenEvery = 12; ///< 5 looks a second at motion nobody sees
     static constexpr double kSmallShare = 0.01;
 

@@ -6,6 +6,8 @@
 #include "window_fixture.hpp"
 
 #include "app/window/bubble_colours.hpp"
+#include "app/window/frame_record.hpp"
+#include "app/window/overlays.hpp"
 #include "app/window/sdl_draw.hpp"
 #include "classroom/my_character.hpp"
 
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -201,6 +204,103 @@ TEST(WindowFeelDraw, TheScoresBumpDrawsItLargerAndGold) {
     window::draw_ui(canvas.renderer, score, {}, *canvas.text, *canvas.sprites,
                     {&model.pieces, {.shown = 0, .scale = 1.0f, .glow = 1.0f}});
     EXPECT_GT(canvas.find({255, 205, 70, 255}, 40).count, 20) << "gold while it glows";
+}
+
+// The window leaves a frame undrawn when its record is the screen's, and draws small motion of
+// the 3D picture one frame in a few. The pop, the score's bump and the scare's breath are drawn
+// over the picture: every frame of theirs must record something new and be drawn at once, even
+// right after a frame that started a rest, or the animation would stand still on screen.
+TEST(WindowFeelDraw, APopABumpAndABreathChangeTheRecordEveryFrameTheyRun) {
+    Canvas canvas;
+    Classroom room;
+    answer_wrong(room);
+    const app::FrameModel& model = room.models.model();
+    ASSERT_TRUE(model.moments.answered);
+    const app::Answered given = *model.moments.answered;
+    std::vector<window::UiItem> ui;
+    window::ui_items(model.ui(), room.viewport, ui);
+    std::vector<window::UiItem> score;
+    for (const window::UiItem& item : ui) {
+        if (item.object == model.pieces.score_label) {
+            score.push_back(item);
+        }
+    }
+    ASSERT_EQ(score.size(), 1u);
+    window::ScoreCounter counter;
+    counter.seen(0, 0.0);
+    counter.seen(1, 10.0);
+    constexpr double kScareSince = 20.0;
+    const window::Viewport picture = room.viewport;
+    // A red panel and the face on it, as the window places and tints them while the scare runs.
+    const auto scare = [&](window::Canvas c, double now) {
+        const window::ScareLook look = window::scare_look(kScareSince, now);
+        window::Viewport shaken = picture;
+        shaken.x += look.shake.x * picture.height;
+        shaken.y += look.shake.y * picture.height;
+        window::UiItem red;
+        red.rect = window::place({0, 0, 1000, 1000}, 1.0f, shaken);
+        red.color = window::scare_glow({140, 20, 0, 255}, look);
+        window::UiItem face;
+        face.rect = window::scare_face_rect(red.rect, shaken, look);
+        face.color = {240, 240, 230, 255};
+        window::draw_ui(c, {red, face}, {}, *canvas.text, *canvas.sprites);
+        if (look.dim > 0) {
+            c.blend(SDL_BLENDMODE_BLEND);
+            c.draw_color({0, 0, 0, static_cast<Uint8>(look.dim * 255)});
+            c.fill({picture.x, picture.y, picture.width, picture.height});
+        }
+    };
+    const struct {
+        const char* name;
+        double from, to; ///< engine time it runs over
+        std::function<void(window::Canvas, double)> draw;
+    } rows[] = {
+        {"the answer's pop", given.at, given.at + window::kPopTime,
+         [&](window::Canvas c, double now) {
+             if (const window::AnswerPop pop = window::answer_pop(given, now); pop.on) {
+                 window::draw_answer_pop(c, picture, given, pop, *canvas.text);
+             }
+         }},
+        {"the score's bump", 10.0, 10.0 + window::kBumpTime,
+         [&](window::Canvas c, double now) {
+             window::draw_ui(c, score, {}, *canvas.text, *canvas.sprites, {&model.pieces, counter.look(now)});
+         }},
+        {"the scare's breath", kScareSince + 0.75, kScareSince + 3.0, scare},
+    };
+    // Each frame as the window records it: the room (none here), its mark, what lies over it.
+    const auto record = [](window::FrameRecord& r, const auto& draw, double now) {
+        r.clear();
+        r.mark();
+        draw(window::Canvas(nullptr, r), now);
+    };
+    constexpr double kFrame = 1.0 / 60;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window::FrameRecord shown, drawn;
+        // The picture under it moved a few pixels, so the window now rests its small motion.
+        window::DrawChoice choice;
+        ASSERT_TRUE(choice.draw(window::FrameRecord::Difference::Corners, false));
+        ASSERT_TRUE(choice.present(window::FrameRecord::Difference::Corners, false, 10, 1000000));
+        ASSERT_TRUE(choice.resting());
+        record(shown, row.draw, row.from);
+        int frames = 0;
+        for (double now = row.from + kFrame; now < row.to - kFrame / 2; now += kFrame, ++frames) {
+            record(drawn, row.draw, now);
+            const window::FrameRecord::Difference d = drawn.compare(shown);
+            ASSERT_EQ(d, window::FrameRecord::Difference::Whole) << "frame " << frames << " at " << now;
+            ASSERT_TRUE(choice.draw(d, false)) << "frame " << frames << " left undrawn";
+            ASSERT_TRUE(choice.present(d, false, std::nullopt, 0));
+            std::swap(drawn, shown);
+        }
+        EXPECT_GT(frames, 10);
+    }
+    // Once over, they draw the same picture frame after frame and nothing is drawn.
+    for (const auto& row : {rows[0], rows[1]}) {
+        window::FrameRecord a, b;
+        record(a, row.draw, row.to + 0.1);
+        record(b, row.draw, row.to + 0.6);
+        EXPECT_EQ(a.compare(b), window::FrameRecord::Difference::None) << row.name << " once over";
+    }
 }
 
 } // namespace

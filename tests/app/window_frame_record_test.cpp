@@ -253,6 +253,14 @@ TEST(WindowDrawChoice, CountsTheChangedPixelsAndKeepsThePicture) {
     SDL_FillRect(surface, &two, 0xFFFFFFFFu);
     EXPECT_EQ(window::changed_pixels(*surface, kept), std::optional<std::size_t>(2));
     EXPECT_EQ(window::changed_pixels(*surface, kept), std::optional<std::size_t>(0)) << "the new picture is kept";
+    // Within parts only: a change outside them is neither counted nor kept; one inside is both.
+    const SDL_Rect inside{1, 2, 1, 1}, outside{6, 3, 1, 1};
+    SDL_FillRect(surface, &inside, 0xFF000000u);
+    SDL_FillRect(surface, &outside, 0xFF000000u);
+    const std::vector<SDL_Rect> parts{{0, 0, 3, 3}, {4, 0, 2, 2}};
+    EXPECT_EQ(window::changed_pixels(*surface, kept, parts), 1u);
+    EXPECT_EQ(window::changed_pixels(*surface, kept, parts), 0u) << "what changed in a part is kept";
+    EXPECT_EQ(window::changed_pixels(*surface, kept), std::optional<std::size_t>(1)) << "the rest is not";
     SDL_FreeSurface(surface);
 }
 

@@ -580,33 +580,75 @@ async function querySettingsCase(browser, site) {
 
 // --- what a frame costs
 
+/// The main thread's time over `ms` of `game` as it is (DevTools' TaskDuration and
+/// ScriptDuration), with the frames presented, when `frames` can count them.
+async function mainThreadOver(game, ms, frames) {
+    await game.session.send('Performance.enable');
+    const sample = async () => {
+        const { metrics } = await game.session.send('Performance.getMetrics');
+        const metric = (name) => metrics.find((m) => m.name === name)?.value ?? 0;
+        return { task: metric('TaskDuration'), script: metric('ScriptDuration'), frames: frames ? await frames() : 0,
+                 at: performance.now() };
+    };
+    const before = await sample();
+    await new Promise((resolvePromise) => setTimeout(resolvePromise, ms));
+    const after = await sample();
+    const seconds = (after.at - before.at) / 1000;
+    return { frames: after.frames - before.frames, task: after.task - before.task, script: after.script - before.script,
+             share: (after.task - before.task) / seconds };
+}
+
+/// A page that only clears a WebGL canvas of the viewport's size and presents it each frame:
+/// what any page drawing every frame costs here.
+const kBarePage = `<!doctype html><html><body style="margin:0;overflow:hidden"><canvas id="c"></canvas><script>
+const c = document.getElementById('c');
+c.width = innerWidth * devicePixelRatio; c.height = innerHeight * devicePixelRatio;
+c.style.width = innerWidth + 'px'; c.style.height = innerHeight + 'px';
+const gl = c.getContext('webgl2') || c.getContext('webgl');
+let n = 0;
+function frame() { gl.clearColor((n++ % 60) / 60, 0.1, 0.2, 1); gl.clear(gl.COLOR_BUFFER_BIT); requestAnimationFrame(frame); }
+requestAnimationFrame(frame);
+</script></body></html>`;
+
 /// The main menu left for 3 s on the landscape phone: the main thread's time a frame, all of it
 /// and the script's alone (DevTools' TaskDuration and ScriptDuration), for the figures. Frames a
-/// second hide a cost a 60 Hz clock still has room for; this does not.
+/// second hide a cost a 60 Hz clock still has room for; this does not. Then the main thread's
+/// share of a second at the menu and with a question waiting, beside a bare page that clears
+/// and presents a WebGL canvas of the same size, in the same browser.
 async function frameCostCase(browser, site) {
     const game = await openGame(browser, site.url, kPhoneLandscape);
     try {
         await game.ready();
         // Past the start's own work: the menu as it stays.
         await game.until(() => window.quillon.frames() >= 60, undefined, 20000, 'sixty frames of the main menu');
-        await game.session.send('Performance.enable');
-        const sample = async () => {
-            const { metrics } = await game.session.send('Performance.getMetrics');
-            const metric = (name) => metrics.find((m) => m.name === name)?.value ?? 0;
-            return { task: metric('TaskDuration'), script: metric('ScriptDuration'), frames: await game.frames() };
-        };
-        const before = await sample();
-        await new Promise((resolvePromise) => setTimeout(resolvePromise, 3000));
-        const after = await sample();
-        const frames = after.frames - before.frames;
-        check(frames > 0, 'no frames on the main menu in 3 s');
+        const menu = await mainThreadOver(game, 3000, () => game.frames());
+        check(menu.frames > 0, 'no frames on the main menu in 3 s');
         figures.frameCost = {
-            frames,
-            task: ((after.task - before.task) * 1000) / frames,
-            script: ((after.script - before.script) * 1000) / frames,
+            frames: menu.frames,
+            task: (menu.task * 1000) / menu.frames,
+            script: (menu.script * 1000) / menu.frames,
+            menuShare: menu.share,
         };
+        await game.page.touchscreen.tap(kPhoneLandscape.width / 2, kPhoneLandscape.height / 2);
+        await game.tapTarget('StartButton', 'button-pressed "StartButton"');
+        await game.tapTarget('MathButton', 'button-pressed "MathButton"');
+        await game.tapTarget('Go 1', 'button-pressed "Go 1"');
+        await game.offered('Bubble 1.1');
+        await new Promise((resolvePromise) => setTimeout(resolvePromise, 1000));
+        figures.frameCost.questionShare = (await mainThreadOver(game, 3000, () => game.frames())).share;
     } finally {
         await game.close();
+    }
+    const context = await browser.createBrowserContext();
+    try {
+        const page = await context.newPage();
+        await page.setViewport(kPhoneLandscape);
+        await page.setContent(kBarePage, { waitUntil: 'load' });
+        const bare = await GamePage.on(context, page);
+        await new Promise((resolvePromise) => setTimeout(resolvePromise, 1000));
+        figures.frameCost.bareShare = (await mainThreadOver(bare, 3000)).share;
+    } finally {
+        await context.close();
     }
 }
 
@@ -614,6 +656,12 @@ function printFrameCost() {
     const c = figures.frameCost;
     console.log(c ? `  main thread per frame on the main menu, 3 s: ${c.task.toFixed(2)} ms, of it script ${c.script.toFixed(2)} ms (${c.frames} frames)`
                   : '  main thread per frame on the main menu: not measured');
+    if (c && c.bareShare !== undefined && c.questionShare !== undefined) {
+        const pct = (share) => `${(share * 100).toFixed(1)} %`;
+        const times = (share) => `${(share / Math.max(c.bareShare, 1e-4)).toFixed(2)}×`;
+        console.log(`  main thread, share of a second: bare WebGL clear-and-present ${pct(c.bareShare)}, main menu ` +
+                    `${pct(c.menuShare)} (${times(c.menuShare)}), a question waiting ${pct(c.questionShare)} (${times(c.questionShare)})`);
+    }
 }
 
 // --- the first picture on a phone
