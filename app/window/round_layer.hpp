@@ -80,30 +80,4 @@ bool closes_review(Point2 at, const Viewport& viewport, platform::UiPixels pixel
 /// The boxes of the layer, back to front.
 std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& viewport);
 
-/// The review screen's state across frames: opened by its key (v) or its button while the end
-/// panel is up, closed by Esc, and closed for good when the end panel goes. While it is open it
-/// takes every click and key but quitting, so the game's buttons behind it take none.
-class ReviewToggle {
-public:
-    /// The review key ('v') or a click on the button: opens when offered. True when taken.
-    bool open_if_offered(bool offered) {
-        if (offered && !open_) {
-            open_ = true;
-            return true;
-        }
-        return false;
-    }
-    /// Esc: closes it. True when it was open.
-    bool close() {
-        const bool was = open_;
-        open_ = false;
-        return was;
-    }
-    void observe(bool offered) { open_ = open_ && offered; }
-    bool open() const { return open_; }
-
-private:
-    bool open_ = false;
-};
-
 } // namespace window

@@ -109,10 +109,9 @@ TEST(WindowRoundLayer, AfterAMissTheTaggedBubblesCardIsOutlinedAndTicked) {
 TEST(WindowRoundLayer, TheReviewShowsTheWatchsRowsAndTheButtonOnlyAtTheEnd) {
     Classroom room;
     app::RoundWatch watch(room.engine);
-    window::ReviewToggle review;
     room.to_first_question();
-    // Nothing to go over yet: no button, and v does not open the review.
-    EXPECT_FALSE(review.open_if_offered(watch.last_round() != nullptr && room.staged().end_panel_up()));
+    // Nothing to go over yet: no round to offer.
+    EXPECT_FALSE(watch.last_round() != nullptr && room.staged().end_panel_up());
     const std::vector<bool> right{false, true, true, true, true, true, false};
     for (std::size_t k = 0; k < right.size(); ++k) {
         const int q = static_cast<int>(k) + 1;
@@ -159,7 +158,6 @@ TEST(WindowRoundLayer, TheReviewShowsTheWatchsRowsAndTheButtonOnlyAtTheEnd) {
         }
     }
 
-    ASSERT_TRUE(review.open_if_offered(offered));
     const app::RoundReview& round = *watch.last_round();
     const auto boxes = window::round_layer({.review = &round}, room.viewport);
     EXPECT_EQ(text_of(boxes, "review title")->text, "Round review · Math · 5 of 7 right · won");
@@ -187,14 +185,8 @@ TEST(WindowRoundLayer, TheReviewShowsTheWatchsRowsAndTheButtonOnlyAtTheEnd) {
     const LayerBox* shade = with_role(boxes, "review shade").front();
     EXPECT_FLOAT_EQ(shade->rect.width, room.viewport.width);
     EXPECT_FLOAT_EQ(shade->rect.height, room.viewport.height);
-
-    EXPECT_TRUE(review.close());
-    EXPECT_FALSE(review.open());
-    EXPECT_FALSE(review.close()) << "a second Esc is the game's again";
-    // A review left open closes when the end panel goes.
-    review.open_if_offered(true);
-    review.observe(false);
-    EXPECT_FALSE(review.open());
+    // Opening and closing it, and its closing when the end panel goes, are the input router's
+    // (RouterPrecedence tests).
 }
 
 TEST(WindowRoundLayer, TheMainMenuShowsTheRecordOneLinePerQuiz) {
