@@ -3,6 +3,7 @@
 // how the review status is asked for, and the settings the page's address carries. The page's
 // start-up (app/browser/page_main.cpp) asks for each once, before the first frame.
 
+#include "app/game/options.hpp"
 #include "app/model/record_store.hpp"
 #include "platform/prefs_store.hpp"
 #include "platform/web_request.hpp"
@@ -25,9 +26,10 @@ std::unique_ptr<RecordStore> make_record_store(platform::LogLineFn log);
 /// The client the review status is asked for with.
 std::unique_ptr<platform::WebClient> make_web_client();
 
-/// The page's query string (without the '?', e.g. "seed=7&mute=1") as the game's command-line
-/// arguments. A value the game does not take leaves `error` saying so, in one line for the
-/// player, and gives the arguments of the rest; `error` is left empty otherwise.
-std::vector<std::string> arguments_from_query(std::string_view query, std::string& error);
+/// The page's query string (without the '?', e.g. "seed=7&mute=1") as the game's options, as
+/// the command line would give them. A value the game does not take leaves `error` saying so,
+/// in one line for the player, and gives the options of the rest; `error` is left empty
+/// otherwise.
+Options options_from_query(std::string_view query, std::string& error);
 
 } // namespace app::browser

@@ -63,19 +63,14 @@ EM_JS(void, page_first_picture, (), {
 });
 
 
-/// The options the page's address gives, or the defaults with the reason shown.
+/// The options the page's address gives, with the reason shown for any it leaves out.
 app::Options page_options(const std::string& query) {
     std::string error;
-    const std::vector<std::string> args = app::browser::arguments_from_query(query, error);
+    app::Options options = app::browser::options_from_query(query, error);
     if (!error.empty()) {
         page_message(error.c_str());
     }
-    app::ParseResult parsed = app::parse_options(args);
-    if (parsed.options) {
-        return *parsed.options;
-    }
-    page_message(parsed.output.c_str());
-    return *app::parse_options({}).options;
+    return options;
 }
 
 /// A run in a page: the preferences and the record in IndexedDB, the review status by fetch,

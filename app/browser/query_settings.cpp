@@ -2,11 +2,12 @@
 
 #include "app/browser/browser_services.hpp"
 
-#include "app/game/options.hpp"
+#include "app/game/option_values.hpp"
 #include "platform/journal.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <utility>
@@ -63,19 +64,56 @@ std::string quoted_value(std::string_view text) {
     return out + "\"";
 }
 
-/// The command line's refusal without its program name or flag: "x is not in 0…N".
-std::string refusal(std::string output, std::string_view flag = {}) {
-    constexpr std::string_view kProgram = "quillon: ";
-    if (output.starts_with(kProgram)) {
-        output.erase(0, kProgram.size());
+/// Applies the value of a key of form Value to `o`: "" when it passes the check the key's flag
+/// has, else the flag's refusal.
+std::string take_value(std::string_view name, const std::string& value, Options& o) {
+    if (name == "seed") {
+        std::string problem = whole_in_problem(value, 0, UINT64_MAX);
+        if (problem.empty()) {
+            o.seed = whole_number(value);
+        }
+        return problem;
     }
-    if (!flag.empty() && output.starts_with(std::string(flag) + ": ")) {
-        output.erase(0, flag.size() + 2);
+    if (name == "scene") {
+        std::string problem = whole_in_problem(value, 0, 2);
+        if (problem.empty()) {
+            o.start_scene = static_cast<int>(*whole_number(value));
+        }
+        return problem;
     }
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) {
-        output.pop_back();
+    std::string problem = volume_problem(value);
+    if (problem.empty()) {
+        const float level = volume_level(value);
+        if (name == "music_volume") {
+            o.window.audio.music = level;
+            o.sound_given.music = level;
+        } else {
+            o.window.audio.effects = level;
+            o.sound_given.effects = level;
+        }
     }
-    return platform::escape_controls(output);
+    return problem;
+}
+
+/// Turns on the switch of a key of form On or Off.
+void take_switch(std::string_view name, Options& o) {
+    if (name == "mute") {
+        o.window.audio.mute = true;
+        o.sound_given.mute = true;
+    } else if (name == "hints") {
+        o.no_hints = true;
+    } else {
+        o.trace = true;
+    }
+}
+
+/// The window's flags the settings gave, in the command line's order (that of its help).
+void note_window_flags(const std::vector<std::string>& arguments, Options& o) {
+    for (const char* flag : {"--mute", "--music-volume", "--effects-volume"}) {
+        if (std::find(arguments.begin(), arguments.end(), flag) != arguments.end()) {
+            o.window_flags.emplace_back(flag);
+        }
+    }
 }
 
 /// On or off, for a key of form On or Off; the problem otherwise.
@@ -153,37 +191,29 @@ QuerySettings settings_from_query(std::string_view query) {
                                       " is given more than once; the first is used");
             continue;
         }
-        std::vector<std::string> arguments;
         if (key->form == Form::Value) {
             if (!has_value) {
                 result.problems.push_back(std::string(key->name) + " needs a value, as in " +
                                           std::string(key->name) + "=1");
                 continue;
             }
-            arguments = {std::string(key->flag), value};
-        } else {
-            const std::optional<bool> on = switch_value(*key, has_value, value, result.problems);
-            if (!on) {
+            if (const std::string problem = take_value(key->name, value, result.options);
+                !problem.empty()) {
+                result.problems.push_back(std::string(key->name) + ": " +
+                                          platform::escape_controls(problem));
                 continue;
             }
-            if (*on == (key->form == Form::On)) {
-                arguments = {std::string(key->flag)};
+            result.arguments.insert(result.arguments.end(), {std::string(key->flag), value});
+        } else {
+            const std::optional<bool> on = switch_value(*key, has_value, value, result.problems);
+            if (on && *on == (key->form == Form::On)) {
+                take_switch(key->name, result.options);
+                result.arguments.emplace_back(key->flag);
             }
         }
-        // The command line's own checks, on this setting alone.
-        const ParseResult checked = parse_options(arguments);
-        if (!checked.options) {
-            result.problems.push_back(std::string(key->name) + ": " + refusal(checked.output, key->flag));
-            continue;
-        }
-        result.arguments.insert(result.arguments.end(), arguments.begin(), arguments.end());
     }
-    // Each setting passed alone; together they must pass too, or none of them applies.
-    if (const ParseResult together = parse_options(result.arguments); !together.options) {
-        result.problems.push_back(refusal(together.output) +
-                                  "; every setting of the address is left at its default");
-        result.arguments.clear();
-    }
+    // The page's keys go together whatever their values: none of them is refused beside another.
+    note_window_flags(result.arguments, result.options);
     return result;
 }
 
@@ -201,10 +231,10 @@ std::string problems_line(const std::vector<std::string>& problems) {
     return line;
 }
 
-std::vector<std::string> arguments_from_query(std::string_view query, std::string& error) {
+Options options_from_query(std::string_view query, std::string& error) {
     QuerySettings settings = settings_from_query(query);
     error = problems_line(settings.problems);
-    return std::move(settings.arguments);
+    return std::move(settings.options);
 }
 
 } // namespace app::browser

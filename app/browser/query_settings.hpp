@@ -1,8 +1,10 @@
 #pragma once
 // Settings from the page's address: `?seed=7&mute=1` is the page's command line. Each key names
-// one command-line option, and its value goes through the command line's own parser and checks
-// (parse_options), so a value the page takes is exactly a value `quillon` takes, with the same
-// words when it is refused. Nothing here decides what a good seed or volume is.
+// one command-line option, and its value is checked by the same checks the command line's flag
+// has (option_values.hpp), with the same words when it is refused; nothing here decides what a
+// good seed or volume is. The page reads the keys itself rather than through the command line's
+// parser, which would cost the page's download more than all of the rest of its settings: a test
+// holds the two to the same options and the same refusals, key by key.
 //
 //   seed=N            --seed N            0 to 2^64-1
 //   mute=1|0          --mute              (a bare `mute` is 1; true and false work too)
@@ -16,6 +18,8 @@
 // pair that does not decode, an unknown key, a key given twice and a refused value each give
 // one problem and leave that setting at its default; the rest still apply.
 
+#include "app/game/options.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +27,8 @@
 namespace app::browser {
 
 struct QuerySettings {
-    std::vector<std::string> arguments; ///< for parse_options, in the order of the query
+    Options options;                    ///< the defaults, with every setting that passed
+    std::vector<std::string> arguments; ///< the same as the command line's, in the query's order
     std::vector<std::string> problems;  ///< one short line each, for the page and the log
 };
 

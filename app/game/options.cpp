@@ -1,12 +1,13 @@
 #include "app/game/options.hpp"
 
+#include "app/game/option_values.hpp"
+
 #include "platform/journal.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -69,67 +70,15 @@ std::string combination_problem(const CLI::App& cli, const Options& o) {
     return "";
 }
 
-/// The value as a range error shows it: quoted when empty, cut short when long.
-std::string quoted_value(std::string_view text) {
-    constexpr std::size_t kShown = 24; // characters of a bad value repeated back
-    if (text.empty()) {
-        return "\"\"";
-    }
-    if (text.size() > kShown) {
-        return std::string(text.substr(0, kShown)) + "…";
-    }
-    return std::string(text);
-}
-
-/// `text` as a whole number when it is nothing but decimal digits that fit.
-std::optional<std::uint64_t> whole_number(std::string_view text) {
-    std::uint64_t value = 0;
-    if (text.empty() || !std::all_of(text.begin(), text.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-/// `text` as a plain decimal number: digits, a point, a leading '-'; never "nan", "inf" or an
-/// exponent, so it is always finite.
-std::optional<double> decimal_number(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                           std::chars_format::fixed);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 /// A whole number from `low` to `high`; anything else reads "X is not in LOW…HIGH".
 CLI::Validator whole_in(std::uint64_t low, std::uint64_t high) {
     return CLI::Validator(
-        [low, high](std::string& text) -> std::string {
-            const std::optional<std::uint64_t> n = whole_number(text);
-            if (n && *n >= low && *n <= high) {
-                return {};
-            }
-            return quoted_value(text) + " is not in " + std::to_string(low) + "…" +
-                   std::to_string(high);
-        },
-        "");
+        [low, high](std::string& text) { return whole_in_problem(text, low, high); }, "");
 }
 
 /// A volume: a decimal number from 0 to 1.
 CLI::Validator volume() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            const std::optional<double> v = decimal_number(text);
-            return v && *v >= 0.0 && *v <= 1.0 ? std::string()
-                                               : quoted_value(text) + " is not in 0…1";
-        },
-        "");
+    return CLI::Validator([](std::string& text) { return volume_problem(text); }, "");
 }
 
 /// A file or folder name: anything but nothing (an empty one would quietly mean the default).
@@ -158,7 +107,7 @@ template <class T> struct Choice {
                 std::transform(key.begin(), key.end(), key.begin(),
                                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
                 return choices.count(key) != 0 ? std::string()
-                                               : quoted_value(text) + " is not one of " + names();
+                                               : shown_value(text) + " is not one of " + names();
             },
             "");
     }
@@ -326,7 +275,7 @@ void add_window_flags(CLI::App& cli, Options& o, HeldFlags& held) {
                 [](std::string& g) {
                     return window::parse_geometry(g)
                                ? ""
-                               : quoted_value(g) + " is not WxH of 64 to 16384 pixels";
+                               : shown_value(g) + " is not WxH of 64 to 16384 pixels";
                 },
                 ""))
             ->type_name("WxH");
