@@ -79,7 +79,7 @@ function(quillon_web_page target)
     target_compile_options(${cold} PRIVATE -Oz)
   endforeach()
   set_source_files_properties(
-    "${PROJECT_SOURCE_DIR}/app/game/game_start.cpp" "${PROJECT_SOURCE_DIR}/app/game/options.cpp"
+    "${PROJECT_SOURCE_DIR}/app/game/game_start.cpp" "${PROJECT_SOURCE_DIR}/app/game/option_values.cpp"
     "${PROJECT_SOURCE_DIR}/app/browser/query_settings.cpp" "${PROJECT_SOURCE_DIR}/app/browser/page_main.cpp"
     TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Oz)
 

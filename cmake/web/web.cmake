@@ -38,8 +38,9 @@ if(NOT EXISTS "${QUILLON_WEB_DEPS}/versions.stamp")
   message(FATAL_ERROR "no libraries for the browser build in ${QUILLON_WEB_DEPS}: run scripts/web-deps.sh")
 endif()
 
-# CLI11 is headers only: the command line's parser reads the settings a page's address gives
-# (app/browser/page_main.cpp). The include folder gets the library's own folder alone, not the whole of
+# CLI11 is headers only. The page's program does not link it (it reads its address's settings
+# itself: app/browser/query_settings.cpp); the page's services' test under node does, to hold
+# those settings to the command line's (tests/app/browser_web.cmake). The include folder gets the library's own folder alone, not the whole of
 # the machine's /usr/include.
 set(QUILLON_CLI11_HEADERS /usr/include/CLI CACHE PATH "CLI11's headers (libcli11-dev)")
 if(NOT EXISTS "${QUILLON_CLI11_HEADERS}/CLI.hpp")
