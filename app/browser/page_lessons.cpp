@@ -7,35 +7,12 @@
 
 namespace app::browser {
 
-game::LessonBank lesson_bank(Lesson&& lesson) {
-    game::LessonBank bank;
-    bank.title = std::move(lesson.title);
-    bank.file = lesson.file.string();
-    for (LessonQuestion& q : lesson.questions) {
-        bank.questions.push_back({std::move(q.question), std::move(q.right), std::move(q.wrong[0]),
-                                  std::move(q.wrong[1]), std::move(q.wrong[2]),
-                                  std::move(q.wrong[3])});
-        bank.notes.push_back(std::move(q.note));
-    }
-    return bank;
-}
-
 PageLessons::PageLessons(std::vector<TextFitter> fitters)
     : fitters_(std::move(fitters)),
       banks_(std::make_shared<std::vector<std::shared_ptr<const game::LessonBank>>>()) {}
 
 void PageLessons::read_folder(const std::filesystem::path& folder, const platform::LogLineFn& log) {
-    std::error_code error;
-    std::vector<std::filesystem::path> found;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string ext = it->path().extension().string();
-        if (ext == ".toml" || ext == ".csv") {
-            found.push_back(it->path());
-        }
-    }
-    std::sort(found.begin(), found.end());
-    for (const std::filesystem::path& file : found) {
+    for (const std::filesystem::path& file : lesson_files_in(folder)) {
         for (const std::string& problem : open(file).problems) {
             log("Lesson not offered: " + problem);
         }

@@ -24,9 +24,6 @@ namespace app::browser {
 /// Where the page puts the lesson files it hands the game (the page's memory, not a disk).
 inline constexpr std::string_view kLessonFolder = "/quillon-lessons";
 
-/// A checked lesson as the classroom offers it.
-game::LessonBank lesson_bank(Lesson&& lesson);
-
 /// What opening one lesson came to, for the page.
 struct OpenedLesson {
     std::string title;                 ///< "" when the lesson is not offered

@@ -39,19 +39,6 @@ std::optional<TextFitter> fitter_of(bool window, std::string& why) {
     return std::nullopt;
 }
 
-game::LessonBank bank_of(Lesson&& lesson) {
-    game::LessonBank bank;
-    bank.title = std::move(lesson.title);
-    bank.file = lesson.file.string();
-    for (LessonQuestion& q : lesson.questions) {
-        bank.questions.push_back({std::move(q.question), std::move(q.right), std::move(q.wrong[0]),
-                                  std::move(q.wrong[1]), std::move(q.wrong[2]),
-                                  std::move(q.wrong[3])});
-        bank.notes.push_back(std::move(q.note));
-    }
-    return bank;
-}
-
 } // namespace
 
 std::optional<TextFitter> front_end_fitter(bool window) {
@@ -92,16 +79,7 @@ game::LessonBanks find_lessons(const std::vector<std::string>& named,
                                const platform::LogLineFn& log) {
     std::vector<std::filesystem::path> files(named.begin(), named.end());
     for (const std::filesystem::path& folder : folders) {
-        std::error_code error;
-        std::vector<std::filesystem::path> found;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error)) {
-            const std::string ext = it->path().extension().string();
-            if (ext == ".toml" || ext == ".csv") {
-                found.push_back(it->path());
-            }
-        }
-        std::sort(found.begin(), found.end());
+        const std::vector<std::filesystem::path> found = lesson_files_in(folder);
         files.insert(files.end(), found.begin(), found.end());
     }
     auto lessons = std::make_shared<std::vector<std::shared_ptr<const game::LessonBank>>>();
@@ -121,7 +99,7 @@ game::LessonBanks find_lessons(const std::vector<std::string>& named,
         }
         // The record knows a lesson by its file, named the same way whichever way it was found.
         read.lesson->file = error ? file : same;
-        lessons->push_back(std::make_shared<const game::LessonBank>(bank_of(std::move(*read.lesson))));
+        lessons->push_back(std::make_shared<const game::LessonBank>(lesson_bank(std::move(*read.lesson))));
     }
     return lessons;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <system_error>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -734,6 +735,33 @@ std::vector<std::string> check_texts(const std::vector<std::array<std::string_vi
     }
     check_questions(read, problems, fitters, lesson);
     return problems.lines;
+}
+
+std::vector<std::filesystem::path> lesson_files_in(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string ext = it->path().extension().string();
+        if (ext == ".toml" || ext == ".csv") {
+            found.push_back(it->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+game::LessonBank lesson_bank(Lesson&& lesson) {
+    game::LessonBank bank;
+    bank.title = std::move(lesson.title);
+    bank.file = lesson.file.string();
+    for (LessonQuestion& q : lesson.questions) {
+        bank.questions.push_back({std::move(q.question), std::move(q.right), std::move(q.wrong[0]),
+                                  std::move(q.wrong[1]), std::move(q.wrong[2]),
+                                  std::move(q.wrong[3])});
+        bank.notes.push_back(std::move(q.note));
+    }
+    return bank;
 }
 
 } // namespace app

@@ -24,6 +24,8 @@
 // the logs escape them. A lesson with any problem is not offered. Whether a text fits is the
 // front ends' own answer (a TextFitter each), so the check and the screen cannot disagree.
 
+#include "quiz/lesson_quiz.hpp"
+
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -92,5 +94,11 @@ std::vector<std::string> check_texts(const std::vector<std::array<std::string_vi
 /// `text` quoted for a message, cut short on a character boundary, its control characters and
 /// any byte that is not UTF-8 escaped as the logs escape them.
 std::string quoted_for_message(std::string_view text);
+
+/// The lesson files (`*.toml`, `*.csv`) of `folder`, in name order; none when it cannot be read.
+std::vector<std::filesystem::path> lesson_files_in(const std::filesystem::path& folder);
+
+/// A checked lesson as the classroom offers it, its texts moved into the bank.
+game::LessonBank lesson_bank(Lesson&& lesson);
 
 } // namespace app
