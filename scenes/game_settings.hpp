@@ -4,6 +4,9 @@
 // placeholders of the right shape; a settings file overrides them.
 
 #include "quiz/lesson_quiz.hpp"
+#include "scenes/player_choices.hpp"
+
+#include <memory>
 
 #include <string>
 
@@ -22,6 +25,9 @@ struct GameSettings {
     /// The teachers' lessons the lesson list offers, in list order (none: the list says how to
     /// add one). Found and checked at start-up, never by the scenes.
     game::LessonBanks lessons;
+    /// The player's choices, shared with the hosts for the whole run: the settings panel
+    /// changes them.
+    std::shared_ptr<ChoicesBox> choices = std::make_shared<ChoicesBox>();
 };
 
 } // namespace scenes

@@ -301,6 +301,7 @@ void FrameModelBuilder::build() const {
     m.time = engine_.time();
     m.frame = engine_.frame();
     m.scene_loads = engine_.scene_loads();
+    m.choices = choices_ ? choices_->get() : scenes::PlayerChoices{};
     m.engine_ = &engine_;
     m.ui_walked_ = false;
     const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();

@@ -28,6 +28,7 @@
 #include "platform/handle.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_walk.hpp"
+#include "scenes/player_choices.hpp"
 
 #include <array>
 #include <cstdint>
@@ -167,6 +168,8 @@ public:
     double time = 0;  ///< engine time of the frame
     std::uint64_t frame = 0;
     std::uint64_t scene_loads = 0;
+    /// The player's choices in force this frame (the defaults when the host gave none).
+    scenes::PlayerChoices choices;
 
     /// The room's props and their poses.
     const Stage& props() const { return *props_; }
@@ -212,6 +215,8 @@ public:
 
     /// Whether the round review is open, from whoever keeps it (the input router).
     void set_review(const bool* open) { review_open_ = open; }
+    /// The player's choices, read into each frame's model (may be null: the defaults).
+    void set_choices(const scenes::ChoicesBox* choices) { choices_ = choices; }
     /// The model of the frame last ticked.
     const FrameModel& model() const;
 
@@ -225,6 +230,7 @@ private:
     platform::Engine& engine_;
     const RoundWatch* watch_;
     const bool* review_open_ = nullptr;
+    const scenes::ChoicesBox* choices_ = nullptr;
     platform::Journal::ListenerId listener_ = 0;
     // Built on reading: a cache of the frame, not a state of the game.
     mutable Stage stage_;
