@@ -450,6 +450,9 @@ bool WindowSession::step() {
     }
     // The pacer holds the delta to the engine's longest frame; a fast run takes fixed steps.
     if (const std::optional<double> dt = pacing_->begin_frame(frame_start, controls_.time_stopped())) {
+        if (router_.restarting_lesson()) {
+            router_.frame(models_.model(), {overlays_.share_showing(now()), overlays_.interstitial_showing(now())});
+        }
         engine_.tick(options_.fast ? kFrame : *dt);
     }
     // A fast run draws one frame in kFastDrawEvery, and every frame a screenshot is taken of.
