@@ -24,7 +24,7 @@ struct ScareLook {
 constexpr ScareLook kScary{"It is waiting for you. Go on, tap it.", "Tap if you dare",
                            {140, 0, 0, 255}};
 constexpr ScareLook kGentle{"It wants to say hello. Go on, tap it.", "Say hello",
-                            {150, 205, 245, 255}};
+                            {90, 190, 220, 255}};
 constexpr UiRect kHelloRect{250, 40, 500, 110};
 
 } // namespace

@@ -101,6 +101,20 @@ ScareLook scare_look(std::optional<double> since, double now) {
     return look;
 }
 
+ScareLook wave_look(std::optional<double> since, double now) {
+    if (!since || now < *since) {
+        return {};
+    }
+    const double t = now - *since;
+    const double turn = std::sin(2.0 * std::numbers::pi * app::scare::kWaveHz * t);
+    ScareLook look;
+    look.on = true;
+    look.scale = app::scare::kWaveScale;
+    look.sway = {app::scare::kWaveSway * static_cast<float>(turn),
+                 app::scare::kWaveDrop - app::scare::kWaveHop * static_cast<float>(std::fabs(turn))};
+    return look;
+}
+
 AnswerPop answer_pop(const std::optional<app::Answered>& given, double now) {
     if (!given || now < given->at || now >= given->at + kPopTime) {
         return {};
@@ -186,7 +200,8 @@ void add_final_score(const app::Moments& moments, const Viewport& viewport, std:
 
 PixelRect scare_face_rect(const PixelRect& face, const Viewport& picture, const ScareLook& look) {
     const Point2 c{picture.x + picture.width / 2, picture.y + picture.height / 2};
-    return {c.x + (face.x - c.x) * look.scale, c.y + (face.y - c.y) * look.scale,
+    return {c.x + (face.x - c.x) * look.scale + look.sway.x * picture.width,
+            c.y + (face.y - c.y) * look.scale + look.sway.y * picture.height,
             face.width * look.scale, face.height * look.scale};
 }
 

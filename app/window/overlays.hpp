@@ -42,11 +42,16 @@ struct ScareLook {
     float glow = 1.0f;  ///< brightness of the red behind the face, 0…1
     float dim = 0.0f;   ///< black over the picture while the light flickers, 0…1
     Point2 shake;       ///< offset, as a fraction of the picture's height
+    /// The face's own offset, as fractions of the picture's width and height (gentle mode's wave).
+    Point2 sway;
 };
 
 /// The scare at engine time `now`, for a scare whose panel came up at `since` (the frame
 /// model's moment; none: no scare).
 ScareLook scare_look(std::optional<double> since, double now);
+/// Gentle mode's look instead: the face sways and hops hello at a steady size; no flash, no
+/// shake, no flicker, the sky behind it as it is.
+ScareLook wave_look(std::optional<double> since, double now);
 
 /// How long the tapped answer pops over the reaction's first frames.
 inline constexpr double kPopTime = 0.7; // seconds

@@ -664,7 +664,9 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
     player_pixels_ = {player_pixels.x, player_pixels.y};
     engine_.set_ui_pixels(player_pixels_);
     const Point2 shake = overlays_.shake(now());
-    const ScareLook scare = scare_look(models_.model().moments.jump_scare_since, now());
+    const app::Moments& moments = models_.model().moments;
+    const ScareLook scare = moments.scare_gentle ? wave_look(moments.jump_scare_since, now())
+                                                 : scare_look(moments.jump_scare_since, now());
     Viewport shaken = viewport_;
     shaken.x += (shake.x + scare.shake.x) * viewport_.height;
     shaken.y += (shake.y + scare.shake.y) * viewport_.height;
