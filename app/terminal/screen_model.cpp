@@ -1197,7 +1197,7 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
             g.write(all.x + std::max(0, (all.w - words) / 2), all.y, kWaveWords, backdrop);
         }
     }
-    if (reading.kind == ViewKind::School && s.record != nullptr) {
+    if (reading.kind == ViewKind::School && model.moments.menu && s.record != nullptr) {
         // Under the menu's buttons, clear of the school's picture below.
         draw_record(g, st, l.stage_top >= 0 ? l.stage_top : l.captions_row, *s.record);
     }
