@@ -788,6 +788,21 @@ TEST(TerminalScreen, TheJumpScareFillsTheScreen) {
     EXPECT_EQ(red, g.cols()) << "the panel's red flash behind the face";
 }
 
+TEST(TerminalScreen, TheSettingsPanelReadsWholeOverTheMenuWithoutTheMenusRecord) {
+    Played p;
+    const std::vector<std::string> record{"Math: not played yet", "Capitals: not played yet"};
+    EXPECT_TRUE(shows(p.screen(80, 24, true, &record), "Math: not played yet"));
+    p.press("MenuSettingsButton");
+    p.run_for(0.3);
+    const Grid g = p.screen(80, 24, true, &record);
+    EXPECT_FALSE(shows(g, "not played yet")) << g.text();
+    for (const char* row : {"Music: 100 %", "Effects: 100 %", "[ Mute: off (x) ]", "[ Hints: on (i) ]",
+                            "[ Gentle mode: off (y) ]", "[ Reduced motion: off (z) ]",
+                            "[ Text size: 100 % (t) ]", "[ Captions: auto (a) ]", "[ Back (b) ]"}) {
+        EXPECT_TRUE(shows(g, row)) << row << "\n" << g.text();
+    }
+}
+
 TEST(TerminalScreen, InGentleModeTheFaceWavesHelloInWordsWithoutAFlashOrALunge) {
     scenes::GameSettings settings;
     scenes::PlayerChoices gentle;
