@@ -397,6 +397,24 @@ ClipPtr gentle_chime_now() {
 
 } // namespace
 
+SpritePtr waving_hand() {
+    static const SpritePtr hand = picture("waving-hand",
+                                          {
+                                              " o o o   ",
+                                              " o o o o ",
+                                              " o o o o ",
+                                              " ooooooo ",
+                                              "oooooooo ",
+                                              " ooooooo ",
+                                              "  ooooo  ",
+                                              "  ooooo  ",
+                                              "   sss   ",
+                                          },
+                                          {{'o', {250, 214, 160, 255}},  // an open palm
+                                           {'s', {120, 170, 90, 255}}}); // a sleeve
+    return hand;
+}
+
 ClipPtr gentle_chime() {
     static const ClipPtr chime = on_demand_clip("gentle-chime", kGentleChimeLength, gentle_chime_now);
     return chime;

@@ -33,6 +33,9 @@ struct CharacterAssets {
 inline constexpr double kGentleChimeLength = 1.5; // seconds
 ClipPtr gentle_chime();
 
+/// Gentle mode's waving hand, raised beside whichever face is on show: "waving-hand".
+SpritePtr waving_hand();
+
 /// Synthesizes a fresh set (tens of milliseconds). The game wants characters() instead.
 std::vector<CharacterAssets> build_characters();
 

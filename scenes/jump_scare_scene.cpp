@@ -26,6 +26,7 @@ constexpr ScareLook kScary{"It is waiting for you. Go on, tap it.", "Tap if you 
 constexpr ScareLook kGentle{"It wants to say hello. Go on, tap it.", "Say hello",
                             {90, 190, 220, 255}};
 constexpr UiRect kHelloRect{250, 40, 500, 110};
+constexpr UiRect kHandRect{650, 280, 180, 230}; // raised beside the face, at its shoulder
 
 } // namespace
 
@@ -61,6 +62,9 @@ void build_jump_scare(platform::Engine& engine, const GameSettings& settings) {
     if (gentle) {
         GameObject& hello = make(engine, {.name = names::kJumpscareHello, .parent = &panel});
         hello.add_component<platform::UIText>("Hello there!", kHelloRect, platform::TypeStep::Title);
+        // On the face, so it goes where the face goes; the front ends wag it.
+        GameObject& hand = make(engine, {.name = names::kWavingHand, .parent = &face});
+        hand.add_component<platform::UIImage>(waving_hand(), platform::Color{}, kHandRect);
     }
 
     GameObject& sounds = make(engine, {.name = "Jump Scare Sounds"});

@@ -90,6 +90,8 @@ inline constexpr float kWaveSway = 0.05f;  ///< how far it sways, of the picture
 inline constexpr float kWaveHop = 0.025f;  ///< how high it hops, of the picture's height
 /// How far below the middle it stands, of the picture's height: clear of the hello above it.
 inline constexpr float kWaveDrop = 0.07f;
+/// How high its hand rises over it at the top of each wave, of the picture's height.
+inline constexpr float kWaveWag = 0.05f;
 } // namespace scare
 
 /// The answer just given, heard from the journal's tap: what the player tapped, as they saw it,

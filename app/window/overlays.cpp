@@ -112,6 +112,9 @@ ScareLook wave_look(std::optional<double> since, double now) {
     look.scale = app::scare::kWaveScale;
     look.sway = {app::scare::kWaveSway * static_cast<float>(turn),
                  app::scare::kWaveDrop - app::scare::kWaveHop * static_cast<float>(std::fabs(turn))};
+    // The hand goes up and down twice to each sway: a wave.
+    look.wag = app::scare::kWaveWag *
+               static_cast<float>(0.5 - 0.5 * std::cos(4.0 * std::numbers::pi * app::scare::kWaveHz * t));
     return look;
 }
 

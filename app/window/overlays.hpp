@@ -44,6 +44,8 @@ struct ScareLook {
     Point2 shake;       ///< offset, as a fraction of the picture's height
     /// The face's own offset, as fractions of the picture's width and height (gentle mode's wave).
     Point2 sway;
+    /// How far what the face holds up (its waving hand) rises over it, of the picture's height.
+    float wag = 0.0f;
 };
 
 /// The scare at engine time `now`, for a scare whose panel came up at `since` (the frame

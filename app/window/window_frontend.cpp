@@ -682,6 +682,10 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
         for (UiItem& item : ui_) {
             if (item.object == face) {
                 item.rect = scare_face_rect(item.rect, shaken, scare);
+            } else if (item.object->parent() == face) {
+                // What the face holds (gentle mode's hand) goes with it, and waves.
+                item.rect = scare_face_rect(item.rect, shaken, scare);
+                item.rect.y -= scare.wag * shaken.height;
             } else if (item.object == face->parent() && item.kind == UiKind::Fill) {
                 item.color = scare_glow(item.color, scare);
             }
