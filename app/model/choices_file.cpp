@@ -338,7 +338,7 @@ void ChoicesKeeper::hand_out(const PlayerChoices& choices) {
     if (!writer_.joinable()) {
         writer_ = std::thread([this] { write_loop(); });
     }
-    wake_.notify_one();
+    wake_.notify_all();
 }
 
 void ChoicesKeeper::write_loop() {
@@ -349,9 +349,12 @@ void ChoicesKeeper::write_loop() {
             return; // closing, with everything written
         }
         const PlayerChoices choices = *std::exchange(waiting_, std::nullopt);
+        writing_ = true;
         lock.unlock();
         std::string failure = store_.save(choices);
         lock.lock();
+        writing_ = false;
+        wake_.notify_all(); // settle() may be waiting for this one
         failures_.push_back(std::move(failure));
     }
 }
@@ -380,6 +383,14 @@ void ChoicesKeeper::say_failures() {
     }
 }
 
+void ChoicesKeeper::settle() {
+    if (writer_.joinable()) {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !waiting_ && !writing_; });
+    }
+    say_failures();
+}
+
 void ChoicesKeeper::stop() {
     flush();
     if (writer_.joinable()) {
@@ -387,7 +398,7 @@ void ChoicesKeeper::stop() {
             const std::lock_guard lock(mutex_);
             closing_ = true;
         }
-        wake_.notify_one();
+        wake_.notify_all();
         writer_.join();
     }
     say_failures();

@@ -126,6 +126,8 @@ public:
     void flush();
     /// flush(), then waits for the writes to end (the end of a run). Safe to call twice.
     void stop();
+    /// Waits until the writer has written every save handed to it so far, and says what failed.
+    void settle();
 
     /// What the file holds after the saves handed out so far: the file's, with the player's
     /// changes over it.
@@ -156,6 +158,7 @@ private:
     std::condition_variable wake_;
     std::optional<scenes::PlayerChoices> waiting_; ///< the newest save not taken yet
     std::vector<std::string> failures_;            ///< what the writer heard, for the caller's log
+    bool writing_ = false;
     bool closing_ = false;
 };
 
