@@ -32,6 +32,16 @@
 #include <string>
 #include <vector>
 
+// The C++ runtime's demangler, here only to spell a type's name in the line an uncaught
+// exception leaves on the console, is a tenth of the rest of the runtime's code in the page: the
+// page's own declines, and such a line names the type as the compiler wrote it.
+extern "C" char* __cxa_demangle(const char*, char*, std::size_t*, int* status) {
+    if (status != nullptr) {
+        *status = -2; // not a name it can read
+    }
+    return nullptr;
+}
+
 namespace {
 
 struct Page {

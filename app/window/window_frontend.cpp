@@ -23,6 +23,7 @@
 #include "app/window/sdl_video.hpp"
 #include "app/window/ui_layer.hpp"
 #include "platform/camera.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/physics.hpp"
 #include "scenes/scene_names.hpp"
 
@@ -34,10 +35,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -108,16 +107,17 @@ struct MenuRecord {
     std::uint64_t loads = ~std::uint64_t{0}; ///< the scene load it was read at
 };
 
+/// The longest input script read: hours of steps.
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
+
 /// The input script in the file at `path`, or why there is none (a line for standard error).
 std::optional<ScriptRunner> load_script(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+    const platform::ReadResult read = platform::read_guarded_file(path, kMaxScriptBytes);
+    if (read.status != platform::ReadStatus::Read) {
         error = "cannot read the input script " + platform::escape_controls(path);
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    ParsedScript parsed = parse_script(text.str());
+    ParsedScript parsed = parse_script(read.bytes);
     if (!parsed.error.empty()) {
         error = "input script " + platform::escape_controls(path) + ": " +
                 platform::escape_controls(parsed.error);
