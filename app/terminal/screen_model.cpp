@@ -886,9 +886,9 @@ void draw_header(Grid& g, const Styles& st, const std::string& view) {
     g.write(g.cols() - text_columns(right), 0, right, st.header_view);
 }
 
-void draw_captions(Grid& g, const Styles& st, int row, const Captions& captions, double now) {
+void draw_captions(Grid& g, const Styles& st, int row, const app::Captions& captions, double now) {
     int x = 1;
-    for (const ShownCaption& c : captions.shown(now)) {
+    for (const app::ShownCaption& c : captions.shown(now)) {
         const int w = text_columns(c.text);
         if (x + w > g.cols() - 1) {
             break;
@@ -1123,7 +1123,7 @@ double scare_time(const app::FrameModel& model) {
     return since ? model.time - *since : -1;
 }
 
-Grid render(const app::FrameModel& model, const Captions& captions, const ScreenState& s) {
+Grid render(const app::FrameModel& model, const app::Captions& captions, const ScreenState& s) {
     const Styles st = styles_for(s.color);
     if (s.cols < kMinCols || s.rows < kMinRows) {
         return too_small(s.cols, s.rows, st, s.asking_to_quit);

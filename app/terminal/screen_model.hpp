@@ -15,7 +15,7 @@
 
 #include "app/model/frame_model.hpp"
 #include "app/model/round_review.hpp"
-#include "app/terminal/captions.hpp"
+#include "app/model/captions.hpp"
 #include "app/terminal/grid.hpp"
 #include "platform/handle.hpp"
 
@@ -57,7 +57,7 @@ struct ScreenState {
 };
 
 /// Draws the frame's model as `state` says.
-Grid render(const app::FrameModel& model, const Captions& captions, const ScreenState& state);
+Grid render(const app::FrameModel& model, const app::Captions& captions, const ScreenState& state);
 
 /// Whether `text`, in a UI text box at `rect` of the classroom's canvas, shows whole on a
 /// terminal of `cols` × `rows`: not a line or a word of it cut.

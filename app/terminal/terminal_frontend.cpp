@@ -1,6 +1,6 @@
 #include "app/terminal/terminal_frontend.hpp"
 
-#include "app/terminal/captions.hpp"
+#include "app/model/captions.hpp"
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
 #include "app/terminal/controls.hpp"
@@ -484,8 +484,8 @@ struct TerminalHost::State {
     TerminalOptions options;
     SteadyLoopClock steady;
     LoopClock& clock;
-    Captions captions;
-    CaptionFeed feed;
+    app::Captions captions;
+    app::CaptionFeed feed;
     app::FrameModelBuilder models;
     app::InputRouter router;
     KeyboardPlayer player;
