@@ -12,6 +12,10 @@
 // keys, "q quit" always among them. A picture that fills the canvas (the jump scare's face) is
 // drawn over everything but the last two lines; a panel that dims the screen (the pause) is a
 // box of its own over what it dims.
+//
+// The grid also says where the cursor goes, for a screen reader to follow: on the focused button's
+// label or the focused bubble's key; with the quit question or the review on top, on it; with
+// nothing to press, on the newest caption; else nowhere.
 
 #include "app/model/frame_model.hpp"
 #include "app/model/round_review.hpp"

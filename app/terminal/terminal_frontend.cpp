@@ -286,11 +286,26 @@ public:
                 mvwaddstr(stdscr, y, x, c.glyph.c_str());
             }
         }
+        place_cursor(g.cursor());
         wrefresh(stdscr);
         shown_ = std::move(g);
     }
 
 private:
+    /// The cursor on the focused control (or the caption to read), shown, so that a screen
+    /// reader and a magnifier follow it; with nothing to point at, hidden and left alone.
+    void place_cursor(std::optional<Grid::Place> at) {
+        leaveok(stdscr, at ? FALSE : TRUE);
+        if (at) {
+            wmove(stdscr, at->y, at->x);
+        }
+        const int visibility = at ? 1 : 0;
+        if (visibility != cursor_visibility_) {
+            curs_set(visibility); // -1 where the terminal cannot: the place still counts
+            cursor_visibility_ = visibility;
+        }
+    }
+
     attr_t attributes(Style s) {
         attr_t a = A_NORMAL;
         if ((s.attrs & kBold) != 0) {
@@ -328,6 +343,7 @@ private:
 
     const CursesSession& session_;
     Grid shown_{0, 0};
+    int cursor_visibility_ = 0; ///< as the session left it
     std::map<std::pair<Colour, Colour>, short> pairs_;
     short next_pair_ = 1;
 };
