@@ -764,7 +764,13 @@ void WindowSession::draw_captions(Canvas canvas) {
     if (!line || !app::captions_on(chosen, sound_heard(options_.audio, chosen, no_device_))) {
         return;
     }
-    draw_caption_line(canvas, *line, viewport_, player_pixels_, *texts_.text);
+    std::vector<PixelRect> words_and_buttons;
+    for (const UiItem& item : ui_) {
+        if ((item.kind == UiKind::Text && !item.text.empty()) || item.kind == UiKind::Button) {
+            words_and_buttons.push_back(item.rect);
+        }
+    }
+    draw_caption_line(canvas, *line, viewport_, player_pixels_, *texts_.text, words_and_buttons);
 }
 
 std::vector<TapTarget> WindowSession::targets() const {

@@ -117,6 +117,48 @@ TEST_F(WindowCaptions, TheSameCaptionRecordsTheSameFrameAndAnotherADifferentOne)
     EXPECT_FALSE(recorded("♪ laughter").same_as(recorded("♪ buzzer")));
 }
 
+TEST(WindowCaptionsPlace, RisesAboveTheGamesOwnWordsAtTheFootAsFarAsTheMiddle) {
+    const window::Viewport v = window::letterbox(1280, 720, window::picture_aspect(1280, 720));
+    const app::ShownCaption caption{"♪ spooky sting", app::CaptionKind::Sound};
+    const auto strip_of = [&](std::vector<window::PixelRect> clear_of) {
+        const auto boxes = window::captions_layer(caption, v, {}, 200, clear_of);
+        EXPECT_EQ(boxes.front().role, "caption strip");
+        return boxes.front().rect;
+    };
+    const auto overlap = [](const window::PixelRect& a, const window::PixelRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    const window::PixelRect foot = strip_of({});
+    // The cinematic's line at the foot, and a button beside where the strip would go next.
+    const window::PixelRect watching{480, 660, 320, 34};
+    const window::PixelRect skip{560, 560, 160, 70};
+    const window::PixelRect aside{40, 660, 200, 40}; // not under the strip: nothing to clear
+    const struct {
+        const char* name;
+        std::vector<window::PixelRect> clear_of;
+        bool at_foot;
+    } rows[] = {
+        {"nothing at the foot", {aside}, true},
+        {"a line of the game's at the foot", {watching, aside}, false},
+        {"a line and a button above it", {watching, skip}, false},
+        {"a box from the middle down: no room above it", {{300, 300, 680, 420}}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const window::PixelRect strip = strip_of(row.clear_of);
+        EXPECT_FLOAT_EQ(strip.x, foot.x);
+        if (row.at_foot) {
+            EXPECT_FLOAT_EQ(strip.y, foot.y);
+            continue;
+        }
+        EXPECT_LT(strip.y, foot.y);
+        EXPECT_GE(strip.y, v.y + v.height / 2);
+        for (const window::PixelRect& r : row.clear_of) {
+            EXPECT_FALSE(overlap(strip, r)) << r.x << "," << r.y;
+        }
+    }
+}
+
 TEST(WindowCaptionsChoice, AutoShowsThemWhereTheGameIsNotHeard) {
     using Choice = scenes::PlayerChoices::Captions;
     const struct {
