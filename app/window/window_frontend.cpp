@@ -193,8 +193,9 @@ private:
     void present(Clock::time_point frame_start, double cpu_start);
     /// What the round layer shows this frame.
     RoundLayerState round_layer_state() const;
-    /// The newest caption at the picture's foot, where the player's choice shows captions.
-    void draw_captions(Canvas canvas);
+    /// The newest caption at the picture's foot, where the player's choice shows captions, clear
+    /// of the game's texts and buttons and of `layer`'s texts.
+    void draw_captions(Canvas canvas, const std::vector<LayerBox>& layer);
     /// The end panel is up with a round to go over.
     bool review_offered() const { return models_.model().moments.review_offered; }
     double now() const { return engine_.time(); }
@@ -719,8 +720,9 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
         canvas.draw_color({255, 250, 240, static_cast<Uint8>(scare.flash * 255)});
         canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
     }
-    draw_round_layer(canvas, round_layer(round_layer_state(), viewport_), *texts_.text);
-    draw_captions(canvas);
+    const std::vector<LayerBox> layer = round_layer(round_layer_state(), viewport_);
+    draw_round_layer(canvas, layer, *texts_.text);
+    draw_captions(canvas, layer);
     draw_overlays(canvas, viewport_, overlays_, now(), *texts_.text);
     canvas.clip(nullptr);
 }
@@ -758,7 +760,7 @@ RoundLayerState WindowSession::round_layer_state() const {
     return state;
 }
 
-void WindowSession::draw_captions(Canvas canvas) {
+void WindowSession::draw_captions(Canvas canvas, const std::vector<LayerBox>& layer) {
     const std::optional<app::ShownCaption> line = captions_.line(now());
     const scenes::PlayerChoices& chosen = models_.model().choices;
     if (!line || !app::captions_on(chosen, sound_heard(options_.audio, chosen, no_device_))) {
@@ -768,6 +770,11 @@ void WindowSession::draw_captions(Canvas canvas) {
     for (const UiItem& item : ui_) {
         if ((item.kind == UiKind::Text && !item.text.empty()) || item.kind == UiKind::Button) {
             words_and_buttons.push_back(item.rect);
+        }
+    }
+    for (const LayerBox& box : layer) {
+        if (box.kind == LayerBox::Kind::Text && !box.text.empty()) {
+            words_and_buttons.push_back(box.rect);
         }
     }
     draw_caption_line(canvas, *line, viewport_, player_pixels_, *texts_.text, words_and_buttons);
