@@ -1,11 +1,13 @@
 #include "app/window/window_frontend.hpp"
 
+#include "app/model/captions.hpp"
 #include "app/model/frame_model.hpp"
 #include "app/model/choices_file.hpp"
 #include "app/model/host.hpp"
 #include "app/model/input_router.hpp"
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
+#include "app/window/captions_layer.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/frame_figures.hpp"
 #include "app/window/frame_record.hpp"
@@ -193,6 +195,9 @@ private:
     void present(Clock::time_point frame_start, double cpu_start);
     /// What the round layer shows this frame.
     RoundLayerState round_layer_state() const;
+    /// The newest caption at the picture's foot, where the player's choice shows captions, clear
+    /// of the game's texts and buttons and of `layer`'s texts.
+    void draw_captions(Canvas canvas, const std::vector<LayerBox>& layer);
     /// The end panel is up with a round to go over.
     bool review_offered() const { return models_.model().moments.review_offered; }
     double now() const { return engine_.time(); }
@@ -211,6 +216,9 @@ private:
     Overlays overlays_;
     ScoreCounter score_; ///< the running score as it counts up, every frame drawn or not
     platform::Journal::ListenerId listener_ = 0;
+    app::Captions captions_; ///< what the game made heard, for the captions' line
+    app::CaptionFeed caption_feed_{engine_.journal(), captions_};
+    bool no_device_ = false; ///< the sound device could not be had: nothing is heard
 
     // The parts, in the order they open; they close the other way round (see the destructor).
     SdlVideo video_;
@@ -409,6 +417,7 @@ void WindowSession::open_audio() {
 void WindowSession::say_no_device() {
     if (const std::optional<std::string> why = sound_.no_device()) {
         drain_library_lines(); // what the sound library said comes before the game's line
+        no_device_ = true;
         engine_.log("No audio device (" + *why + "): the game runs silent");
     }
 }
@@ -719,7 +728,9 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
         canvas.draw_color({255, 250, 240, static_cast<Uint8>(scare.flash * 255)});
         canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
     }
-    draw_round_layer(canvas, round_layer(round_layer_state(), viewport_), *texts_.text);
+    const std::vector<LayerBox> layer = round_layer(round_layer_state(), viewport_);
+    draw_round_layer(canvas, layer, *texts_.text);
+    draw_captions(canvas, layer);
     draw_overlays(canvas, viewport_, overlays_, now(), *texts_.text);
     canvas.clip(nullptr);
 }
@@ -755,6 +766,26 @@ RoundLayerState WindowSession::round_layer_state() const {
         state.record = &record_.lines;
     }
     return state;
+}
+
+void WindowSession::draw_captions(Canvas canvas, const std::vector<LayerBox>& layer) {
+    const std::optional<app::ShownCaption> line = captions_.line(now());
+    const scenes::PlayerChoices& chosen = models_.model().choices;
+    if (!line || !app::captions_on(chosen, sound_heard(options_.audio, chosen, no_device_))) {
+        return;
+    }
+    std::vector<PixelRect> words_and_buttons;
+    for (const UiItem& item : ui_) {
+        if ((item.kind == UiKind::Text && !item.text.empty()) || item.kind == UiKind::Button) {
+            words_and_buttons.push_back(item.rect);
+        }
+    }
+    for (const LayerBox& box : layer) {
+        if (box.kind == LayerBox::Kind::Text && !box.text.empty()) {
+            words_and_buttons.push_back(box.rect);
+        }
+    }
+    draw_caption_line(canvas, *line, viewport_, player_pixels_, *texts_.text, words_and_buttons);
 }
 
 std::vector<TapTarget> WindowSession::targets() const {
