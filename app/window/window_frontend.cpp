@@ -1,10 +1,13 @@
 #include "app/window/window_frontend.hpp"
 
+#include "app/model/captions.hpp"
 #include "app/model/frame_model.hpp"
+#include "app/model/choices_file.hpp"
 #include "app/model/host.hpp"
 #include "app/model/input_router.hpp"
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
+#include "app/window/captions_layer.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/frame_figures.hpp"
 #include "app/window/frame_record.hpp"
@@ -22,6 +25,7 @@
 #include "app/window/sdl_video.hpp"
 #include "app/window/ui_layer.hpp"
 #include "platform/camera.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/physics.hpp"
 #include "scenes/scene_names.hpp"
 
@@ -33,10 +37,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -107,16 +109,17 @@ struct MenuRecord {
     std::uint64_t loads = ~std::uint64_t{0}; ///< the scene load it was read at
 };
 
+/// The longest input script read: hours of steps.
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
+
 /// The input script in the file at `path`, or why there is none (a line for standard error).
 std::optional<ScriptRunner> load_script(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+    const platform::ReadResult read = platform::read_guarded_file(path, kMaxScriptBytes);
+    if (read.status != platform::ReadStatus::Read) {
         error = "cannot read the input script " + platform::escape_controls(path);
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    ParsedScript parsed = parse_script(text.str());
+    ParsedScript parsed = parse_script(read.bytes);
     if (!parsed.error.empty()) {
         error = "input script " + platform::escape_controls(path) + ": " +
                 platform::escape_controls(parsed.error);
@@ -142,6 +145,7 @@ public:
           shots_(options.screenshot_dir, options.source != nullptr),
           script_events_(video_, shots_, quit_after_frame_) {
         models_.set_review(router_.review_state());
+        models_.set_choices(options.choices);
         if (!options.stats_file.empty()) {
             figures_.emplace(Clock::now());
         }
@@ -191,6 +195,9 @@ private:
     void present(Clock::time_point frame_start, double cpu_start);
     /// What the round layer shows this frame.
     RoundLayerState round_layer_state() const;
+    /// The newest caption at the picture's foot, where the player's choice shows captions, clear
+    /// of the game's texts and buttons and of `layer`'s texts.
+    void draw_captions(Canvas canvas, const std::vector<LayerBox>& layer);
     /// The end panel is up with a round to go over.
     bool review_offered() const { return models_.model().moments.review_offered; }
     double now() const { return engine_.time(); }
@@ -209,6 +216,9 @@ private:
     Overlays overlays_;
     ScoreCounter score_; ///< the running score as it counts up, every frame drawn or not
     platform::Journal::ListenerId listener_ = 0;
+    app::Captions captions_; ///< what the game made heard, for the captions' line
+    app::CaptionFeed caption_feed_{engine_.journal(), captions_};
+    bool no_device_ = false; ///< the sound device could not be had: nothing is heard
 
     // The parts, in the order they open; they close the other way round (see the destructor).
     SdlVideo video_;
@@ -355,7 +365,7 @@ void WindowSession::attach_services() {
         overlays_.on_effect(e);
         shots_.on_effect(e); // a driven run with a screenshot folder keeps every new view
     });
-    sound_.set_levels(options_.audio);
+    sound_.follow(options_.audio, options_.choices);
     engine_.set_audio_output(&sound_.mixer());
 }
 
@@ -390,7 +400,7 @@ void WindowSession::prepare_texts() {
 }
 
 void WindowSession::open_audio() {
-    if (options_.audio.mute) {
+    if (sound_.muted()) {
         return; // nothing to hear: no device needed
     }
     std::vector<SdlSound::ClipPtr> on_show;
@@ -407,6 +417,7 @@ void WindowSession::open_audio() {
 void WindowSession::say_no_device() {
     if (const std::optional<std::string> why = sound_.no_device()) {
         drain_library_lines(); // what the sound library said comes before the game's line
+        no_device_ = true;
         engine_.log("No audio device (" + *why + "): the game runs silent");
     }
 }
@@ -454,6 +465,12 @@ bool WindowSession::step() {
             router_.frame(models_.model(), {overlays_.share_showing(now()), overlays_.interstitial_showing(now())});
         }
         engine_.tick(options_.fast ? kFrame : *dt);
+    }
+    if (sound_.follow_choices() && scene_shown_) {
+        open_audio(); // unmuted in the settings panel: now there is something to hear
+    }
+    if (options_.keeper != nullptr) {
+        options_.keeper->frame(now());
     }
     // A fast run draws one frame in kFastDrawEvery, and every frame a screenshot is taken of.
     const bool draw = !options_.fast || engine_.frame() % kFastDrawEvery == 0 || shots_.pending() ||
@@ -720,7 +737,9 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
         canvas.draw_color({255, 250, 240, static_cast<Uint8>(scare.flash * 255)});
         canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
     }
-    draw_round_layer(canvas, round_layer(round_layer_state(), viewport_), *texts_.text);
+    const std::vector<LayerBox> layer = round_layer(round_layer_state(), viewport_);
+    draw_round_layer(canvas, layer, *texts_.text);
+    draw_captions(canvas, layer);
     draw_overlays(canvas, viewport_, overlays_, now(), *texts_.text);
     canvas.clip(nullptr);
 }
@@ -756,6 +775,26 @@ RoundLayerState WindowSession::round_layer_state() const {
         state.record = &record_.lines;
     }
     return state;
+}
+
+void WindowSession::draw_captions(Canvas canvas, const std::vector<LayerBox>& layer) {
+    const std::optional<app::ShownCaption> line = captions_.line(now());
+    const scenes::PlayerChoices& chosen = models_.model().choices;
+    if (!line || !app::captions_on(chosen, sound_heard(options_.audio, chosen, no_device_))) {
+        return;
+    }
+    std::vector<PixelRect> words_and_buttons;
+    for (const UiItem& item : ui_) {
+        if ((item.kind == UiKind::Text && !item.text.empty()) || item.kind == UiKind::Button) {
+            words_and_buttons.push_back(item.rect);
+        }
+    }
+    for (const LayerBox& box : layer) {
+        if (box.kind == LayerBox::Kind::Text && !box.text.empty()) {
+            words_and_buttons.push_back(box.rect);
+        }
+    }
+    draw_caption_line(canvas, *line, viewport_, player_pixels_, *texts_.text, words_and_buttons);
 }
 
 std::vector<TapTarget> WindowSession::targets() const {
