@@ -7,9 +7,11 @@
 
 #include "app/model/command.hpp"
 #include "app/model/host.hpp"
+#include "app/model/round_review.hpp"
 #include "reactions/camera_shake.hpp"
 #include "scenes/lesson_list_panel.hpp"
 #include "scenes/scene_names.hpp"
+#include "scenes/settings_panel.hpp"
 #include "tests/scenes/classroom_fixture.hpp"
 
 #include <gmock/gmock.h>
@@ -231,6 +233,26 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOutCase{"ALessonOnItsSecondPageFromQuestion3", 3, "Lesson 6",
                                  {names::kMoreLessonsButton, names::kLessonsLaterButton}, 6}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(PauseSettings, HintsTurnedOffOnThePanelMidRoundHoldFromTheNextMiss) {
+    ClassroomSetup setup;
+    auto box = setup.settings.choices;
+    Played p(std::move(setup));
+    app::RoundWatch watch(p.c.engine, {.hints = true, .choices = box});
+    p.to_question(1, names::kMathButton);
+    p.c.answer(1, false);
+    EXPECT_TRUE(watch.hinted_bubble().has_value()) << "hints are on by default";
+    p.c.run_for(1.5);
+    p.c.skip();
+    p.press(names::kPauseButton);
+    p.press(scenes::names::kPauseSettingsButton);
+    p.press(scenes::names::kHintsButton);
+    EXPECT_FALSE(box->get().hints);
+    p.press(scenes::names::kSettingsBackButton);
+    p.press(names::kResumeButton);
+    p.c.answer(2, false);
+    EXPECT_FALSE(watch.hinted_bubble().has_value()) << "the panel's choice reached the watch";
+}
 
 TEST(PauseWayOut, ARestartLessonWhosePressIsDroppedPlansNothingForALaterReload) {
     Played p;
