@@ -129,6 +129,7 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
     page.window.audio = page.game.sound;
     page.window.watch = page.game.watch.get();
     page.window.record = page.game.record.get();
+    page.window.choices = page.game.settings.settings.choices.get();
 }
 
 void after_frame(Page& page) {

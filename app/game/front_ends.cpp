@@ -289,6 +289,7 @@ int play_in_window(platform::Engine& engine, const Options& options, Game& game)
     window_options.audio = game.sound;
     window_options.watch = game.watch.get();
     window_options.record = game.record.get();
+    window_options.choices = game.settings.settings.choices.get();
     OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
     return autoplayer.run(options.autoplay.has_value(), [&](InputSource* source) {
         window_options.source = source; // through the window's own router

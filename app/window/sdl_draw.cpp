@@ -999,13 +999,15 @@ void draw_answer_pop(Canvas r, const Viewport& v, const app::Answered& given,
     const auto faded = [](Color k, float alpha) {
         return Color{k.r, k.g, k.b, static_cast<std::uint8_t>(std::lround(255.0f * std::clamp(alpha, 0.0f, 1.0f)))};
     };
-    stroke_ring(r, c, pop.ring * radius, pop.ring_width * radius, faded(verdict, pop.alpha * 0.85f));
-    for (int i = 0; i < kSparks; ++i) {
-        // Evenly round, each a little further or nearer, so the burst is not a stiff wheel.
-        const float a = 2 * kPi * static_cast<float>(i) / kSparks + 0.3f;
-        const float reach = pop.sparks * radius * (i % 2 == 0 ? 1.0f : 0.8f);
-        fill_disc(r, {c.x + reach * std::cos(a), c.y + reach * std::sin(a)}, pop.spark_size * radius,
-                  faded(colour, pop.alpha));
+    if (pop.alpha > 0) { // a still pop has neither
+        stroke_ring(r, c, pop.ring * radius, pop.ring_width * radius, faded(verdict, pop.alpha * 0.85f));
+        for (int i = 0; i < kSparks; ++i) {
+            // Evenly round, each a little further or nearer, so the burst is not a stiff wheel.
+            const float a = 2 * kPi * static_cast<float>(i) / kSparks + 0.3f;
+            const float reach = pop.sparks * radius * (i % 2 == 0 ? 1.0f : 0.8f);
+            fill_disc(r, {c.x + reach * std::cos(a), c.y + reach * std::sin(a)},
+                      pop.spark_size * radius, faded(colour, pop.alpha));
+        }
     }
     const float disc = pop.disc * radius;
     fill_disc(r, c, disc, faded(colour, pop.disc_alpha));
@@ -1019,6 +1021,19 @@ void draw_answer_pop(Canvas r, const Viewport& v, const app::Answered& given,
     draw_badge(r, mark, faded(verdict, pop.disc_alpha));
     draw_mark(r, {mark.x + 0.12f * badge, mark.y + 0.12f * badge, 0.76f * badge, 0.76f * badge},
               given.right, faded(game::kMarkInk, pop.disc_alpha));
+}
+
+void draw_scare_light(Canvas r, const Viewport& v, const ScareLook& look) {
+    if (look.dim > 0) {
+        r.blend(SDL_BLENDMODE_BLEND);
+        r.draw_color({0, 0, 0, static_cast<Uint8>(look.dim * 255)});
+        r.fill({v.x, v.y, v.width, v.height});
+    }
+    if (look.flash > 0) {
+        r.blend(SDL_BLENDMODE_BLEND);
+        r.draw_color({kScareFlash.r, kScareFlash.g, kScareFlash.b, static_cast<Uint8>(look.flash * 255)});
+        r.fill({v.x, v.y, v.width, v.height});
+    }
 }
 
 std::vector<int> layer_text_sizes(const std::vector<LayerBox>& boxes, TextCache& text) {

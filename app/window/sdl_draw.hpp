@@ -164,6 +164,11 @@ inline constexpr float kPopRadius = 0.07f;
 inline constexpr float kPopLargest = 0.09f;
 void draw_overlays(Canvas canvas, const Viewport& viewport, const Overlays& overlays,
                    double now, TextCache& text);
+/// The white of the scare's flash.
+inline constexpr Color kScareFlash{255, 250, 240, 255};
+/// The scare's light over the whole picture in `viewport`: black while the light flickers, then
+/// the white of its flash fading (neither, for a still scare).
+void draw_scare_light(Canvas canvas, const Viewport& viewport, const ScareLook& look);
 
 /// The font size each of the layer's boxes is drawn at (0 for a box without text): the texts of
 /// one step of the type scale all at one size, the largest of the font's at or below the step

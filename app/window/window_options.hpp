@@ -8,6 +8,7 @@
 #include "app/model/record.hpp"
 #include "app/model/round_review.hpp"
 #include "platform/audio_source.hpp"
+#include "scenes/player_choices.hpp"
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ struct WindowOptions {
     const app::RoundWatch* watch = nullptr;
     /// The record the main menu shows; without one every quiz reads as not played yet.
     const app::RecordStore* record = nullptr;
+    /// The player's choices, read into every frame's model (reduced motion, the text's size);
+    /// without them the defaults.
+    const scenes::ChoicesBox* choices = nullptr;
 };
 
 } // namespace window
