@@ -731,9 +731,16 @@ namespace {
 
 bool on_type_scale(const UiFeel& feel) { return feel.picture.width > 0 && feel.picture.height > 0; }
 
-/// The share of its box's height an item's text is fitted to.
-float share_of(const UiItem& item, bool scaled) {
-    return item.kind == UiKind::Button ? kButtonShare : scaled ? kStepShare : kTextShare;
+/// The share of its box's height an item's text is fitted to. On the type scale, a button's
+/// label takes more of its button at a larger text size: the buttons keep their size (a
+/// fingertip at least), their words grow inside them.
+float share_of(const UiItem& item, const UiFeel& feel) {
+    const bool scaled = on_type_scale(feel);
+    if (item.kind == UiKind::Button) {
+        const float larger = scaled ? static_cast<float>(std::clamp(feel.text_size, 100, 150)) / 100.0f : 1.0f;
+        return kButtonShare * larger;
+    }
+    return scaled ? kStepShare : kTextShare;
 }
 
 /// The font's largest size not above `step` pixels.
@@ -764,7 +771,7 @@ std::vector<int> ui_text_sizes(const std::vector<UiItem>& ui, TextCache& text, c
     // the pause button): each is drawn at the size the tightest of them fits, so a short label
     // is not drawn larger than its longer neighbour.
     const bool scaled = on_type_scale(feel);
-    const TypeScale type = scaled ? type_scale(feel.picture, feel.pixels) : TypeScale{};
+    const TypeScale type = scaled ? type_scale(feel.picture, feel.pixels, feel.text_size) : TypeScale{};
     using Set = std::pair<const platform::GameObject*, platform::TypeStep>;
     std::map<Set, int> set_size;
     std::vector<int> out(ui.size(), 0);
@@ -775,7 +782,7 @@ std::vector<int> ui_text_sizes(const std::vector<UiItem>& ui, TextCache& text, c
         if (!sized || item.text.empty() || item.rect.width < 2 || item.rect.height < 2) {
             continue;
         }
-        out[k] = text.fit(item.text, item.rect.width, item.rect.height, share_of(item, scaled)).size;
+        out[k] = text.fit(item.text, item.rect.width, item.rect.height, share_of(item, feel)).size;
         if (scaled) {
             out[k] = std::min(out[k], font_size_for(step_pixels(type, item.step)));
         }
@@ -798,13 +805,12 @@ namespace {
 
 /// Where each item's text is drawn (nothing for an item without one).
 std::vector<PlacedText> place_ui_texts(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel) {
-    const bool scaled = on_type_scale(feel);
     const std::vector<int> sizes = ui_text_sizes(ui, text, feel);
     std::vector<PlacedText> out(ui.size());
     for (std::size_t k = 0; k < ui.size(); ++k) {
         const UiItem& item = ui[k];
         if (item.kind == UiKind::Text || item.kind == UiKind::Button) {
-            out[k] = place_text(text, item.text, item.rect, share_of(item, scaled), false, sizes[k]);
+            out[k] = place_text(text, item.text, item.rect, share_of(item, feel), false, sizes[k]);
         }
     }
     return out;
@@ -873,7 +879,6 @@ void draw_ui(Canvas r, const std::vector<UiItem>& ui, const UiHighlights& marks,
              TextCache& text, SpriteCache& sprites, const UiFeel& feel) {
     const app::ClassroomPieces none;
     const app::ClassroomPieces& pieces = feel.pieces != nullptr ? *feel.pieces : none;
-    const bool scaled = on_type_scale(feel);
     const std::vector<PlacedText> placed = place_ui_texts(ui, text, feel);
     for (std::size_t k = 0; k < ui.size(); ++k) {
         const UiItem& item = ui[k];
@@ -916,7 +921,7 @@ void draw_ui(Canvas r, const std::vector<UiItem>& ui, const UiHighlights& marks,
         }
         case UiKind::Text:
             if (item.object != nullptr && item.object == pieces.score_label) {
-                draw_score(r, text, item, feel.score, share_of(item, scaled), placed[k].size);
+                draw_score(r, text, item, feel.score, share_of(item, feel), placed[k].size);
             } else {
                 draw_placed(r, placed[k], {255, 255, 255, 255}, true);
             }

@@ -131,6 +131,7 @@ struct UiFeel {
     ScoreLook score;
     Viewport picture{};          ///< 0 × 0: no type scale, each text fits its own box
     platform::UiPixels pixels{}; ///< the picture in the player's pixels, for the least sizes
+    int text_size = 100;         ///< the player's, percent of the type scale
 };
 
 /// The font size each text and button of `ui` is drawn at (0 for the rest). On the picture's

@@ -380,7 +380,7 @@ void WindowSession::prepare_texts() {
     const app::FrameModel& model = models_.model();
     std::vector<UiItem> ui;
     ui_items(model.ui(), viewport, ui);
-    prepare_ui(ui, *texts_.text, {nullptr, {}, viewport, {}});
+    prepare_ui(ui, *texts_.text, {nullptr, {}, viewport, {}, model.choices.text_size});
     if (model.camera != nullptr) {
         // The 3D texts are cards of one size whatever the view; building the picture once
         // asks for every card it shows.
@@ -689,7 +689,7 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
     }
     draw_ui(canvas, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
             *texts_.text, *texts_.sprites,
-            {&model.pieces, score_.look(now(), motion), viewport_, player_pixels_});
+            {&model.pieces, score_.look(now(), motion), viewport_, player_pixels_, model.choices.text_size});
     if (const auto& given = model.moments.answered) {
         draw_answer_pop(canvas, shaken, *given, answer_pop(given, now(), motion), *texts_.text);
     }
@@ -726,6 +726,7 @@ RoundLayerState WindowSession::round_layer_state() const {
         state.review_offered && review_button_rect(viewport_, player_pixels_).contains(pointer_);
     state.pixels = player_pixels_;
     state.keys_shown = keyboard_used_;
+    state.text_size = models_.model().choices.text_size;
     if (moments.menu) {
         state.record = &record_.lines;
     }
