@@ -73,7 +73,7 @@ app::Options page_options(const std::string& query) {
     return options;
 }
 
-/// A run in a page: the preferences and the record in IndexedDB, the review status by fetch,
+/// A run in a page: the preferences, the record and the player's choices in IndexedDB, the review status by fetch,
 /// no settings file.
 class PageServices final : public app::GameServices {
 public:
@@ -93,6 +93,12 @@ public:
         app::migrate_record(engine_.prefs(), *record, log);
         return record;
     }
+    std::unique_ptr<app::ChoicesStore> choices(const platform::LogLineFn& log) override {
+        return app::browser::make_choices_store(log);
+    }
+    /// The page's files are in memory, and IndexedDB is synced without waiting: a save in a
+    /// frame costs no disk.
+    app::ChoicesKeeper::Writes choice_writes() const override { return app::ChoicesKeeper::Writes::Here; }
     std::unique_ptr<platform::WebClient> web_client(const scenes::GameSettings&,
                                                     const platform::LogLineFn&) override {
         return app::browser::make_web_client();
@@ -129,7 +135,8 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
     page.window.audio = page.game.sound;
     page.window.watch = page.game.watch.get();
     page.window.record = page.game.record.get();
-    page.window.choices = page.game.settings.settings.choices.get();
+    page.window.choices = page.game.choices.get();
+    page.window.keeper = page.game.keeper.get();
 }
 
 void after_frame(Page& page) {
@@ -238,6 +245,9 @@ EMSCRIPTEN_KEEPALIVE void quillon_resize(int width, int height) {
 EMSCRIPTEN_KEEPALIVE void quillon_save() {
     if (g_page != nullptr) {
         g_page->engine.save_prefs();
+        if (g_page->game.keeper) {
+            g_page->game.keeper->flush(); // a choice made in the last second, too
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/terminal/terminal_frontend.hpp"
 
 #include "app/terminal/captions.hpp"
+#include "app/model/choices_file.hpp"
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
 #include "app/terminal/controls.hpp"
@@ -478,6 +479,7 @@ struct TerminalHost::State {
         : engine(e), options(std::move(o)), clock(options.clock != nullptr ? *options.clock : steady),
           feed(engine.journal(), captions), models(engine, options.watch), router(engine) {
         models.set_review(router.review_state());
+        models.set_choices(options.choices);
     }
 
     platform::Engine& engine;
@@ -559,6 +561,9 @@ struct TerminalHost::State {
         const Clock::time_point work_start = clock.now();
         if (!take_keys()) {
             engine.tick(dt); // a terminal too small for the game holds it
+        }
+        if (options.keeper != nullptr) {
+            options.keeper->frame(engine.time());
         }
         if (captions.take_new_sounds() > 0 && options.bell) {
             beep();

@@ -1,6 +1,7 @@
 #include "app/window/window_frontend.hpp"
 
 #include "app/model/frame_model.hpp"
+#include "app/model/choices_file.hpp"
 #include "app/model/host.hpp"
 #include "app/model/input_router.hpp"
 #include "app/model/record.hpp"
@@ -356,7 +357,7 @@ void WindowSession::attach_services() {
         overlays_.on_effect(e);
         shots_.on_effect(e); // a driven run with a screenshot folder keeps every new view
     });
-    sound_.set_levels(options_.audio);
+    sound_.follow(options_.audio, options_.choices);
     engine_.set_audio_output(&sound_.mixer());
 }
 
@@ -391,7 +392,7 @@ void WindowSession::prepare_texts() {
 }
 
 void WindowSession::open_audio() {
-    if (options_.audio.mute) {
+    if (sound_.muted()) {
         return; // nothing to hear: no device needed
     }
     std::vector<SdlSound::ClipPtr> on_show;
@@ -452,6 +453,12 @@ bool WindowSession::step() {
     // The pacer holds the delta to the engine's longest frame; a fast run takes fixed steps.
     if (const std::optional<double> dt = pacing_->begin_frame(frame_start, controls_.time_stopped())) {
         engine_.tick(options_.fast ? kFrame : *dt);
+    }
+    if (sound_.follow_choices() && scene_shown_) {
+        open_audio(); // unmuted in the settings panel: now there is something to hear
+    }
+    if (options_.keeper != nullptr) {
+        options_.keeper->frame(now());
     }
     // A fast run draws one frame in kFastDrawEvery, and every frame a screenshot is taken of.
     const bool draw = !options_.fast || engine_.frame() % kFastDrawEvery == 0 || shots_.pending() ||
