@@ -766,6 +766,40 @@ float step_pixels(const TypeScale& type, platform::TypeStep step) {
 
 } // namespace
 
+std::vector<const platform::GameObject*> type_sets(const std::vector<UiItem>& ui) {
+    // Where each panel is drawn, from its own image, in drawing order.
+    std::vector<std::pair<const platform::GameObject*, const PixelRect*>> panels;
+    for (const UiItem& item : ui) {
+        if (item.object != nullptr && (item.kind == UiKind::Fill || item.kind == UiKind::Picture) &&
+            std::none_of(panels.begin(), panels.end(), [&](const auto& p) { return p.first == item.object; })) {
+            panels.emplace_back(item.object, &item.rect);
+        }
+    }
+    constexpr float kSameLine = 0.5f; // pixels
+    // The leftmost of the row of cards `panel` stands in, or itself.
+    const auto row_of = [&](const platform::GameObject* panel) {
+        const auto mine = std::find_if(panels.begin(), panels.end(), [&](const auto& p) { return p.first == panel; });
+        if (panel == nullptr || panel->parent() == nullptr || mine == panels.end()) {
+            return panel;
+        }
+        const platform::GameObject* first = panel;
+        float left = mine->second->x;
+        for (const auto& [other, rect] : panels) {
+            if (other->parent() == panel->parent() && std::abs(rect->y - mine->second->y) < kSameLine &&
+                std::abs(rect->height - mine->second->height) < kSameLine && rect->x < left) {
+                first = other;
+                left = rect->x;
+            }
+        }
+        return first;
+    };
+    std::vector<const platform::GameObject*> out(ui.size());
+    for (std::size_t k = 0; k < ui.size(); ++k) {
+        out[k] = row_of(panel_of(ui[k].object));
+    }
+    return out;
+}
+
 std::vector<int> ui_text_sizes(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel) {
     // The texts of one step on one panel read as one set (a row of choices, the score beside
     // the pause button): each is drawn at the size the tightest of them fits, so a short label
@@ -775,7 +809,8 @@ std::vector<int> ui_text_sizes(const std::vector<UiItem>& ui, TextCache& text, c
     using Set = std::pair<const platform::GameObject*, platform::TypeStep>;
     std::map<Set, int> set_size;
     std::vector<int> out(ui.size(), 0);
-    const auto set_of = [](const UiItem& item) { return Set{panel_of(item.object), item.step}; };
+    const std::vector<const platform::GameObject*> sets = type_sets(ui);
+    const auto set_of = [&](std::size_t k) { return Set{sets[k], ui[k].step}; };
     for (std::size_t k = 0; k < ui.size(); ++k) {
         const UiItem& item = ui[k];
         const bool sized = item.kind == UiKind::Button || (scaled && item.kind == UiKind::Text);
@@ -786,12 +821,12 @@ std::vector<int> ui_text_sizes(const std::vector<UiItem>& ui, TextCache& text, c
         if (scaled) {
             out[k] = std::min(out[k], font_size_for(step_pixels(type, item.step)));
         }
-        auto [it, fresh] = set_size.try_emplace(set_of(item), out[k]);
+        auto [it, fresh] = set_size.try_emplace(set_of(k), out[k]);
         it->second = std::min(it->second, out[k]);
     }
     for (std::size_t k = 0; k < ui.size(); ++k) {
         if (out[k] > 0) {
-            out[k] = set_size[set_of(ui[k])];
+            out[k] = set_size[set_of(k)];
         }
     }
     return out;

@@ -134,9 +134,15 @@ struct UiFeel {
     int text_size = 100;         ///< the player's, percent of the type scale
 };
 
+/// For each item of `ui`, the set its text is sized with: its panel (panel_of), where panels
+/// laid out side by side as one row of cards (children of one parent, each drawn with the same
+/// top and height) count as one, the row's first, so the cards' names, or their lines, read
+/// alike whatever each one holds.
+std::vector<const platform::GameObject*> type_sets(const std::vector<UiItem>& ui);
+
 /// The font size each text and button of `ui` is drawn at (0 for the rest). On the picture's
 /// type scale: each at its step (a button's label at the button step), smaller only where its
-/// box is too small, and the texts of one step on one panel (panel_of) at one size, the largest
+/// box is too small, and the texts of one step on one panel (type_sets) at one size, the largest
 /// that every one of them fits. Without a picture, the buttons of one panel at the largest size
 /// that every one of them fits, and 0 for the labels (each fits its own box).
 std::vector<int> ui_text_sizes(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel = {});

@@ -153,6 +153,7 @@ private:
     void check(const std::vector<UiItem>& ui, const window::Viewport& v, platform::UiPixels pixels) {
         const window::UiFeel feel{nullptr, {}, v, pixels, text_size_};
         const std::vector<window::UiLabel> labels = window::ui_labels(ui, cache_, feel);
+        const std::vector<const platform::GameObject*> type_sets = window::type_sets(ui);
         const window::TypeScale scale = window::type_scale(v, pixels, text_size_);
         const window::TypeScale least = window::least_type_scale(v, pixels);
         // The same labels at the text size below, and at 100 %, as the window would draw them.
@@ -195,7 +196,7 @@ private:
             auto [low, fresh] = smallest.try_emplace(item.step, player_px);
             low->second = std::min(low->second, player_px);
             const auto [it, first_of_set] =
-                sets.try_emplace({window::panel_of(item.object), item.step}, l.drawn, what);
+                sets.try_emplace({type_sets[k], item.step}, l.drawn, what);
             EXPECT_FLOAT_EQ(l.drawn, it->second.first)
                 << what << " and " << it->second.second << " are one step on one panel";
             // A text clear of the other texts as drawn, and of the buttons' faces.
