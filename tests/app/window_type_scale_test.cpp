@@ -21,6 +21,7 @@
 #include "scenes/lesson_list_panel.hpp"
 #include "scenes/scene_names.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/settings_panel.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -283,6 +284,12 @@ TEST_P(WindowTypeScale, EveryTextOfTheRoundIsOnItsStepAtEverySize) {
     Classroom room;
     room.run_for(1.0);
     check.screen(room, "the main menu");
+    room.click(scenes::names::kMenuSettingsButton);
+    room.run_for(1.0);
+    ASSERT_TRUE(room.shown(scenes::names::kSettingsPanel));
+    check.screen(room, "the settings panel");
+    room.click(scenes::names::kSettingsBackButton);
+    room.run_for(1.0);
     room.click("StartButton");
     room.run_for(1.0);
     check.screen(room, "the lesson panel");
