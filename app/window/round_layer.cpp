@@ -170,6 +170,10 @@ void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review,
 
 } // namespace
 
+float text_scale(int text_size) {
+    return static_cast<float>(std::clamp(text_size, kSmallestTextSize, kLargestTextSize)) / 100.0f;
+}
+
 TypeScale least_type_scale(const Viewport& viewport, platform::UiPixels pixels) {
     const float density = pixels.height > 0 ? viewport.height / pixels.height : 1.0f;
     return {kTitleLeast * density, kButtonLeast * density, kBodyLeast * density,
@@ -182,7 +186,7 @@ TypeScale type_scale(const Viewport& viewport, platform::UiPixels pixels, int te
     // of them by the player's text size.
     const float side = std::min(viewport.height, viewport.width * 0.75f);
     const TypeScale least = least_type_scale(viewport, pixels);
-    const float k = static_cast<float>(std::clamp(text_size, kSmallestTextSize, kLargestTextSize)) / 100.0f;
+    const float k = text_scale(text_size);
     return {k * std::max(side * kTitleShare, least.title), k * std::max(side * kButtonShare, least.button),
             k * std::max(side * kBodyShare, least.body), k * std::max(side * kCaptionShare, least.caption)};
 }

@@ -737,8 +737,7 @@ bool on_type_scale(const UiFeel& feel) { return feel.picture.width > 0 && feel.p
 float share_of(const UiItem& item, const UiFeel& feel) {
     const bool scaled = on_type_scale(feel);
     if (item.kind == UiKind::Button) {
-        const float larger = scaled ? static_cast<float>(std::clamp(feel.text_size, 100, 150)) / 100.0f : 1.0f;
-        return kButtonShare * larger;
+        return kButtonShare * (scaled ? text_scale(feel.text_size) : 1.0f);
     }
     return scaled ? kStepShare : kTextShare;
 }
