@@ -389,7 +389,7 @@ void WindowSession::prepare_texts() {
     const app::FrameModel& model = models_.model();
     std::vector<UiItem> ui;
     ui_items(model.ui(), viewport, ui);
-    prepare_ui(ui, *texts_.text, {nullptr, {}, viewport, {}});
+    prepare_ui(ui, *texts_.text, {nullptr, {}, viewport, {}, model.choices.text_size});
     if (model.camera != nullptr) {
         // The 3D texts are cards of one size whatever the view; building the picture once
         // asks for every card it shows.
@@ -680,34 +680,21 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
     const Point2 player_pixels = video_.to_window({viewport_.width, viewport_.height});
     player_pixels_ = {player_pixels.x, player_pixels.y};
     engine_.set_ui_pixels(player_pixels_);
-    const Point2 shake = overlays_.shake(now());
-    const app::Moments& moments = models_.model().moments;
-    const ScareLook scare = moments.scare_gentle ? wave_look(moments.jump_scare_since, now())
-                                                 : scare_look(moments.jump_scare_since, now());
-    Viewport shaken = viewport_;
-    shaken.x += (shake.x + scare.shake.x) * viewport_.height;
-    shaken.y += (shake.y + scare.shake.y) * viewport_.height;
+    const app::FrameModel& model = models_.model();
+    const Motion motion = motion_of(model);
+    const Point2 shake = overlays_.shake(now(), motion);
+    const ScareLook scare = model.moments.scare_gentle
+                                ? wave_look(model.moments.jump_scare_since, now(), motion)
+                                : scare_look(model.moments.jump_scare_since, now(), motion);
+    const Viewport shaken = shaken_picture(viewport_, shake, scare);
     view_.reset();
-    if (const platform::Camera* camera = models_.model().camera) {
-        view_ = make_view(*camera, shaken);
+    if (model.camera != nullptr && model.drawn_view) {
+        view_ = make_view(*model.camera, model.drawn_view->position, model.drawn_view->rotation, shaken);
     }
-    ui_items(models_.model().ui(), shaken, ui_); // what input is matched against, drawn or not
-    add_final_score(models_.model().moments, shaken, ui_);
-    score_.seen(models_.model().moments.score, now());
-    if (const platform::GameObject* face = models_.model().moments.scare_face; scare.on && face) {
-        // The face lunges at the player about the middle of the picture; the red behind it throbs.
-        for (UiItem& item : ui_) {
-            if (item.object == face) {
-                item.rect = scare_face_rect(item.rect, shaken, scare);
-            } else if (item.object->parent() == face) {
-                // What the face holds (gentle mode's hand) goes with it, and waves.
-                item.rect = scare_face_rect(item.rect, shaken, scare);
-                item.rect.y -= scare.wag * shaken.height;
-            } else if (item.object == face->parent() && item.kind == UiKind::Fill) {
-                item.color = scare_glow(item.color, scare);
-            }
-        }
-    }
+    ui_items(model.ui(), shaken, ui_); // what input is matched against, drawn or not
+    add_final_score(model.moments, shaken, ui_);
+    score_.seen(model.moments.score, now());
+    put_scare_look(ui_, model.moments.scare_face, shaken, scare);
     if (!draw) {
         return;
     }
@@ -723,20 +710,11 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
     }
     draw_ui(canvas, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
             *texts_.text, *texts_.sprites,
-            {&models_.model().pieces, score_.look(now()), viewport_, player_pixels_});
-    if (const auto& given = models_.model().moments.answered) {
-        draw_answer_pop(canvas, shaken, *given, answer_pop(given, now()), *texts_.text);
+            {&model.pieces, score_.look(now(), motion), viewport_, player_pixels_, model.choices.text_size});
+    if (const auto& given = model.moments.answered) {
+        draw_answer_pop(canvas, shaken, *given, answer_pop(given, now(), motion), *texts_.text);
     }
-    if (scare.dim > 0) {
-        canvas.blend(SDL_BLENDMODE_BLEND);
-        canvas.draw_color({0, 0, 0, static_cast<Uint8>(scare.dim * 255)});
-        canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
-    }
-    if (scare.flash > 0) {
-        canvas.blend(SDL_BLENDMODE_BLEND);
-        canvas.draw_color({255, 250, 240, static_cast<Uint8>(scare.flash * 255)});
-        canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
-    }
+    draw_scare_light(canvas, viewport_, scare);
     const std::vector<LayerBox> layer = round_layer(round_layer_state(), viewport_);
     draw_round_layer(canvas, layer, *texts_.text);
     draw_captions(canvas, layer);
@@ -771,6 +749,7 @@ RoundLayerState WindowSession::round_layer_state() const {
         state.review_offered && review_button_rect(viewport_, player_pixels_).contains(pointer_);
     state.pixels = player_pixels_;
     state.keys_shown = keyboard_used_;
+    state.text_size = models_.model().choices.text_size;
     if (moments.menu) {
         state.record = &record_.lines;
     }

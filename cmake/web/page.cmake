@@ -99,7 +99,8 @@ function(quillon_web_page target)
     platform/services.cpp)
   quillon_web_for_size(quillon_model app/model/lesson_file.cpp app/model/record_store.cpp
     app/model/record.cpp app/model/autoplay.cpp app/model/round_review.cpp
-    app/model/input_router.cpp app/model/classroom_board.cpp)
+    app/model/input_router.cpp app/model/classroom_board.cpp app/model/choices_file.cpp
+    app/model/captions.cpp)
   # The window's start, its input, its 2D layers of buttons and labels, and its files.
   quillon_web_for_size(quillon_window_core app/window/input_script.cpp app/window/lesson_fit.cpp
     app/window/window_icon.cpp app/window/library_lines.cpp app/window/sdl_video.cpp

@@ -96,6 +96,15 @@ TEST(WindowScare, InGentleModeTheFaceWavesWholeOnScreenUnderItsHelloWithoutFlash
         EXPECT_GT(right - left, 0.08f * width) << "it sways from side to side at aspect " << aspect;
         EXPECT_GT(wag_high - wag_low, 0.8f * scare::kWaveWag) << "its hand goes up and down";
     }
+    // With reduced motion it stands still, at the same size and place, its hand down.
+    for (double t = 0; t < 1.5; t += 0.1) {
+        const window::ScareLook still = window::wave_look(kSince, kSince + t, window::Motion::Reduced);
+        ASSERT_TRUE(still.on);
+        EXPECT_EQ(still.sway.x, 0.0f);
+        EXPECT_EQ(still.sway.y, scare::kWaveDrop);
+        EXPECT_EQ(still.wag, 0.0f);
+        EXPECT_EQ(still.scale, scare::kWaveScale);
+    }
     EXPECT_FALSE(window::wave_look(std::nullopt, 1.0).on);
     EXPECT_FALSE(window::wave_look(kSince, kSince - kFrame).on);
 }
