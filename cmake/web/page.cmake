@@ -13,6 +13,7 @@
 #              a promise, so window.quillon's functions are synchronous in the main-loop form only
 
 set(QUILLON_WEB_LOOP "main-loop" CACHE STRING "the page's loop: main-loop or asyncify")
+set(QUILLON_WEB_LINK_OPT "" CACHE STRING "the page's link optimisation, when not the build type's (-Os, -Oz)")
 set_property(CACHE QUILLON_WEB_LOOP PROPERTY STRINGS main-loop asyncify)
 find_program(QUILLON_NODE node REQUIRED)
 set(QUILLON_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE FILEPATH
@@ -75,6 +76,11 @@ function(quillon_web_page target)
     -sMALLOC=emmalloc
     # The window front end finds the font where the machine's fonts are.
     "--preload-file=${cut}@${QUILLON_WEB_FONT}")
+  # The link's optimisation of the whole program (binaryen's passes): -O3, the release build's,
+  # unless a build to compare says otherwise (-Os, -Oz).
+  if(QUILLON_WEB_LINK_OPT)
+    target_link_options(${target} PRIVATE ${QUILLON_WEB_LINK_OPT})
+  endif()
   if(QUILLON_WEB_LOOP STREQUAL "asyncify")
     target_compile_definitions(${target} PRIVATE QUILLON_WEB_ASYNCIFY)
     target_link_options(${target} PRIVATE -sASYNCIFY)
