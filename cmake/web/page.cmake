@@ -100,7 +100,8 @@ function(quillon_web_page target)
   quillon_web_for_size(${target} app/game/game_start.cpp app/game/option_values.cpp
     app/browser/query_settings.cpp app/browser/page_main.cpp app/browser/indexed_db_sync.cpp
     app/browser/synced_prefs_store.cpp app/browser/synced_record_store.cpp
-    app/browser/page_lessons.cpp app/browser/browser_services.cpp app/net/fetch_web_client.cpp)
+    app/browser/synced_choices_store.cpp app/browser/page_lessons.cpp app/browser/browser_services.cpp
+    app/net/fetch_web_client.cpp)
   quillon_web_for_size(platform platform/durable_file.cpp platform/prefs_store.cpp
     platform/services.cpp)
   quillon_web_for_size(quillon_model app/model/lesson_file.cpp app/model/record_store.cpp
@@ -112,7 +113,8 @@ function(quillon_web_page target)
     app/window/window_icon.cpp app/window/library_lines.cpp app/window/sdl_video.cpp
     app/window/screenshots.cpp app/window/renderer_choice.cpp app/window/display.cpp
     app/window/window_frontend.cpp app/window/controls.cpp app/window/sdl_script_events.cpp
-    app/window/ui_layer.cpp app/window/round_layer.cpp app/window/overlays.cpp)
+    app/window/ui_layer.cpp app/window/round_layer.cpp app/window/overlays.cpp
+    app/window/captions_layer.cpp)
 
   set(sources)
   foreach(name index.html lessons.js page.js manifest.webmanifest sw.template.js make_site.js)
