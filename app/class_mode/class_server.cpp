@@ -30,7 +30,10 @@
 #include <netinet/in.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -145,10 +148,49 @@ std::string hex_token(std::string& error) {
 }
 
 std::shared_ptr<const std::string> refused(std::string_view reason) {
-    return std::make_shared<const std::string>("{\"type\":\"refused\",\"reason\":" + json_string(reason) + "}");
+    return std::make_shared<const std::string>("{\"type\":\"refused\",\"reason\":" + json_quoted(reason) + "}");
 }
 
 // [server] --------------------------------------------------------------------------------------
+
+// How long the game's frames were, as the server sees them: the time between one frame's taking
+// of events and the next's. A frame that took answers is an answering frame; one that took
+// nothing, an idle one. For the load test: with QUILLON_CLASS_FIGURES naming a file, stop()
+// appends one JSON line of the longest of each to it.
+class FrameFigures {
+public:
+    void took(const std::vector<ClassEvent>& events) {
+        const auto now = Clock::now();
+        if (last_) {
+            const double ms = std::chrono::duration<double, std::milli>(now - *last_).count();
+            double& longest = last_had_answers_ ? answering_ms_ : idle_ms_;
+            longest = std::max(longest, ms);
+            ++(last_had_answers_ ? answering_ : idle_);
+        }
+        last_ = now;
+        last_had_answers_ = std::any_of(events.begin(), events.end(),
+                                        [](const ClassEvent& e) { return std::holds_alternative<PupilAnswer>(e); });
+    }
+    void write_figures() const {
+        const char* path = std::getenv("QUILLON_CLASS_FIGURES");
+        if (!path || !*path) {
+            return;
+        }
+        if (std::FILE* file = std::fopen(path, "a")) {
+            std::fprintf(file,
+                         "{\"idle_frames\":%ld,\"idle_longest_ms\":%.3f,\"answering_frames\":%ld,"
+                         "\"answering_longest_ms\":%.3f}\n",
+                         idle_, idle_ms_, answering_, answering_ms_);
+            std::fclose(file);
+        }
+    }
+
+private:
+    std::optional<Clock::time_point> last_;
+    bool last_had_answers_ = false;
+    long idle_ = 0, answering_ = 0;
+    double idle_ms_ = 0, answering_ms_ = 0;
+};
 
 class Server final : public ClassServer {
 public:
@@ -165,9 +207,12 @@ public:
     }
 
     std::vector<ClassEvent> take_events() override {
-        std::lock_guard lock(events_mutex_);
         std::vector<ClassEvent> out;
-        out.swap(events_);
+        {
+            std::lock_guard lock(events_mutex_);
+            out.swap(events_);
+        }
+        frames_.took(out);
         return out;
     }
     void send(PupilId pupil, std::string message) override {
@@ -195,6 +240,7 @@ public:
         if (!thread_.joinable()) {
             return;
         }
+        frames_.write_figures();
         asio::post(io_, [this] {
             for (auto& acceptor : acceptors_) {
                 beast::error_code ignored;
@@ -252,6 +298,7 @@ private:
 
     std::mutex events_mutex_;
     std::vector<ClassEvent> events_;
+    FrameFigures frames_; // the game thread's
 };
 
 // [connections] ---------------------------------------------------------------------------------
@@ -657,7 +704,7 @@ std::shared_ptr<const std::string> Server::join(const std::shared_ptr<Connection
     connection->set_pupil(id);
     stays = true;
     push(PupilJoined{.pupil = id, .name = pupil.name, .again = again});
-    return std::make_shared<const std::string>("{\"type\":\"joined\",\"name\":" + json_string(pupil.name) +
+    return std::make_shared<const std::string>("{\"type\":\"joined\",\"name\":" + json_quoted(pupil.name) +
                                                ",\"token\":\"" + pupil.token + "\"}");
 }
 
