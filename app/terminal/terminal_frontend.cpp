@@ -1,5 +1,6 @@
 #include "app/terminal/terminal_frontend.hpp"
 
+#include "app/terminal/class_screen.hpp"
 #include "app/terminal/captions.hpp"
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
@@ -490,6 +491,7 @@ struct TerminalHost::State {
     app::InputRouter router;
     KeyboardPlayer player;
     std::vector<std::string> record;
+    class_mode::QrCache class_qr; ///< the class's join address as a QR code, made once
     std::uint64_t record_loads = ~std::uint64_t{0};
     Clock::time_point started{};
     std::optional<platform::FramePacer> pacer;
@@ -550,7 +552,12 @@ struct TerminalHost::State {
         state.record = &record;
         state.music = tune_heard(model);
         state.scene = model.scene_name;
-        screen->paint(render(model, captions, state), everything);
+        Grid grid = render(model, captions, state);
+        if (options.class_view != nullptr) {
+            draw_class_screen(grid, *options.class_view, class_qr.of(options.class_view->join_address),
+                              state.color);
+        }
+        screen->paint(std::move(grid), everything);
         everything = false;
     }
 

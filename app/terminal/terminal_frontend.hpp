@@ -12,6 +12,7 @@
 // modes straight to the terminal with async-signal-safe calls, then dies of the signal as it
 // would have. An ended-by-signal run re-raises its signal after restoring, so the shell sees it.
 
+#include "app/class_mode/class_view.hpp"
 #include "app/model/host.hpp"
 #include "app/model/record.hpp"
 #include "app/model/round_review.hpp"
@@ -52,6 +53,9 @@ struct TerminalOptions {
     std::string device;
     /// The loop's clock; the steady clock when null. Not owned.
     LoopClock* clock = nullptr;
+    /// A class's big screen, drawn over the classroom each frame while the class runs; null
+    /// for a game of one player. Not owned: the class round updates it between frames.
+    const class_mode::ClassView* class_view = nullptr;
 };
 
 /// The options from the command line's `no_color` and `has_log_file` and the environment.
