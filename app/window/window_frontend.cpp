@@ -14,6 +14,9 @@
 #include "app/window/overlays.hpp"
 #include "app/window/pacing.hpp"
 #include "app/window/round_layer.hpp"
+#ifndef __EMSCRIPTEN__
+#include "app/window/class_layer.hpp"
+#endif
 #include "app/window/screenshots.hpp"
 #include "app/window/sdl_classroom.hpp"
 #include "app/window/sdl_draw.hpp"
@@ -207,6 +210,9 @@ private:
     app::InputRouter router_; ///< decides what is on top of every command, and keeps the review
     Controls controls_;
     Overlays overlays_;
+#ifndef __EMSCRIPTEN__
+    class_mode::QrCache class_qr_; ///< the class's join address as a QR code, made once
+#endif
     ScoreCounter score_; ///< the running score as it counts up, every frame drawn or not
     platform::Journal::ListenerId listener_ = 0;
 
@@ -712,6 +718,12 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
         canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
     }
     draw_round_layer(canvas, round_layer(round_layer_state(), viewport_), *texts_.text);
+#ifndef __EMSCRIPTEN__
+    if (options_.class_view != nullptr) {
+        const class_mode::ClassView& view = *options_.class_view;
+        draw_round_layer(canvas, class_layer(view, class_qr_.of(view.join_address), viewport_), *texts_.text);
+    }
+#endif
     draw_overlays(canvas, viewport_, overlays_, now(), *texts_.text);
     canvas.clip(nullptr);
 }

@@ -4,6 +4,7 @@
 // settings file's `mute`, `music_volume` and `effects_volume`, else full; in the browser, the
 // page's query). The window only reads them; nothing it does writes them back.
 
+#include "app/class_mode/class_view.hpp"
 #include "app/model/host.hpp"
 #include "app/model/record.hpp"
 #include "app/model/round_review.hpp"
@@ -47,6 +48,9 @@ struct WindowOptions {
     const app::RoundWatch* watch = nullptr;
     /// The record the main menu shows; without one every quiz reads as not played yet.
     const app::RecordStore* record = nullptr;
+    /// A class's big screen, drawn over the picture each frame while the class runs; null for
+    /// a game of one player. Not owned: the class round updates it between frames.
+    const class_mode::ClassView* class_view = nullptr;
 };
 
 } // namespace window
