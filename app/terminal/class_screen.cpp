@@ -164,6 +164,20 @@ void draw_qr(Grid& grid, int x, int y, const QrMatrix& qr) {
     }
 }
 
+void draw_teach_offer(Grid& grid, const std::string& notice, bool color) {
+    // Row 2, under the menu's title line and over the classroom's drawing, right-aligned.
+    constexpr int kRow = 2;
+    const Looks l = looks(color);
+    const std::string offer = "[ Teach a class (t) ]";
+    const int x = std::max(0, grid.cols() - kMargin - text_columns(offer));
+    grid.write(x, kRow, offer, l.strong);
+    if (!notice.empty()) {
+        const std::string shown = fit_text(notice, grid.cols() - 2 * kMargin);
+        grid.write(std::max(0, grid.cols() - kMargin - text_columns(shown)), kRow + 1, shown,
+                   {color ? Colour::Yellow : Colour::Default, Colour::Default, kBold});
+    }
+}
+
 void draw_class_screen(Grid& grid, const ClassView& view, const QrMatrix& qr, bool color) {
     const BigScreen s = class_mode::big_screen(view);
     const Looks l = looks(color);

@@ -11,6 +11,8 @@
 #include "app/class_mode/qr.hpp"
 #include "app/terminal/grid.hpp"
 
+#include <string>
+
 namespace terminal {
 
 /// Columns and rows the QR code `qr` takes with its quiet zone.
@@ -24,5 +26,9 @@ void draw_qr(Grid& grid, int x, int y, const class_mode::QrMatrix& qr);
 /// `color` whether the terminal shows colours.
 void draw_class_screen(Grid& grid, const class_mode::ClassView& view,
                        const class_mode::QrMatrix& qr, bool color);
+
+/// On the main menu: "t Teach a class" at the top right, and under it `notice`, why the last
+/// press could not start a class ("" for none).
+void draw_teach_offer(Grid& grid, const std::string& notice, bool color);
 
 } // namespace terminal

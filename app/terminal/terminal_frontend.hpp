@@ -19,6 +19,7 @@
 #include "platform/engine.hpp"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,9 +54,14 @@ struct TerminalOptions {
     std::string device;
     /// The loop's clock; the steady clock when null. Not owned.
     LoopClock* clock = nullptr;
-    /// A class's big screen, drawn over the classroom each frame while the class runs; null
-    /// for a game of one player. Not owned: the class round updates it between frames.
-    const class_mode::ClassView* class_view = nullptr;
+    /// A class's big screen: the view to draw over the picture this frame, or null while no
+    /// class runs (asked once a frame; the class round updates the view between frames). Unset
+    /// for a game of one player.
+    std::function<const class_mode::ClassView*()> class_view;
+    /// "Teach a class" on the main menu: starts a class in this run (its big screen then comes
+    /// from class_view) and gives "", or gives why it cannot, in words for the teacher ("No
+    /// private network address..."). Unset: the main menu has no such button.
+    std::function<std::string()> teach_class;
 };
 
 /// The options from the command line's `no_color` and `has_log_file` and the environment.

@@ -219,7 +219,45 @@ void podium(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& ty
     list(b, s, {tx, v.y + margin, v.x + v.width - margin - tx, v.height - 2 * margin}, type.body, 1, "table");
 }
 
+// On the 1000 × 1000 canvas, right of Start, across from the menu's Settings on its left.
+constexpr platform::UiRect kTeachButton{700, 415, 240, 80};
+constexpr Color kButton{245, 215, 70, 255};
+constexpr Color kButtonHover{255, 235, 120, 255};
+constexpr Color kButtonInk{35, 35, 55, 255};
+constexpr Color kNoticeBacking{20, 20, 35, 215};
+
+PixelRect on_canvas(const Viewport& v, const platform::UiRect& r) {
+    const Point2 a = canvas_to_pixels(v, {r.x, r.y});
+    const Point2 b = canvas_to_pixels(v, {r.x + r.width, r.y + r.height});
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
 } // namespace
+
+PixelRect teach_button_rect(const Viewport& viewport, platform::UiPixels pixels) {
+    return on_canvas(viewport, platform::touch_rect(kTeachButton, 1.0f, pixels));
+}
+
+std::vector<LayerBox> teach_layer(const std::string& notice, bool hovered, bool keys_shown,
+                                  const Viewport& viewport, platform::UiPixels pixels) {
+    const TypeScale type = type_scale(viewport, pixels);
+    const PixelRect button = teach_button_rect(viewport, pixels);
+    Boxes b;
+    b.fill(button, hovered ? kButtonHover : kButton, "teach button");
+    b.outline(button, kButtonInk, std::max(2.0f, button.height * 0.04f), "teach button");
+    b.text(button, kButtonInk, keys_shown ? "Teach a class (t)" : "Teach a class", type.body, "teach button",
+           false);
+    if (!notice.empty()) {
+        // Under the button, as wide as the picture's right half: the reason in full.
+        const float width = viewport.width * 0.5f;
+        const float x = std::max(viewport.x, button.x + button.width - width);
+        const PixelRect area{x, button.y + button.height + type.caption * 0.5f, width, type.caption * 3.2f};
+        b.fill(area, kNoticeBacking, "teach notice");
+        b.text({area.x + type.caption * 0.5f, area.y, area.width - type.caption, area.height}, kInk, notice,
+               type.caption, "teach notice");
+    }
+    return std::move(b.out);
+}
 
 std::vector<LayerBox> class_layer(const ClassView& view, const QrMatrix& qr, const Viewport& viewport) {
     const BigScreen s = class_mode::big_screen(view);

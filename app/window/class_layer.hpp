@@ -11,6 +11,7 @@
 #include "app/class_mode/qr.hpp"
 #include "app/window/round_layer.hpp"
 
+#include <string>
 #include <vector>
 
 namespace window {
@@ -21,5 +22,14 @@ namespace window {
 /// "table N".
 std::vector<LayerBox> class_layer(const class_mode::ClassView& view,
                                   const class_mode::QrMatrix& qr, const Viewport& viewport);
+
+/// The "Teach a class" button's place on the main menu, in output pixels (right of Start, clear
+/// of the menu's own buttons), grown for a finger on a picture of `pixels`.
+PixelRect teach_button_rect(const Viewport& viewport, platform::UiPixels pixels = {});
+
+/// The main menu's "Teach a class" button ("teach button"), its key named once a keyboard has
+/// been used, and under it `notice` ("teach notice"), why the last press could not start a class.
+std::vector<LayerBox> teach_layer(const std::string& notice, bool hovered, bool keys_shown,
+                                  const Viewport& viewport, platform::UiPixels pixels = {});
 
 } // namespace window

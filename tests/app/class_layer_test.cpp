@@ -201,6 +201,40 @@ TEST(ClassLayer, PodiumStandsSecondFirstThirdWithTheFirstHighest) {
     }
 }
 
+TEST(ClassLayer, TeachAClassStandsClearOfTheMenusButtonsAndSaysWhyItCannot) {
+    // The main menu's title and buttons (Settings on the left of Start), on the 1000 × 1000
+    // canvas, as the scene lays them out.
+    const platform::UiRect menu[] = {{100, 120, 800, 120}, {350, 400, 300, 110}, {190, 580, 290, 80},
+                                     {520, 580, 290, 80}, {60, 415, 240, 80}};
+    const struct {
+        const char* name;
+        window::Viewport v;
+        platform::UiPixels pixels;
+    } rows[] = {{"a laptop's window", {0, 0, 1280, 720}, {}},
+                {"a small window, buttons grown for a finger", {0, 0, 640, 360}, {640, 360}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const window::PixelRect teach = window::teach_button_rect(row.v, row.pixels);
+        for (const platform::UiRect& r : menu) {
+            const window::Point2 a = window::canvas_to_pixels(row.v, {r.x, r.y});
+            const window::Point2 b = window::canvas_to_pixels(row.v, {r.x + r.width, r.y + r.height});
+            const bool apart = teach.x >= b.x || teach.x + teach.width <= a.x || teach.y >= b.y ||
+                               teach.y + teach.height <= a.y;
+            EXPECT_TRUE(apart) << "over the menu's box at " << r.x << "," << r.y << ": the button at " << teach.x << "," << teach.y << " " << teach.width << "x" << teach.height;
+        }
+        const auto quiet = window::teach_layer("", false, false, row.v, row.pixels);
+        EXPECT_EQ(only(quiet, "teach button").rect.x, teach.x);
+        EXPECT_TRUE(with_role(quiet, "teach notice").empty());
+        const std::string why = "No private network address: join the room's Wi-Fi first";
+        const auto told = window::teach_layer(why, false, true, row.v, row.pixels);
+        const auto notice = with_role(told, "teach notice");
+        ASSERT_EQ(notice.size(), 2u);
+        EXPECT_EQ(notice[1]->text, why);
+        EXPECT_EQ(with_role(told, "teach button")[2]->text, "Teach a class (t)") << "its key, once keys are used";
+        expect_inside(told, row.v);
+    }
+}
+
 /// The four phases drawn by SDL's software renderer over a classroom-coloured picture, as the
 /// window draws them: the lobby's picture reads as the address, every phase draws its text, and
 /// each picture is written to the build folder (class_shots/) to be looked at.

@@ -270,4 +270,20 @@ INSTANTIATE_TEST_SUITE_P(Phases, ClassScreenSnapshot,
                                          podium_case()),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(ClassTeachOffer, SaysWhyAClassCannotStartInFullOrCutToTheScreen) {
+    terminal::Grid wide = classroom(110, 32);
+    terminal::draw_teach_offer(wide, "", true);
+    EXPECT_EQ(wide.row_text(2), std::string(87, '.') + "[ Teach a class (t) ]..");
+    EXPECT_EQ(wide.row_text(3), std::string(110, '.')) << "no notice until a press fails";
+
+    const std::string why = "No private network address: join the room's Wi-Fi, then press t again";
+    terminal::draw_teach_offer(wide, why, true);
+    EXPECT_NE(wide.row_text(3).find(why), std::string::npos);
+    terminal::Grid narrow = classroom(40, 24);
+    terminal::draw_teach_offer(narrow, why, false);
+    EXPECT_EQ(terminal::text_columns(narrow.row_text(3)), 40);
+    EXPECT_NE(narrow.row_text(3).find("No private network address"), std::string::npos);
+    EXPECT_NE(narrow.row_text(3).find("…"), std::string::npos) << "cut, and says so";
+}
+
 } // namespace
