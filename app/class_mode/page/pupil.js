@@ -26,7 +26,7 @@
   let retryTimer = 0;
   let pingTimer = 0;
   let tickTimer = 0;
-  let gaveUp = false;           // refused: no more reconnections until the pupil tries again
+  let gaveUp = false;           // refused, or the round is over: no more reconnections
   let question = 0;             // the question on the phone, 0 when none
   let deadline = 0;             // performance.now() at which the answer time ends
   let sentKey = 0;              // the key tapped for `question`
@@ -263,6 +263,7 @@
     }
     text('p-you', `You: place ${Number(m.place) || '-'}, ${Number(m.total) || 0} points`);
     show('podium');
+    gaveUp = true; // the class is over: the host goes, and there is nothing to come back to
   }
 
   // --- the question on the phone

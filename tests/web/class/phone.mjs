@@ -11,7 +11,13 @@ export class Phone {
         const page = await context.newPage();
         const phone = new Phone(context, page);
         page.on('pageerror', (e) => phone.errors.push(e.message));
-        page.on('console', (m) => { if (m.type() === 'error') phone.errors.push(m.text()); });
+        // The browser's own line for a connection refused (a host gone, a reconnection tried) is
+        // not the page's fault; anything else said as an error is.
+        page.on('console', (m) => {
+            if (m.type() === 'error' && !m.text().startsWith('WebSocket connection to')) {
+                phone.errors.push(m.text());
+            }
+        });
         await page.setViewport({ ...kPhonePortrait, deviceScaleFactor: 1 });
         await page.goto(url, { waitUntil: 'load' });
         return phone;
