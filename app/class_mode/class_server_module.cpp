@@ -1,15 +1,21 @@
-// quillon-class.so: the class server as a module, loaded only by runs that host a class, so no
-// other run maps Beast's code or utf8proc.
+// The game's start_class_server: the class server lives in its own module, quillon-class.so,
+// loaded by the first run that hosts a class (app/launcher/modules.hpp).
 
-#include "app/class_mode/class_server_limits.hpp"
-#include "app/game/options.hpp"
+#include "app/class_mode/class_server.hpp"
 #include "app/launcher/module_entries.hpp"
+#include "app/launcher/modules.hpp"
 
-extern "C" const char* quillon_module_version() { return app::kVersion; }
+namespace class_mode {
 
-extern "C" class_mode::ClassServer* quillon_class_server_start(const class_mode::ClassServerOptions& options,
-                                                               std::string& error) {
-    // Not start_class_server: that name is quillon.so's loader, which the loader's lookup of a
-    // module's undefined names finds first.
-    return class_mode::start_class_server_with(options, class_mode::ServerLimits{}, error).release();
+std::unique_ptr<ClassServer> start_class_server(const ClassServerOptions& options, std::string& error) {
+    try {
+        const auto start = reinterpret_cast<decltype(&quillon_class_server_start)>(
+            app::module_symbol(app::Module::Class, "quillon_class_server_start"));
+        return std::unique_ptr<ClassServer>(start(options, error));
+    } catch (const app::ModuleError& e) {
+        error = e.what();
+        return nullptr;
+    }
 }
+
+} // namespace class_mode

@@ -1,6 +1,8 @@
-# Writes the pupils' page into a C++ source: cmake -DOUT=file.cpp -DFOLDER=page -DFILES="a;b" -P
-# embed_page.cmake. Each file becomes an array of its bytes and a row of the table the class server
-# serves from (class_page.hpp); a file that is not there is left out, so its path is a 404.
+# Writes the pupils' page into a C++ source: cmake -DOUT=file.cpp -DFOLDER=page -DFILES="a|b" -P
+# embed_page.cmake (the names joined by "|" or ";"). Each file becomes an array of its bytes and a
+# row of the table the class server serves from (class_page.hpp); a file that is not there is
+# left out, so its path is a 404.
+string(REPLACE "|" ";" FILES "${FILES}")
 set(types_html "text/html; charset=utf-8")
 set(types_js "text/javascript; charset=utf-8")
 set(types_css "text/css; charset=utf-8")

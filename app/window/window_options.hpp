@@ -4,6 +4,7 @@
 // settings file's `mute`, `music_volume` and `effects_volume`, else full; in the browser, the
 // page's query). The window only reads them; nothing it does writes them back.
 
+#include "app/class_mode/class_view.hpp"
 #include "app/model/host.hpp"
 #include "app/model/record.hpp"
 #include "app/model/round_review.hpp"
@@ -47,6 +48,14 @@ struct WindowOptions {
     const app::RoundWatch* watch = nullptr;
     /// The record the main menu shows; without one every quiz reads as not played yet.
     const app::RecordStore* record = nullptr;
+    /// A class's big screen: the view to draw over the picture this frame, or null while no
+    /// class runs (asked once a frame; the class round updates the view between frames). Unset
+    /// for a game of one player.
+    std::function<const class_mode::ClassView*()> class_view;
+    /// "Teach a class" on the main menu: starts a class in this run (its big screen then comes
+    /// from class_view) and gives "", or gives why it cannot, in words for the teacher ("No
+    /// private network address..."). Unset: the main menu has no such button.
+    std::function<std::string()> teach_class;
 };
 
 } // namespace window
