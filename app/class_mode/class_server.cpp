@@ -29,6 +29,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +58,8 @@ constexpr int kListenBacklog = 512;
 constexpr auto kCloseGrace = std::chrono::seconds(2); // a closing handshake that stalls is cut
 constexpr int kMaxPupilsAtMost = 500;
 constexpr std::size_t kGuessAddressesKept = 4096; // addresses whose wrong guesses are remembered
+constexpr auto kAcceptPause = std::chrono::milliseconds(50); // after an accept that failed
+constexpr rlim_t kSpareDescriptors = 64; // for the game's own files beside the connections
 
 class Server;
 
@@ -717,8 +720,13 @@ void Server::accept(tcp::acceptor& acceptor) {
         }
         if (!ec) {
             opened(std::make_shared<Connection>(*this, std::move(socket), next_connection_++));
+            accept(acceptor);
+            return;
         }
-        accept(acceptor); // a failed accept (out of descriptors) is not the end of the class
+        // A failed accept (out of descriptors) is not the end of the class, but trying again at
+        // once would spin: the connections closing meanwhile give the descriptors back.
+        auto pause = std::make_shared<asio::steady_timer>(io_, kAcceptPause);
+        pause->async_wait([this, &acceptor, pause](beast::error_code) { accept(acceptor); });
     });
 }
 
@@ -851,6 +859,13 @@ std::unique_ptr<ClassServer> start_class_server_with(const ClassServerOptions& o
         addresses.push_back(address);
     }
     auto server = std::make_unique<Server>(options, limits);
+    // A class of 500 has up to 1 064 connections open: more than a process's usual 1 024 files.
+    rlimit files{};
+    const auto wanted = static_cast<rlim_t>(server->limits().open_connections) + kSpareDescriptors;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+        files.rlim_cur = std::min(wanted, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (!server->listen(addresses, error)) {
         return nullptr;
     }

@@ -11,7 +11,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -113,6 +116,24 @@ protected:
 };
 
 // --- the page and the door ---------------------------------------------------------------------
+
+TEST(ClassPage, TheTableHoldsEachOfThePagesFilesAsTheyAreInTheSourceTree) {
+    const std::filesystem::path folder = QUILLON_CLASS_PAGE_DIR;
+    for (const char* name : {"index.html", "pupil.js", "pupil.css"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(folder / name, std::ios::binary);
+        if (!in) {
+            continue; // not written yet: a 404, as the table leaves it out
+        }
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto files = class_page_files();
+        const auto found = std::find_if(files.begin(), files.end(),
+                                        [&](const PageFile& file) { return file.path == "/" + std::string(name); });
+        ASSERT_NE(found, files.end());
+        EXPECT_EQ(found->body, bytes);
+        EXPECT_NE(found->content_type.find("charset=utf-8"), std::string_view::npos);
+    }
+}
 
 TEST_F(ClassServerTest, ServesThePagesFilesFromItsTableAndNothingElse) {
     start();
