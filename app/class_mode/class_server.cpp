@@ -452,6 +452,16 @@ void Connection::upgrade(http::request<http::empty_body> request) {
     timeout.idle_timeout = server_.limits().idle_time;
     timeout.keep_alive_pings = false; // the phone pings; silence for idle_time closes
     ws_->set_option(timeout);
+    // A WebSocket ping counts as a message: Beast answers each with a pong itself, so a flood of
+    // them would otherwise go unchecked. The callback may not act on the stream: the close is posted.
+    ws_->control_callback([weak = weak_from_this()](websocket::frame_type kind, beast::string_view) {
+        auto self = weak.lock();
+        if (kind == websocket::frame_type::ping && self && !self->within_rate()) {
+            asio::post(self->server_.io(), [self] {
+                self->close(websocket::close_code::policy_error, "more than 10 messages a second");
+            });
+        }
+    });
     ws_->set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(http::field::server, "quillon"); }));
     ws_->async_accept(request, [self = shared_from_this()](beast::error_code ec) {
@@ -665,14 +675,17 @@ std::shared_ptr<const std::string> Server::join(const std::shared_ptr<Connection
                                                 bool& stays) {
     stays = false;
     const auto now = this->now();
-    if (guesses_locked(connection->peer(), now)) {
+    const bool room_right = join.room == options_.room_code;
+    const auto known = room_right && !join.token.empty() ? tokens_.find(join.token) : tokens_.end();
+    // A pupil coming back with their token is let in even from an address that guessed wrong:
+    // the phone beside theirs may share its address, and a token cannot be guessed.
+    if (known == tokens_.end() && guesses_locked(connection->peer(), now)) {
         return refused("too many wrong room codes: wait a minute");
     }
-    if (join.room != options_.room_code) {
+    if (!room_right) {
         wrong_guess(connection->peer(), now);
         return refused("wrong room code");
     }
-    const auto known = join.token.empty() ? tokens_.end() : tokens_.find(join.token);
     PupilId id = 0;
     bool again = false;
     if (known != tokens_.end()) {
