@@ -4,3 +4,5 @@
 # tests/platform/steady_state_alloc_test).
 quillon_bench(NAME frame_tick SOURCES frame_tick_bench.cpp synthetic_scene.cpp LIBS platform)
 quillon_bench(NAME classroom_tick SOURCES classroom_tick_bench.cpp LIBS scenes)
+# One answer's line in a class's results file, as the round takes it.
+quillon_bench(NAME results_write SOURCES results_write_bench.cpp LIBS quillon_class)

@@ -3,6 +3,10 @@
 #include "app/game/game_start.hpp"
 #include "app/model/host.hpp"
 
+#include "app/class_mode/class_host.hpp"
+#include "app/class_mode/class_server.hpp"
+#include "app/class_mode/results_file.hpp"
+
 #include "app/net/curl_web_client.hpp"
 #include "app/sound/render_audio.hpp"
 #include "app/game/lesson_check.hpp"
@@ -385,6 +389,47 @@ int play_headless(platform::Engine& engine, const Options& options, Game& game) 
     return status;
 }
 
+const char* class_quiz_name(QuizChoice quiz) {
+    switch (quiz) {
+    case QuizChoice::Capitals: return "capitals";
+    case QuizChoice::Countries: return "countries";
+    case QuizChoice::Lesson: return "lesson";
+    default: return "math";
+    }
+}
+
+/// A class with no big screen: the class server started as --class's flags say, the round
+/// played by the teacher's script, the results file and CSV in the data folder.
+int host_class_headless(platform::Engine& engine, const Options& options, const Game& game) {
+    const Options::ClassHosting& c = options.class_hosting;
+    class_mode::ClassServerOptions server_options;
+    server_options.bind = c.bind;
+    server_options.port = c.port;
+    server_options.max_pupils = c.size;
+    try {
+        server_options.room_code = class_mode::draw_room_code();
+    } catch (const std::exception& e) {
+        say(e.what());
+        return 2;
+    }
+    std::string error;
+    std::unique_ptr<class_mode::ClassServer> server =
+        class_mode::start_class_server(server_options, error);
+    if (!server) {
+        say(error);
+        return 2;
+    }
+    class_mode::HeadlessClass hosting;
+    hosting.teacher.quiz = options.quiz == QuizChoice::Cycle ? QuizChoice::Math : options.quiz;
+    hosting.teacher.start_when = c.start_when;
+    hosting.answer_time = c.answer_time;
+    hosting.room_code = server_options.room_code;
+    hosting.seed = game.seed;
+    hosting.quiz_name = class_quiz_name(hosting.teacher.quiz);
+    hosting.folder = class_mode::classes_folder();
+    return class_mode::host_class(engine, *server, hosting, stdout);
+}
+
 } // namespace
 
 int run(const Options& options) {
@@ -412,6 +457,13 @@ int run(const Options& options) {
     } catch (const std::exception& e) {
         say(e.what());
         return 2;
+    }
+    if (chosen.class_hosting.on) {
+        if (chosen.frontend != Frontend::Headless) {
+            say("--class hosts its class headless in this build: give --frontend headless");
+            return 2;
+        }
+        return host_class_headless(engine, chosen, game);
     }
     int status = 0;
     switch (chosen.frontend) {

@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -27,6 +29,41 @@ bool is_sound_flag(std::string_view flag) {
     return flag == "--mute" || flag == "--music-volume" || flag == "--effects-volume";
 }
 
+/// The class's flags, in the order of --help.
+constexpr std::array<const char*, 5> kClassFlags{"--class-port", "--class-bind", "--class-size",
+                                                 "--answer-time", "--class-start"};
+
+/// What --class does not go with, or the class's flags without it: the line that says why.
+std::string class_problem(const CLI::App& cli, const Options& o) {
+    auto given = [&cli](const char* flag) { return cli.count(flag) > 0; };
+    if (!o.class_hosting.on) {
+        for (const char* flag : kClassFlags) {
+            if (given(flag)) {
+                return std::string(flag) + " only says how --class hosts a class: give --class too";
+            }
+        }
+        return "";
+    }
+    for (const char* flag : {"--autoplay", "--frames", "--input-script", "--scene"}) {
+        if (given(flag)) {
+            return std::string("--class plays a round with a class: it does not go with ") + flag;
+        }
+    }
+    if (o.quiz == QuizChoice::Cycle && given("--quiz")) {
+        return "--class teaches one lesson: name it with --quiz math, capitals, countries or "
+               "lesson";
+    }
+    if (given("--class-start") && o.frontend != Frontend::Headless) {
+        return "--class-start is for a class hosted headless: give --frontend headless too";
+    }
+    if (o.class_hosting.start_when > o.class_hosting.size) {
+        return "--class-start " + std::to_string(o.class_hosting.start_when) +
+               " waits for more pupils than --class-size " + std::to_string(o.class_hosting.size) +
+               " lets in";
+    }
+    return "";
+}
+
 // Flags that each work alone but not together: the one line that says why, or "".
 std::string combination_problem(const CLI::App& cli, const Options& o) {
     auto given = [&cli](const char* flag) { return cli.count(flag) > 0; };
@@ -43,9 +80,12 @@ std::string combination_problem(const CLI::App& cli, const Options& o) {
         return "--autoplay plays its rounds from the classroom: it does not go with --scene " +
                std::to_string(o.start_scene);
     }
+    if (const std::string problem = class_problem(cli, o); !problem.empty()) {
+        return problem;
+    }
     if (!given("--autoplay")) {
         for (const char* flag : {"--quiz", "--answers", "--rewards-every"}) {
-            if (given(flag)) {
+            if (given(flag) && !(o.class_hosting.on && std::string_view(flag) == "--quiz")) {
                 return std::string(flag) + " only says how --autoplay plays: give --autoplay N too";
             }
         }
@@ -88,6 +128,48 @@ CLI::Validator a_name() {
             return text.empty() ? std::string("needs a name, not \"\"") : std::string();
         },
         "");
+}
+
+/// An address of this machine to listen on, IPv4 or IPv6, as numbers (no host name).
+CLI::Validator an_address() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            unsigned char bytes[16];
+            const bool ok = ::inet_pton(AF_INET, text.c_str(), bytes) == 1 ||
+                            ::inet_pton(AF_INET6, text.c_str(), bytes) == 1;
+            return ok ? std::string()
+                      : shown_value(text) + " is not an IPv4 or IPv6 address (as 192.168.1.20)";
+        },
+        "");
+}
+
+/// A class on the room's network: its port, address, size, answer time and (headless) start.
+void add_class_flags(CLI::App& cli, Options& o) {
+    auto& c = o.class_hosting;
+    cli.add_flag("--class", c.on,
+                 "host a class: pupils answer on their phones on this network (--quiz names the "
+                 "lesson)");
+    cli.add_option("--class-port", c.port, "class: the port the pupils join on (default 8765)")
+        ->type_name("PORT")
+        ->check(whole_in(1, 65535));
+    cli.add_option("--class-bind", c.bind,
+                   "class: listen on this address only (default: every private address)")
+        ->type_name("ADDR")
+        ->check(an_address());
+    cli.add_option("--class-size", c.size,
+                   "class: pupils at most (default 100, at most " + std::to_string(kMaxClassSize) +
+                       ")")
+        ->type_name("N")
+        ->check(whole_in(1, kMaxClassSize));
+    cli.add_option("--answer-time", c.answer_time,
+                   "class: seconds to answer each question (default 20, 1 to " +
+                       std::to_string(kMaxAnswerTime) + ")")
+        ->type_name("S")
+        ->check(whole_in(1, kMaxAnswerTime));
+    cli.add_option("--class-start", c.start_when,
+                   "class, headless: press Start once N pupils have joined (default 1)")
+        ->type_name("N")
+        ->check(whole_in(1, kMaxClassSize));
 }
 
 /// One of the names of `choices`, in any case; the names, joined with '|', are its type in help.
@@ -399,6 +481,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     add_play_flags(cli, o, held);
     add_learning_flags(cli, o, held);
     add_window_flags(cli, o, held);
+    add_class_flags(cli, o);
 
     // CLI11 takes the arguments, without the program name, in reverse order.
     std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -44,6 +44,15 @@ struct Options {
     std::string render_audio; ///< headless: mix the run's sound into this WAV file; "" for none
     int start_scene = 0;   ///< build index of the first scene (0 classroom, 1 rewards, 2 jump scare)
     window::WindowOptions window; ///< --fullscreen, --geometry, sound levels, scripts
+    /// --class: host a class on the room's network (app/class_mode/), its lesson from --quiz.
+    struct ClassHosting {
+        bool on = false;
+        int port = 8765;
+        std::string bind;      ///< "" for every private address of the machine
+        int size = 100;        ///< pupils at most
+        int answer_time = 20;  ///< seconds to answer a question
+        int start_when = 1;    ///< headless: Start once this many pupils have joined
+    } class_hosting;
     /// The window's own flags the command line gave ("--fast", "--mute"), in the order of
     /// --help: what a run on another front end must refuse.
     std::vector<std::string> window_flags;
@@ -64,6 +73,11 @@ ParseResult parse_options(const std::vector<std::string>& args);
 /// or "": all of them but on the window, except the sound levels in a headless run that
 /// renders its sound (--render-audio).
 std::string unused_window_flag(const Options& options, Frontend frontend);
+
+/// The most pupils a class may hold (--class-size).
+inline constexpr int kMaxClassSize = 500;
+/// The longest --answer-time, in seconds.
+inline constexpr int kMaxAnswerTime = 600;
 
 /// The --log value that sends log lines to standard error.
 inline constexpr const char* kLogToStderr = "-";

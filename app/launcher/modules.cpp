@@ -20,10 +20,11 @@ struct ModuleInfo {
     const char* what; ///< how messages name it
 };
 
-constexpr std::array<ModuleInfo, 3> kModules{{
+constexpr std::array<ModuleInfo, 4> kModules{{
     {"quillon-terminal.so", "the terminal front end"},
     {"quillon-window.so", "the window front end"},
     {"quillon-review.so", "the review-status client"},
+    {"quillon-class.so", "the class server"},
 }};
 
 const ModuleInfo& info(Module module) { return kModules[static_cast<std::size_t>(module)]; }

@@ -5,6 +5,8 @@
 //   quillon-window.so     the window front end (SDL2, SDL2_ttf, ALSA)
 //   quillon-review.so     the review-status client (libcurl), for settings that name a real
 //                         review host
+//   quillon-class.so      the class server (Boost.Beast, utf8proc), for the runs that host a
+//                         class
 // They are loaded from one folder, the module folder of the run, and nothing here searches for
 // it: the launcher (app/launcher/main.cpp) looks for the game, quillon.so, and the folder it finds it in
 // is the one it hands to the game's entry point, so the game and its modules always come from the
@@ -23,7 +25,7 @@
 
 namespace app {
 
-enum class Module { Terminal, Window, Review };
+enum class Module { Terminal, Window, Review, Class };
 
 /// Why a module cannot be used, in one line naming the module and what went wrong.
 struct ModuleError : std::runtime_error {

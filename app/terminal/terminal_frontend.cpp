@@ -2,6 +2,7 @@
 
 #include "app/model/captions.hpp"
 #include "app/model/choices_file.hpp"
+#include "app/terminal/class_screen.hpp"
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
 #include "app/terminal/controls.hpp"
@@ -508,6 +509,14 @@ struct TerminalHost::State {
     app::InputRouter router;
     KeyboardPlayer player;
     std::vector<std::string> record;
+    class_mode::QrCache class_qr; ///< the class's join address as a QR code, made once
+    std::string teach_notice;     ///< why the last "Teach a class" could not start one
+
+    /// "Teach a class" is on show: the main menu, a way to start one, no class running yet.
+    bool teach_offered() const {
+        return options.teach_class && models.model().moments.menu &&
+               !(options.class_view && options.class_view() != nullptr);
+    }
     std::uint64_t record_loads = ~std::uint64_t{0};
     Clock::time_point started{};
     std::optional<platform::FramePacer> pacer;
@@ -540,6 +549,10 @@ struct TerminalHost::State {
                 hold = held();
                 everything = true;
             }
+            if (key->kind == Key::Kind::Char && (key->ch == U't' || key->ch == U'T') && teach_offered()) {
+                teach_notice = options.teach_class();
+                continue;
+            }
             const KeyAction action = player.handle(*key, controls, hold);
             if (action.command) {
                 give(*action.command);
@@ -568,7 +581,13 @@ struct TerminalHost::State {
         state.record = &record;
         state.music = tune_heard(model);
         state.scene = model.scene_name;
-        screen->paint(render(model, captions, state), everything);
+        Grid grid = render(model, captions, state);
+        if (const class_mode::ClassView* view = options.class_view ? options.class_view() : nullptr) {
+            draw_class_screen(grid, *view, class_qr.of(view->join_address), state.color);
+        } else if (teach_offered()) {
+            draw_teach_offer(grid, teach_notice, state.color);
+        }
+        screen->paint(std::move(grid), everything);
         everything = false;
     }
 

@@ -12,12 +12,14 @@
 // modes straight to the terminal with async-signal-safe calls, then dies of the signal as it
 // would have. An ended-by-signal run re-raises its signal after restoring, so the shell sees it.
 
+#include "app/class_mode/class_view.hpp"
 #include "app/model/host.hpp"
 #include "app/model/record.hpp"
 #include "app/model/round_review.hpp"
 #include "platform/engine.hpp"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,6 +67,14 @@ struct TerminalOptions {
     std::string device;
     /// The loop's clock; the steady clock when null. Not owned.
     LoopClock* clock = nullptr;
+    /// A class's big screen: the view to draw over the picture this frame, or null while no
+    /// class runs (asked once a frame; the class round updates the view between frames). Unset
+    /// for a game of one player.
+    std::function<const class_mode::ClassView*()> class_view;
+    /// "Teach a class" on the main menu: starts a class in this run (its big screen then comes
+    /// from class_view) and gives "", or gives why it cannot, in words for the teacher ("No
+    /// private network address..."). Unset: the main menu has no such button.
+    std::function<std::string()> teach_class;
 };
 
 /// The options from the command line's `no_color` and `has_log_file` and the environment.

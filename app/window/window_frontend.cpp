@@ -17,6 +17,9 @@
 #include "app/window/overlays.hpp"
 #include "app/window/pacing.hpp"
 #include "app/window/round_layer.hpp"
+#ifndef __EMSCRIPTEN__
+#include "app/window/class_layer.hpp"
+#endif
 #include "app/window/screenshots.hpp"
 #include "app/window/sdl_classroom.hpp"
 #include "app/window/sdl_draw.hpp"
@@ -214,6 +217,16 @@ private:
     app::InputRouter router_; ///< decides what is on top of every command, and keeps the review
     Controls controls_;
     Overlays overlays_;
+#ifndef __EMSCRIPTEN__
+    class_mode::QrCache class_qr_; ///< the class's join address as a QR code, made once
+    std::string teach_notice_;     ///< why the last "Teach a class" could not start one
+    /// "Teach a class" is on show: the main menu, a way to start one, no class running yet.
+    bool teach_offered() const {
+        return options_.teach_class && models_.model().moments.menu &&
+               !(options_.class_view && options_.class_view() != nullptr);
+    }
+    void teach() { teach_notice_ = options_.teach_class(); }
+#endif
     ScoreCounter score_; ///< the running score as it counts up, every frame drawn or not
     platform::Journal::ListenerId listener_ = 0;
     app::Captions captions_; ///< what the game made heard, for the captions' line
@@ -607,6 +620,12 @@ void WindowSession::handle(const SDL_Event& e) {
             event(app::Command::of(Kind::OpenReview));
             return;
         }
+#ifndef __EMSCRIPTEN__
+        if (teach_offered() && teach_button_rect(viewport_, player_pixels_).contains(at)) {
+            teach();
+            return;
+        }
+#endif
         controls_.pointer_down(at, ui_, viewport_);
         return;
     }
@@ -620,6 +639,10 @@ void WindowSession::handle(const SDL_Event& e) {
         for (const char* c = e.text.text; *c != '\0'; ++c) {
             if (*c == 'v' || *c == 'V') {
                 event(app::Command::of(Kind::OpenReview)); // the review's key, not the game's
+#ifndef __EMSCRIPTEN__
+            } else if ((*c == 't' || *c == 'T') && teach_offered()) {
+                teach();
+#endif
             } else if (static_cast<unsigned char>(*c) < 128) {
                 controls_.typed(*c, ui_);
             }
@@ -717,6 +740,15 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
     draw_scare_light(canvas, viewport_, scare);
     const std::vector<LayerBox> layer = round_layer(round_layer_state(), viewport_);
     draw_round_layer(canvas, layer, *texts_.text);
+#ifndef __EMSCRIPTEN__
+    if (const class_mode::ClassView* view = options_.class_view ? options_.class_view() : nullptr) {
+        draw_round_layer(canvas, class_layer(*view, class_qr_.of(view->join_address), viewport_), *texts_.text);
+    } else if (teach_offered()) {
+        const bool hovered = teach_button_rect(viewport_, player_pixels_).contains(pointer_);
+        draw_round_layer(canvas, teach_layer(teach_notice_, hovered, keyboard_used_, viewport_, player_pixels_),
+                         *texts_.text);
+    }
+#endif
     draw_captions(canvas, layer);
     draw_overlays(canvas, viewport_, overlays_, now(), *texts_.text);
     canvas.clip(nullptr);
@@ -796,6 +828,12 @@ std::vector<TapTarget> WindowSession::targets() const {
         const PixelRect open = review_button_rect(viewport_, player_pixels_);
         add(kReviewButtonTarget, open.x, open.y, open.width, open.height);
     }
+#ifndef __EMSCRIPTEN__
+    if (teach_offered()) {
+        const PixelRect teach = teach_button_rect(viewport_, player_pixels_);
+        add("TeachClassButton", teach.x, teach.y, teach.width, teach.height);
+    }
+#endif
     if (view_) {
         for (const app::ModelBubble* b : models_.model().bubbles_on_show()) {
             const platform::GameObject* bubble = b->object;

@@ -5,6 +5,7 @@
 // page's query). The window only reads them; nothing it does writes them back. The player's
 // choices change them live: the box the settings panel sets is read every frame.
 
+#include "app/class_mode/class_view.hpp"
 #include "app/model/host.hpp"
 #include "app/model/record.hpp"
 #include "app/model/round_review.hpp"
@@ -61,6 +62,14 @@ struct WindowOptions {
     /// Told the engine's time each frame, so that what the player changes is saved at a calm
     /// moment. Null: nothing is kept.
     app::ChoicesKeeper* keeper = nullptr;
+    /// A class's big screen: the view to draw over the picture this frame, or null while no
+    /// class runs (asked once a frame; the class round updates the view between frames). Unset
+    /// for a game of one player.
+    std::function<const class_mode::ClassView*()> class_view;
+    /// "Teach a class" on the main menu: starts a class in this run (its big screen then comes
+    /// from class_view) and gives "", or gives why it cannot, in words for the teacher ("No
+    /// private network address..."). Unset: the main menu has no such button.
+    std::function<std::string()> teach_class;
 };
 
 } // namespace window
