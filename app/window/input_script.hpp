@@ -11,6 +11,7 @@
 //   click X Y                click a point of the 1000 × 1000 UI canvas
 //   click-bubble right|wrong|N   click where a bubble of the question on show is seen
 //   key NAME                 a key by its SDL name ("Return", "Tab", "Escape", "3")
+//   pad BUTTON               a gamepad's button: a, b, y, start, back, up, down, left, right
 //   focus-lost | focus-gained    the window loses or regains the focus
 //   screenshot NAME          save this frame as NAME.bmp in the screenshot folder
 //   quit                     end the session (the end of the script does too)
@@ -35,6 +36,7 @@ enum class Command : std::uint8_t {
     Click,
     ClickBubble,
     Key,
+    Pad,
     FocusLost,
     FocusGained,
     Screenshot,
@@ -66,6 +68,8 @@ public:
     /// A pointer press and release at an output pixel.
     virtual void click(Point2 pixel) = 0;
     virtual void key(std::string_view name) = 0;
+    /// A press and release of a gamepad's button, by its script name.
+    virtual void pad(std::string_view /*button*/) {}
     virtual void focus(bool gained) = 0;
     virtual void screenshot(const std::string& name) = 0;
     virtual void quit() = 0;
