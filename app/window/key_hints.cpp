@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <string>
 
 namespace window {
@@ -49,18 +50,57 @@ LayerBox text(PixelRect r, Color c, std::string words, std::string role, float s
     return b;
 }
 
-/// The tag beside `control`: to its right where the picture has room, else to its left.
+bool overlaps(const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool inside(const PixelRect& r, const Viewport& v) {
+    return r.x >= v.x && r.y >= v.y && r.x + r.width <= v.x + v.width && r.y + r.height <= v.y + v.height;
+}
+
+/// The tag by `control`, at the first of `sides` that lies in the picture clear of the other
+/// buttons of `ui` (else the first of them, pulled into the picture).
+enum class Side : std::uint8_t { Right, Left, Under, Over };
 void add_tag(std::vector<LayerBox>& out, const PixelRect& control, const std::string& words,
-             const Viewport& v, const TypeScale& type) {
-    const float h = std::max(type.caption * 1.6f, std::min(control.height * 0.6f, type.body * 1.8f));
+             std::initializer_list<Side> sides, const KeyHintState& state, const Viewport& v) {
+    const TypeScale type = type_scale(v, state.pixels);
+    const float h = type.caption * 1.7f;
     const float w = h * (0.8f + 0.42f * static_cast<float>(words.size()));
     const float gap = h * 0.25f;
-    float x = control.x + control.width + gap;
-    if (x + w > v.x + v.width) {
-        x = std::max(v.x, control.x - gap - w);
+    const auto at = [&](Side side) -> PixelRect {
+        const float mid_x = control.x + (control.width - w) / 2;
+        const float mid_y = control.y + (control.height - h) / 2;
+        switch (side) {
+        case Side::Right: return {control.x + control.width + gap, mid_y, w, h};
+        case Side::Left: return {control.x - gap - w, mid_y, w, h};
+        case Side::Under: return {mid_x, control.y + control.height + gap, w, h};
+        case Side::Over: return {mid_x, control.y - gap - h, w, h};
+        }
+        return {};
+    };
+    const auto clear = [&](const PixelRect& r) {
+        if (!inside(r, v)) {
+            return false;
+        }
+        if (state.ui != nullptr) {
+            for (const UiItem& item : *state.ui) {
+                if (item.kind == UiKind::Button && item.button != nullptr && &item != state.button &&
+                    overlaps(item.rect, r)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    PixelRect r = at(*sides.begin());
+    for (const Side side : sides) {
+        if (clear(at(side))) {
+            r = at(side);
+            break;
+        }
     }
-    const float y = std::clamp(control.y + (control.height - h) / 2, v.y, v.y + v.height - h);
-    const PixelRect r{x, y, w, h};
+    r.x = std::clamp(r.x, v.x, v.x + v.width - w);
+    r.y = std::clamp(r.y, v.y, v.y + v.height - h);
     out.push_back(box(LayerBox::Kind::Fill, r, kTag, "key hint"));
     out.push_back(text(r, kTagInk, words, "key hint", type.caption, false));
 }
@@ -86,18 +126,18 @@ std::vector<LayerBox> key_hints(const KeyHintState& state, const Viewport& viewp
     if (state.hands == Hands::Pointer) {
         return out;
     }
-    const TypeScale type = type_scale(viewport, state.pixels);
     if (state.bubble) {
         const PixelRect& b = *state.bubble;
         const float width = std::max(3.0f, b.height * 0.05f);
-        out.push_back(box(LayerBox::Kind::Outline,
+        out.push_back(box(LayerBox::Kind::Ring,
                           {b.x - width, b.y - width, b.width + 2 * width, b.height + 2 * width}, kRing,
                           "focus ring"));
         out.back().width = width;
-        add_tag(out, b, key_hint_text(state.hands, 0, state.bubble_key), viewport, type);
+        add_tag(out, b, key_hint_text(state.hands, 0, state.bubble_key), {Side::Under, Side::Over},
+                state, viewport);
     } else if (state.button != nullptr && state.button->button != nullptr) {
-        add_tag(out, state.button->rect,
-                key_hint_text(state.hands, state.button->button->hotkey(), 0), viewport, type);
+        add_tag(out, state.button->rect, key_hint_text(state.hands, state.button->button->hotkey(), 0),
+                {Side::Right, Side::Left, Side::Under, Side::Over}, state, viewport);
     }
     return out;
 }
@@ -148,7 +188,7 @@ std::vector<LayerBox> help_sheet(const Viewport& v, platform::UiPixels pixels) {
                            role, type.body, true));
     }
     out.push_back(text(at_canvas(v, 80, kHelpFootTop, 840, 56), kSoftInk,
-                       "?, Esc or a tap closes this", "help close", type.caption, false));
+                       "?, Esc, a tap or the pad's A or B closes this", "help close", type.caption, false));
     return out;
 }
 

@@ -24,13 +24,17 @@ struct KeyHintState {
     std::optional<PixelRect> bubble;
     int bubble_key = 0;
     platform::UiPixels pixels = {};
+    /// The frame's UI, whose other buttons a button's tag keeps clear of.
+    const std::vector<UiItem>* ui = nullptr;
 };
 
 /// The name of the key that uses the focused control: "A" on a pad; on a keyboard the
 /// button's own key and Enter ("P or Enter"), a bubble's number and Enter, or Enter.
 std::string key_hint_text(Hands hands, char hotkey, int bubble_key);
 
-/// The tag (and a bubble's ring), back to front; none for a pointer's player.
+/// The tag (and a bubble's ring), back to front; none for a pointer's player. A button's tag
+/// stands beside it (right, else left, else under, else over) clear of the other buttons; a
+/// bubble's under it (else over), clear of its neighbours in the row.
 std::vector<LayerBox> key_hints(const KeyHintState& state, const Viewport& viewport);
 
 /// One line of the help: what to press and what it does. The pad's lines come after the keys'.
@@ -43,7 +47,7 @@ struct HelpLine {
 const std::vector<HelpLine>& help_lines();
 
 /// The help sheet over the whole picture: its title, the keys' lines and the pad's, and how to
-/// close it ("?, Esc or a tap closes this").
+/// close it.
 std::vector<LayerBox> help_sheet(const Viewport& viewport, platform::UiPixels pixels = {});
 
 } // namespace window

@@ -857,6 +857,7 @@ void WindowSession::draw_key_hints(Canvas canvas) {
     KeyHintState state;
     state.hands = hands_;
     state.pixels = player_pixels_;
+    state.ui = &ui_;
     state.button = controls_.focused(ui_);
     if (const platform::GameObject* bubble = controls_.focused_bubble(ui_); bubble != nullptr && view_) {
         state.bubble = bubble_square(*view_, *bubble);
@@ -894,6 +895,7 @@ RoundLayerState WindowSession::round_layer_state() const {
         state.review_offered && review_button_rect(viewport_, player_pixels_).contains(pointer_);
     state.pixels = player_pixels_;
     state.keys_shown = keyboard_used_;
+    state.pad = hands_ == Hands::Pad;
     if (moments.menu) {
         state.record = &record_.lines;
     }

@@ -140,24 +140,65 @@ TEST(KeyHints, TheFocusedControlSaysItsKeyOnlyOnceKeysOrAPadHaveBeenUsed) {
 
     const window::Viewport v{0, 0, 844, 390};
     window::KeyHintState state;
-    state.bubble = window::PixelRect{780, 100, 60, 60}; // at the right edge: the tag goes left
+    state.bubble = window::PixelRect{400, 100, 60, 60};
     state.bubble_key = 2;
     EXPECT_TRUE(window::key_hints(state, v).empty()) << "a pointer's player sees no keys";
     state.hands = window::Hands::Keyboard;
-    const std::vector<window::LayerBox> boxes = window::key_hints(state, v);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.front().role, "focus ring");
-    bool said = false;
-    for (const window::LayerBox& b : boxes) {
-        EXPECT_GE(b.rect.x, v.x) << b.role;
-        EXPECT_LE(b.rect.x + b.rect.width, v.x + v.width + 8) << b.role; // the ring's own width
-        if (b.kind == window::LayerBox::Kind::Text) {
-            said = true;
-            EXPECT_EQ(b.text, "2 or Enter");
-            EXPECT_LT(b.rect.x + b.rect.width, 780.0f) << "left of the bubble at the edge";
+    const auto tag_of = [](const std::vector<window::LayerBox>& boxes) {
+        for (const window::LayerBox& b : boxes) {
+            if (b.kind == window::LayerBox::Kind::Text) {
+                return b;
+            }
         }
+        ADD_FAILURE() << "no tag";
+        return window::LayerBox{};
+    };
+    // A bubble's ring, and its tag under it, clear of the row of bubbles; over it at the foot.
+    std::vector<window::LayerBox> boxes = window::key_hints(state, v);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().kind, window::LayerBox::Kind::Ring);
+    EXPECT_EQ(tag_of(boxes).text, "2 or Enter");
+    EXPECT_GE(tag_of(boxes).rect.y, 160.0f) << "under the bubble";
+    state.bubble = window::PixelRect{400, 350, 40, 40};
+    EXPECT_LE(tag_of(window::key_hints(state, v)).rect.y + tag_of(window::key_hints(state, v)).rect.height,
+              350.0f) << "over a bubble at the picture's foot";
+
+    // A button's tag beside it, clear of the other buttons: right, else left, else under.
+    const struct {
+        const char* what;
+        window::PixelRect button, other;
+        const char* side;
+    } cases[] = {
+        {"room on the right", {100, 100, 200, 50}, {100, 300, 200, 50}, "right"},
+        {"a button on the right", {150, 100, 200, 50}, {370, 100, 200, 50}, "left"},
+        {"at the right edge", {640, 100, 200, 50}, {100, 300, 200, 50}, "left"},
+        {"buttons on both sides", {20, 100, 200, 50}, {240, 100, 200, 50}, "under"},
+    };
+    platform::Button focused_button("Focused", {}, 'p'), other_button("Other", {}, 0);
+    for (const auto& c : cases) {
+        std::vector<window::UiItem> ui(2);
+        for (window::UiItem& item : ui) {
+            item.kind = window::UiKind::Button;
+        }
+        ui[0].rect = c.button;
+        ui[0].button = &focused_button;
+        ui[1].rect = c.other;
+        ui[1].button = &other_button;
+        window::KeyHintState s;
+        s.hands = window::Hands::Keyboard;
+        s.button = &ui[0];
+        s.ui = &ui;
+        const window::LayerBox tag = tag_of(window::key_hints(s, v));
+        EXPECT_EQ(tag.text, "P or Enter") << c.what;
+        const window::PixelRect& r = tag.rect;
+        const std::string side = r.x >= c.button.x + c.button.width ? "right"
+                                 : r.x + r.width <= c.button.x   ? "left"
+                                 : r.y >= c.button.y + c.button.height ? "under"
+                                                                       : "over";
+        EXPECT_EQ(side, c.side) << c.what;
+        EXPECT_GE(r.x, 0.0f) << c.what;
+        EXPECT_LE(r.x + r.width, 844.0f) << c.what;
     }
-    EXPECT_TRUE(said);
 }
 
 TEST(KeyHints, TheHelpListsEveryKeyOfTheWindowAndThePadsButtonsInsideThePicture) {
