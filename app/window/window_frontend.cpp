@@ -191,6 +191,7 @@ public:
     long long frames_presented() const { return presented_; }
     long long presents() const { return presents_; }
     bool help_open() const { return help_open_; }
+    bool keys_named() const { return keyboard_used_; }
     int pads() const { return pads_.connected(); }
     /// The focused control's object: a button or a bubble, or null.
     const platform::GameObject* focused() const {
@@ -1000,6 +1001,8 @@ void FrameLoop::set_hidden(bool hidden) { session_->set_hidden(hidden); }
 void FrameLoop::resize(int width, int height) { session_->resize(width, height); }
 
 bool FrameLoop::help_open() const { return session_->help_open(); }
+
+bool FrameLoop::keys_named() const { return session_->keys_named(); }
 
 int FrameLoop::pads() const { return session_->pads(); }
 

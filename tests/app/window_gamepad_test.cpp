@@ -80,8 +80,12 @@ TEST(Gamepad, TheStickStepsOncePastItsDeadZoneAndAgainOnlyAfterComingBack) {
 TEST(WindowControls, TheFocusGoesOverTheButtonsThenTheBubblesAndAnswersWithTheFocusedOne) {
     Classroom room;
     room.to_first_question();
-    room.controls.see_bubbles(room.models.model());
     auto ui = room.ui();
+    // Before the bubbles are taken in, the game's pause button is never the focus by default:
+    // Enter or A pressed on through a round would pause it.
+    const window::UiItem* unchosen = room.controls.focused(ui);
+    EXPECT_TRUE(unchosen == nullptr || unchosen->object->name() != names::kPauseButton);
+    room.controls.see_bubbles(room.models.model());
     const std::vector<platform::GameObject*> bubbles = room.bubbles_on_show();
     ASSERT_EQ(bubbles.size(), 5u);
     // Nothing chosen while a question's bubbles are on show: the first of them has the focus.
@@ -318,6 +322,7 @@ TEST(WindowGamepad, APluggedInPadPlaysTheMenuAndTheQuestionAndPulledOutIsGone) {
     ASSERT_TRUE(pad.plugged()) << SDL_GetError();
     loop.frame();
     EXPECT_EQ(loop.pads(), 1) << "plugged in while the game runs";
+    EXPECT_FALSE(loop.keys_named()) << "plugged in, not yet used";
     ASSERT_TRUE(tappable(loop, names::kStartButton));
 
     // The stick: a nudge inside the dead zone leaves the focus; past it, one step per push.
@@ -332,6 +337,7 @@ TEST(WindowGamepad, APluggedInPadPlaysTheMenuAndTheQuestionAndPulledOutIsGone) {
     pad.axis(loop, SDL_CONTROLLER_AXIS_LEFTY, 0);
     pad.press(loop, SDL_CONTROLLER_BUTTON_DPAD_UP);
     EXPECT_EQ(loop.focused(), start);
+    EXPECT_TRUE(loop.keys_named()) << "a pad used names the keys, as a keyboard does";
 
     // A presses Start, then Math (the d-pad to it), then Go.
     room.journal.clear();
