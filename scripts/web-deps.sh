@@ -211,9 +211,10 @@ build freetype \
 # No threads in the browser build (a program started with -pthread hung). Lean: the page draws
 # through WebGL and converts a surface only when a text or a sprite is first made, so SDL's
 # generated blitters for every pair of pixel formats, RLE and YUV go (SDL_LEAN_AND_MEAN), and so
-# do the joystick, haptic, sensor and power subsystems the page never opens.
+# do the haptic, sensor and power subsystems the page never opens. The joystick stays: the
+# game controller part reads the browser's gamepads through it.
 build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
-    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_HIDAPI=OFF \
+    -DSDL_JOYSTICK=ON -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_HIDAPI=OFF \
     "-DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1"
 build libsdl2-ttf \
     -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
