@@ -6,6 +6,7 @@
 #include "platform/ui_visibility.hpp"
 #include "scenes/scene_names.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -163,6 +164,11 @@ ParsedScript parse_script(std::string_view text) {
                 fail("click-bubble takes right, wrong or a bubble number 1…5");
                 return out;
             }
+        }
+        if (g->command == Command::Pad &&
+            std::find(kPadButtonNames.begin(), kPadButtonNames.end(), step.name) == kPadButtonNames.end()) {
+            fail("pad takes a, b, y, start, back, up, down, left or right");
+            return out;
         }
         out.steps.push_back(std::move(step));
     }

@@ -21,6 +21,7 @@
 #include "app/model/frame_model.hpp"
 #include "platform/engine.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ struct ParsedScript {
 };
 
 ParsedScript parse_script(std::string_view text);
+
+/// The gamepad buttons `pad` names.
+inline constexpr std::array<std::string_view, 9> kPadButtonNames{
+    "a", "b", "y", "start", "back", "up", "down", "left", "right"};
 
 /// Give-up time of the commands that wait for something to appear.
 inline constexpr double kScriptPatience = 30.0; // engine seconds

@@ -5,6 +5,7 @@
 
 #include "app/model/round_review.hpp"
 #include "app/window/gamepad.hpp"
+#include "app/window/input_script.hpp"
 #include "app/window/key_hints.hpp"
 #include "app/window/window_frontend.hpp"
 #include "scenes/scene_names.hpp"
@@ -47,7 +48,10 @@ TEST(Gamepad, EachButtonHasOneMeaning) {
     for (const auto& c : cases) {
         EXPECT_EQ(window::pad_button_move(c.button), c.move) << SDL_GameControllerGetStringForButton(c.button);
     }
-    // The script's names are the same buttons.
+    // The script's names are the same buttons, every one of them.
+    for (const std::string_view name : window::kPadButtonNames) {
+        EXPECT_NE(window::pad_button_named(name), SDL_CONTROLLER_BUTTON_INVALID) << name;
+    }
     EXPECT_EQ(window::pad_button_named("start"), SDL_CONTROLLER_BUTTON_START);
     EXPECT_EQ(window::pad_button_named("right"), SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     EXPECT_EQ(window::pad_button_named("x"), SDL_CONTROLLER_BUTTON_INVALID);
