@@ -63,7 +63,7 @@ bool inside(const PixelRect& r, const Viewport& v) {
 enum class Side : std::uint8_t { Right, Left, Under, Over };
 void add_tag(std::vector<LayerBox>& out, const PixelRect& control, const std::string& words,
              std::initializer_list<Side> sides, const KeyHintState& state, const Viewport& v) {
-    const TypeScale type = type_scale(v, state.pixels);
+    const TypeScale type = type_scale(v, state.pixels, state.text_size);
     const float h = type.caption * 1.7f;
     const float w = h * (0.8f + 0.42f * static_cast<float>(words.size()));
     const float gap = h * 0.25f;
@@ -163,9 +163,9 @@ const std::vector<HelpLine>& help_lines() {
     return lines;
 }
 
-std::vector<LayerBox> help_sheet(const Viewport& v, platform::UiPixels pixels) {
+std::vector<LayerBox> help_sheet(const Viewport& v, platform::UiPixels pixels, int text_size) {
     std::vector<LayerBox> out;
-    const TypeScale type = type_scale(v, pixels);
+    const TypeScale type = type_scale(v, pixels, text_size);
     out.push_back(box(LayerBox::Kind::Fill, {v.x, v.y, v.width, v.height}, kShade, "help shade"));
     out.push_back(box(LayerBox::Kind::Fill,
                       at_canvas(v, kHelpSheet.x, kHelpSheet.y, kHelpSheet.width, kHelpSheet.height),

@@ -26,6 +26,7 @@ struct KeyHintState {
     platform::UiPixels pixels = {};
     /// The frame's UI, whose other buttons a button's tag keeps clear of.
     const std::vector<UiItem>* ui = nullptr;
+    int text_size = 100; ///< the player's, percent of the type scale
 };
 
 /// The name of the key that uses the focused control: "A" on a pad; on a keyboard the
@@ -48,6 +49,7 @@ const std::vector<HelpLine>& help_lines();
 
 /// The help sheet over the whole picture: its title, the keys' lines and the pad's, and how to
 /// close it.
-std::vector<LayerBox> help_sheet(const Viewport& viewport, platform::UiPixels pixels = {});
+std::vector<LayerBox> help_sheet(const Viewport& viewport, platform::UiPixels pixels = {},
+                                 int text_size = 100);
 
 } // namespace window

@@ -220,11 +220,13 @@ TEST(KeyHints, TheHelpListsEveryKeyOfTheWindowAndThePadsButtonsInsideThePicture)
     for (const char* k : {"A", "B", "Start", "Y"}) {
         EXPECT_NE(std::find(pad.begin(), pad.end(), k), pad.end()) << k;
     }
+    for (const int text_size : {100, 125, 150}) {
     for (const window::Viewport& v : {window::Viewport{0, 0, 844, 390}, window::Viewport{0, 0, 1920, 1080},
                                       window::letterbox(390, 844, 390.0f / 844)}) {
+        SCOPED_TRACE(std::to_string(v.width) + "x" + std::to_string(v.height) + " at " + std::to_string(text_size) + " %");
         float last_bottom = 0;
         std::optional<float> keys_column;
-        for (const window::LayerBox& b : window::help_sheet(v)) {
+        for (const window::LayerBox& b : window::help_sheet(v, {}, text_size)) {
             EXPECT_GE(b.rect.x, v.x - 0.5f) << b.role;
             EXPECT_LE(b.rect.y + b.rect.height, v.y + v.height + 0.5f) << b.role;
             if (b.role.rfind("help key", 0) == 0 && !keys_column) {
@@ -235,6 +237,7 @@ TEST(KeyHints, TheHelpListsEveryKeyOfTheWindowAndThePadsButtonsInsideThePicture)
                 last_bottom = b.rect.y + b.rect.height;
             }
         }
+    }
     }
 }
 
