@@ -87,16 +87,50 @@ void Controls::pointer_up(Point2 pixel, const std::vector<UiItem>& ui) {
 
 const UiItem* Controls::held(const std::vector<UiItem>& ui) const { return by_id(ui, held_); }
 
+void Controls::see_bubbles(const app::FrameModel& model) {
+    bubbles_.clear();
+    for (const app::ModelBubble* b : model.bubbles_on_show()) {
+        auto* o = const_cast<platform::GameObject*>(b->object);
+        if (o->destroy_pending() || o->get_component<platform::Collider>() == nullptr || !b->target) {
+            continue;
+        }
+        const platform::UiRect& t = *b->target;
+        if (engine_.ui_covers(t.x + t.width / 2, t.y + t.height / 2)) {
+            continue; // under a panel (the pause's): a tap would not reach it
+        }
+        bubbles_.emplace_back(*o);
+    }
+}
+
+platform::GameObject* Controls::focused_bubble(const std::vector<UiItem>& ui) const {
+    platform::GameObject* first = nullptr;
+    for (const auto& h : bubbles_) {
+        if (platform::GameObject* o = h.get()) {
+            if (focus_.generation != 0 && o->id() == focus_) {
+                return o;
+            }
+            first = first != nullptr ? first : o;
+        }
+    }
+    // Nothing chosen on show: a question's bubbles are what the player is looking at.
+    return by_id(ui, focus_) != nullptr ? nullptr : first;
+}
+
 const UiItem* Controls::focused(const std::vector<UiItem>& ui) const {
     if (const UiItem* f = by_id(ui, focus_)) {
         return f;
+    }
+    if (focused_bubble(ui) != nullptr) {
+        return nullptr;
     }
     // Unchosen, the focus is on the first button of the panel drawn last (the one the player is
     // looking at): the first of the last run of buttons that hang from one object.
     const UiItem* first = nullptr;
     const platform::GameObject* panel = nullptr;
+    // The game's pause button is never the focus unchosen: Esc and a pad's Start have it, and a
+    // player pressing Enter or A on through a round would pause it by the way.
     for (const UiItem& item : ui) {
-        if (item.kind != UiKind::Button) {
+        if (item.kind != UiKind::Button || item.object->name() == kPauseButton) {
             continue;
         }
         const platform::GameObject* p = panel_of(*item.object);
@@ -109,26 +143,38 @@ const UiItem* Controls::focused(const std::vector<UiItem>& ui) const {
 }
 
 void Controls::move_focus(const std::vector<UiItem>& ui, int step) {
-    std::vector<const UiItem*> buttons;
+    // One ring: the buttons in drawing order, then the bubbles by key.
+    std::vector<platform::ObjectId> ring;
     for (const UiItem& item : ui) {
         if (item.kind == UiKind::Button) {
-            buttons.push_back(&item);
+            ring.push_back(item.object->id());
         }
     }
-    if (buttons.empty()) {
+    for (const auto& h : bubbles_) {
+        if (const platform::GameObject* o = h.get()) {
+            ring.push_back(o->id());
+        }
+    }
+    if (ring.empty()) {
         return;
     }
-    const UiItem* now = focused(ui);
-    const auto at = std::find(buttons.begin(), buttons.end(), now);
-    const auto n = static_cast<int>(buttons.size());
-    const int index = at == buttons.end() ? 0 : static_cast<int>(at - buttons.begin());
-    focus_ = buttons[static_cast<std::size_t>(((index + step) % n + n) % n)]->object->id();
+    const platform::GameObject* bubble = focused_bubble(ui);
+    const UiItem* button = focused(ui);
+    const platform::ObjectId now = bubble != nullptr ? bubble->id()
+                                   : button != nullptr ? button->object->id()
+                                                       : platform::ObjectId{};
+    const auto at = std::find(ring.begin(), ring.end(), now);
+    const auto n = static_cast<int>(ring.size());
+    const int index = at == ring.end() ? 0 : static_cast<int>(at - ring.begin());
+    focus_ = ring[static_cast<std::size_t>(((index + step) % n + n) % n)];
 }
 
 void Controls::key(Key key, const std::vector<UiItem>& ui) {
     switch (key) {
     case Key::Enter:
-        if (const UiItem* f = focused(ui)) {
+        if (platform::GameObject* b = focused_bubble(ui)) {
+            give_(app::Command::tap(*b));
+        } else if (const UiItem* f = focused(ui)) {
             press(*f);
         }
         return;
@@ -156,6 +202,15 @@ void Controls::typed(char c, const std::vector<UiItem>& ui) {
             press(*it);
             return;
         }
+    }
+}
+
+void Controls::pause(const std::vector<UiItem>& ui) {
+    // The pause panel's Resume first: the pause button may still be drawn under it.
+    if (const UiItem* resume = button_named(ui, kResumeButton)) {
+        press(*resume);
+    } else if (const UiItem* pause = button_named(ui, kPauseButton)) {
+        press(*pause);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui_visibility.hpp"
 #include "scenes/scene_names.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -71,7 +72,8 @@ constexpr Grammar kGrammar[] = {
     {"wait", Command::Wait, 1, 1},           {"wait-for", Command::WaitFor, 1, 2},
     {"wait-camera", Command::WaitCamera, 1, 1}, {"press", Command::Press, 1, 1},
     {"click", Command::Click, 2, 2},         {"click-bubble", Command::ClickBubble, 1, 1},
-    {"key", Command::Key, 1, 1},             {"focus-lost", Command::FocusLost, 0, 0},
+    {"key", Command::Key, 1, 1},             {"pad", Command::Pad, 1, 1},
+    {"focus-lost", Command::FocusLost, 0, 0},
     {"focus-gained", Command::FocusGained, 0, 0}, {"screenshot", Command::Screenshot, 1, 1},
     {"quit", Command::Quit, 0, 0},
 };
@@ -163,6 +165,11 @@ ParsedScript parse_script(std::string_view text) {
                 return out;
             }
         }
+        if (g->command == Command::Pad &&
+            std::find(kPadButtonNames.begin(), kPadButtonNames.end(), step.name) == kPadButtonNames.end()) {
+            fail("pad takes a, b, y, start, back, up, down, left or right");
+            return out;
+        }
         out.steps.push_back(std::move(step));
     }
     return out;
@@ -182,7 +189,8 @@ bool ScriptRunner::perform(const ScriptStep& step, const ScriptView& view, Scrip
                            bool& input) {
     const platform::Engine& engine = view.engine;
     const bool wants_input = step.command == Command::Press || step.command == Command::Click ||
-                             step.command == Command::ClickBubble || step.command == Command::Key;
+                             step.command == Command::ClickBubble || step.command == Command::Key ||
+                             step.command == Command::Pad;
     if (wants_input && view.input_blocked) {
         return patient(step, view, "the screen to be uncovered");
     }
@@ -241,6 +249,10 @@ bool ScriptRunner::perform(const ScriptStep& step, const ScriptView& view, Scrip
     }
     case Command::Key:
         host.key(step.name);
+        input = true;
+        return true;
+    case Command::Pad:
+        host.pad(step.name);
         input = true;
         return true;
     case Command::FocusLost:

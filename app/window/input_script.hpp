@@ -11,6 +11,7 @@
 //   click X Y                click a point of the 1000 × 1000 UI canvas
 //   click-bubble right|wrong|N   click where a bubble of the question on show is seen
 //   key NAME                 a key by its SDL name ("Return", "Tab", "Escape", "3")
+//   pad BUTTON               a gamepad's button: a, b, y, start, back, up, down, left, right
 //   focus-lost | focus-gained    the window loses or regains the focus
 //   screenshot NAME          save this frame as NAME.bmp in the screenshot folder
 //   quit                     end the session (the end of the script does too)
@@ -20,6 +21,7 @@
 #include "app/model/frame_model.hpp"
 #include "platform/engine.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,7 @@ enum class Command : std::uint8_t {
     Click,
     ClickBubble,
     Key,
+    Pad,
     FocusLost,
     FocusGained,
     Screenshot,
@@ -56,6 +59,10 @@ struct ParsedScript {
 
 ParsedScript parse_script(std::string_view text);
 
+/// The gamepad buttons `pad` names.
+inline constexpr std::array<std::string_view, 9> kPadButtonNames{
+    "a", "b", "y", "start", "back", "up", "down", "left", "right"};
+
 /// Give-up time of the commands that wait for something to appear.
 inline constexpr double kScriptPatience = 30.0; // engine seconds
 
@@ -66,6 +73,8 @@ public:
     /// A pointer press and release at an output pixel.
     virtual void click(Point2 pixel) = 0;
     virtual void key(std::string_view name) = 0;
+    /// A press and release of a gamepad's button, by its script name.
+    virtual void pad(std::string_view /*button*/) {}
     virtual void focus(bool gained) = 0;
     virtual void screenshot(const std::string& name) = 0;
     virtual void quit() = 0;

@@ -164,7 +164,9 @@ void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review,
         }
     }
     add_text(out, at(80, 850, 660, 60), kSoftInk,
-             state.keys_shown ? "Esc back to the end panel" : "Close, or tap outside, to go back",
+             !state.keys_shown ? "Close, or tap outside, to go back"
+             : state.pad       ? "B back to the end panel"
+                               : "Esc back to the end panel",
              true, "review back", type.caption);
 }
 
@@ -232,7 +234,7 @@ std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& 
         const PixelRect b = review_button_rect(viewport, state.pixels);
         add_fill(out, b, state.review_hovered ? kButtonHover : kButton, "review button");
         add_outline(out, b, kInk, std::max(2.0f, b.height * 0.03f), "review button");
-        add_text(out, b, kInk, state.keys_shown ? "Review (v)" : "Review", false, "review button",
+        add_text(out, b, kInk, !state.keys_shown ? "Review" : state.pad ? "Review (Y)" : "Review (v)", false, "review button",
                  type_scale(viewport, state.pixels, state.text_size).button);
     }
     return out;

@@ -37,11 +37,13 @@ struct RoundLayerState {
     /// A keyboard has been used in this run: the labels name their keys. Until then a phone's
     /// player sees no key it does not have.
     bool keys_shown = false;
+    /// With keys shown, the player's last hands were a gamepad's: the labels name its buttons.
+    bool pad = false;
     int text_size = 100; ///< the player's, percent of the type scale
 };
 
 struct LayerBox {
-    enum class Kind : std::uint8_t { Fill, Outline, Text };
+    enum class Kind : std::uint8_t { Fill, Outline, Text, Ring }; ///< a Ring: about the rect's middle
     Kind kind = Kind::Fill;
     PixelRect rect;
     platform::Color color;

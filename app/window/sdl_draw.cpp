@@ -1110,6 +1110,10 @@ void draw_round_layer(Canvas r, const std::vector<LayerBox>& boxes, TextCache& t
         switch (b.kind) {
         case LayerBox::Kind::Fill: fill(r, b.rect, b.color); break;
         case LayerBox::Kind::Outline: outline(r, b.rect, b.color, b.width); break;
+        case LayerBox::Kind::Ring:
+            stroke_ring(r, {b.rect.x + b.rect.width / 2, b.rect.y + b.rect.height / 2},
+                        std::min(b.rect.width, b.rect.height) / 2, b.width, b.color);
+            break;
         case LayerBox::Kind::Text:
             label(r, text, b.text, b.rect, b.color, false, kLayerShare, b.left, sizes[k]);
             break;

@@ -1,5 +1,7 @@
 #include "app/window/sdl_script_events.hpp"
 
+#include "app/window/gamepad.hpp"
+
 #include <cmath>
 #include <string>
 
@@ -39,6 +41,22 @@ void SdlScriptEvents::key(std::string_view name) {
     }
     e.type = SDL_KEYUP;
     e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+void SdlScriptEvents::pad(std::string_view button) {
+    const SDL_GameControllerButton b = pad_button_named(button);
+    if (b == SDL_CONTROLLER_BUTTON_INVALID) {
+        return;
+    }
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.which = -1;
+    e.cbutton.button = static_cast<Uint8>(b);
+    e.cbutton.state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+    e.type = SDL_CONTROLLERBUTTONUP;
+    e.cbutton.state = SDL_RELEASED;
     SDL_PushEvent(&e);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What an input script does to the window, as SDL events on its queue: clicks, keys and focus
-// changes go through the same path as the player's own. Focus events the script sends carry a
+// What an input script does to the window, as SDL events on its queue: clicks, keys, a pad's
+// buttons and focus changes go through the same path as the player's own. Focus events the script sends carry a
 // mark, so a scripted run can tell them from the test display's own (which it ignores).
 
 #include "app/window/input_script.hpp"
@@ -22,6 +22,8 @@ public:
 
     void click(Point2 pixel) override;
     void key(std::string_view name) override;
+    /// A pad's button, as the game controller's events say it (from no pad in particular).
+    void pad(std::string_view button) override;
     void focus(bool gained) override;
     void screenshot(const std::string& name) override { shots_.request(name); }
     void quit() override { quit_after_frame_ = true; }

@@ -11,7 +11,9 @@
 #include "app/window/controls.hpp"
 #include "app/window/frame_figures.hpp"
 #include "app/window/frame_record.hpp"
+#include "app/window/gamepad.hpp"
 #include "app/window/input_script.hpp"
+#include "app/window/key_hints.hpp"
 #include "app/window/lesson_fit.hpp"
 #include "app/window/library_lines.hpp"
 #include "app/window/overlays.hpp"
@@ -133,6 +135,32 @@ std::optional<ScriptRunner> load_script(const std::string& path, std::string& er
 
 } // namespace
 
+namespace {
+
+/// The square about a bubble (its collider) as `view` shows it, in output pixels, if in view.
+std::optional<PixelRect> bubble_square(const View& view, const platform::GameObject& bubble) {
+    const auto* collider = bubble.get_component<platform::Collider>();
+    if (collider == nullptr) {
+        return std::nullopt;
+    }
+    const Vec3 centre = bubble.to_world(collider->center());
+    const Vec3 reach = collider->shape() == platform::ColliderShape::Sphere
+                           ? Vec3{collider->radius(), 0, 0}
+                           : Vec3{std::max({collider->half_extents().x, collider->half_extents().y,
+                                            collider->half_extents().z}),
+                                  0, 0};
+    const float radius = length(bubble.to_world(collider->center() + reach) - centre);
+    const auto at = project_point(view, centre);
+    const auto edge = project_point(view, centre + rotate(view.rotation, {radius, 0, 0}));
+    if (!at || !edge) {
+        return std::nullopt;
+    }
+    const float r = std::abs(edge->x - at->x);
+    return PixelRect{at->x - r, at->y - r, 2 * r, 2 * r};
+}
+
+} // namespace
+
 // [SECTION] the session
 
 /// The game in a window, as a host: start() opens it and runs the game's first frame, frame()
@@ -169,6 +197,17 @@ public:
 
     long long frames_presented() const { return presented_; }
     long long presents() const { return presents_; }
+    bool help_open() const { return help_open_; }
+    bool keys_named() const { return keyboard_used_; }
+    int pads() const { return pads_.connected(); }
+    /// The focused control's object: a button or a bubble, or null.
+    const platform::GameObject* focused() const {
+        if (const platform::GameObject* b = controls_.focused_bubble(ui_)) {
+            return b;
+        }
+        const UiItem* f = controls_.focused(ui_);
+        return f != nullptr ? f->object : nullptr;
+    }
     std::vector<TapTarget> targets() const;
     void set_hidden(bool hidden);
     void resize(int width, int height);
@@ -189,6 +228,12 @@ private:
         library_lines_.drain([this](std::string_view line) { engine_.log(line); });
     }
     void handle(const SDL_Event& e);
+    /// A key or a pad's button while the help sheet is up: true when it was the sheet's.
+    bool help_takes(const SDL_Event& e);
+    /// What a pad's button or stick does.
+    void pad(PadMove move);
+    /// The key hints over the focused control, where a keyboard or a pad has been used.
+    void draw_key_hints(Canvas canvas);
     /// Works out the frame's picture; with `draw`, records its drawing in drawn_, its 3D
     /// picture kept from the screen's when `keep_3d`.
     void frame_picture(bool draw, bool keep_3d = false);
@@ -265,8 +310,13 @@ private:
     Point2 pointer_{-1, -1};
     /// The picture in the player's pixels (a page's CSS px), as the engine is told each frame.
     platform::UiPixels player_pixels_;
-    /// A key has been pressed in this run: from then on the labels name their keys.
+    /// A key has been pressed (or a pad's button) in this run: from then on the labels name
+    /// their keys.
     bool keyboard_used_ = false;
+    Hands hands_ = Hands::Pointer; ///< what the player used last, for the key hints
+    Gamepads pads_;
+    /// The help sheet (`?`) is up: the game waits behind it.
+    bool help_open_ = false;
 
     bool started_ = false;
     bool over_ = false; ///< a frame has said the session ends
@@ -287,6 +337,7 @@ WindowSession::~WindowSession() {
     engine_.set_share_sheet(std::make_unique<platform::HeadlessShare>());
     sound_.close();
     texts_.close();
+    pads_.close();
     video_.close(); // and SDL with it
     drain_library_lines();
 }
@@ -340,6 +391,7 @@ bool WindowSession::start() {
         return false;
     }
     texts_.text->attach(video_.renderer());
+    pads_.open(); // the pads plugged in now; the rest as they come
     after_open();
     pacing_.emplace(Clock::now(), video_.claims_vsync(), video_.software());
     status_ = 0;
@@ -473,7 +525,8 @@ bool WindowSession::step() {
         return false;
     }
     // The pacer holds the delta to the engine's longest frame; a fast run takes fixed steps.
-    if (const std::optional<double> dt = pacing_->begin_frame(frame_start, controls_.time_stopped())) {
+    if (const std::optional<double> dt =
+            pacing_->begin_frame(frame_start, controls_.time_stopped() || help_open_)) {
         if (router_.restarting_lesson()) {
             router_.frame(models_.model(), {overlays_.share_showing(now()), overlays_.interstitial_showing(now())});
         }
@@ -573,6 +626,9 @@ void WindowSession::present(Clock::time_point frame_start, double cpu_start) {
 
 void WindowSession::handle(const SDL_Event& e) {
     using Kind = app::Command::Kind;
+    if (help_open_ && help_takes(e)) {
+        return;
+    }
     switch (e.type) {
     case SDL_QUIT:
         event(app::Command::of(Kind::Quit));
@@ -636,7 +692,12 @@ void WindowSession::handle(const SDL_Event& e) {
         return;
     case SDL_TEXTINPUT:
         keyboard_used_ = true;
+        hands_ = Hands::Keyboard;
         for (const char* c = e.text.text; *c != '\0'; ++c) {
+            if (*c == '?') {
+                help_open_ = true; // the window's own sheet: the game never hears of it
+                return;
+            }
             if (*c == 'v' || *c == 'V') {
                 event(app::Command::of(Kind::OpenReview)); // the review's key, not the game's
 #ifndef __EMSCRIPTEN__
@@ -650,6 +711,7 @@ void WindowSession::handle(const SDL_Event& e) {
         return;
     case SDL_KEYDOWN: {
         keyboard_used_ = true;
+        hands_ = Hands::Keyboard;
         const SDL_Keycode k = e.key.keysym.sym;
         const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
         const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
@@ -672,8 +734,76 @@ void WindowSession::handle(const SDL_Event& e) {
         }
         return;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION:
+        pad(pads_.handle(e));
+        return;
     default:
         return;
+    }
+}
+
+bool WindowSession::help_takes(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_TEXTINPUT:
+        if (std::string_view(e.text.text).find('?') != std::string_view::npos) {
+            help_open_ = false;
+        }
+        return true;
+    case SDL_KEYDOWN: {
+        const SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_ESCAPE) {
+            help_open_ = false;
+            return true;
+        }
+        // Full screen, the screenshot and quitting work over the sheet; no other key reaches the
+        // game behind it.
+        return k != SDLK_F11 && k != SDLK_F12 && !((e.key.keysym.mod & KMOD_CTRL) != 0 && k == SDLK_q);
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        help_open_ = false; // a tap anywhere closes it, and goes no further
+        return true;
+    case SDL_MOUSEBUTTONUP: return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION: {
+        const PadMove move = pads_.handle(e); // the stick is still followed
+        if (move == PadMove::Press || move == PadMove::Back || move == PadMove::Help) {
+            help_open_ = false;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void WindowSession::pad(PadMove move) {
+    using Kind = app::Command::Kind;
+    if (move == PadMove::None) {
+        return;
+    }
+    keyboard_used_ = true; // a pad names its keys as a keyboard does
+    hands_ = Hands::Pad;
+    switch (move) {
+    case PadMove::Previous:
+    case PadMove::Next:
+        if (!router_.review_open()) {
+            controls_.key(move == PadMove::Next ? Key::Next : Key::Previous, ui_);
+        }
+        return;
+    case PadMove::Press:
+        if (router_.review_open()) {
+            event(app::Command::of(Kind::CloseReview)); // the sheet's Close is its one control
+        } else {
+            controls_.key(Key::Enter, ui_);
+        }
+        return;
+    case PadMove::Back: event(app::Command::of(Kind::Back)); return;
+    case PadMove::Pause: controls_.pause(ui_); return;
+    case PadMove::Review: event(app::Command::of(Kind::OpenReview)); return;
+    case PadMove::Help: help_open_ = true; return;
+    case PadMove::None: return;
     }
 }
 
@@ -715,6 +845,7 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
         view_ = make_view(*model.camera, model.drawn_view->position, model.drawn_view->rotation, shaken);
     }
     ui_items(model.ui(), shaken, ui_); // what input is matched against, drawn or not
+    controls_.see_bubbles(model);
     add_final_score(model.moments, shaken, ui_);
     score_.seen(model.moments.score, now());
     put_scare_look(ui_, model.moments.scare_face, shaken, scare);
@@ -750,8 +881,31 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
     }
 #endif
     draw_captions(canvas, layer);
+    draw_key_hints(canvas);
     draw_overlays(canvas, viewport_, overlays_, now(), *texts_.text);
+    if (help_open_) {
+        draw_round_layer(canvas, help_sheet(viewport_, player_pixels_, models_.model().choices.text_size), *texts_.text);
+    }
     canvas.clip(nullptr);
+}
+
+void WindowSession::draw_key_hints(Canvas canvas) {
+    if (!keyboard_used_ || router_.review_open() || overlays_.blocks_input(now())) {
+        return;
+    }
+    KeyHintState state;
+    state.hands = hands_;
+    state.pixels = player_pixels_;
+    state.ui = &ui_;
+    state.text_size = models_.model().choices.text_size;
+    state.button = controls_.focused(ui_);
+    if (const platform::GameObject* bubble = controls_.focused_bubble(ui_); bubble != nullptr && view_) {
+        state.bubble = bubble_square(*view_, *bubble);
+        for (const app::ModelBubble* b : models_.model().bubbles_on_show()) {
+            state.bubble_key = b->object == bubble ? b->key : state.bubble_key;
+        }
+    }
+    draw_round_layer(canvas, key_hints(state, viewport_), *texts_.text);
 }
 
 void WindowSession::draw_scene(Canvas canvas, const SDL_Rect& clip, const Viewport& shaken) {
@@ -781,6 +935,7 @@ RoundLayerState WindowSession::round_layer_state() const {
         state.review_offered && review_button_rect(viewport_, player_pixels_).contains(pointer_);
     state.pixels = player_pixels_;
     state.keys_shown = keyboard_used_;
+    state.pad = hands_ == Hands::Pad;
     state.text_size = models_.model().choices.text_size;
     if (moments.menu) {
         state.record = &record_.lines;
@@ -841,21 +996,9 @@ std::vector<TapTarget> WindowSession::targets() const {
             if (collider == nullptr || bubble->destroy_pending()) {
                 continue;
             }
-            const Vec3 centre = bubble->to_world(collider->center());
-            const Vec3 reach = collider->shape() == platform::ColliderShape::Sphere
-                                   ? Vec3{collider->radius(), 0, 0}
-                                   : Vec3{std::max({collider->half_extents().x,
-                                                    collider->half_extents().y,
-                                                    collider->half_extents().z}),
-                                          0, 0};
-            const float radius = length(bubble->to_world(collider->center() + reach) - centre);
-            const auto at = project_point(*view_, centre);
-            const auto edge = project_point(*view_, centre + rotate(view_->rotation, {radius, 0, 0}));
-            if (!at || !edge) {
-                continue;
+            if (const std::optional<PixelRect> r = bubble_square(*view_, *bubble)) {
+                add(bubble->name(), r->x, r->y, r->width, r->height);
             }
-            const float r = std::abs(edge->x - at->x);
-            add(bubble->name(), at->x - r, at->y - r, 2 * r, 2 * r);
         }
     }
     for (const UiItem& item : ui_) {
@@ -922,5 +1065,13 @@ std::vector<TapTarget> FrameLoop::targets() const { return session_->targets(); 
 void FrameLoop::set_hidden(bool hidden) { session_->set_hidden(hidden); }
 
 void FrameLoop::resize(int width, int height) { session_->resize(width, height); }
+
+bool FrameLoop::help_open() const { return session_->help_open(); }
+
+bool FrameLoop::keys_named() const { return session_->keys_named(); }
+
+int FrameLoop::pads() const { return session_->pads(); }
+
+const platform::GameObject* FrameLoop::focused() const { return session_->focused(); }
 
 } // namespace window

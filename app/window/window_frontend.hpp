@@ -75,6 +75,14 @@ public:
     void set_hidden(bool hidden);
     /// The window is now this size (a page's viewport, CSS pixels); the picture follows.
     void resize(int width, int height);
+    /// The keys' help sheet (`?`) is up.
+    bool help_open() const;
+    /// A keyboard or a pad has been used: the labels and the focused control name their keys.
+    bool keys_named() const;
+    /// Gamepads open now.
+    int pads() const;
+    /// The control with the focus of the keys and the pad: a button's or a bubble's object.
+    const platform::GameObject* focused() const;
 
 private:
     WindowOptions options_;

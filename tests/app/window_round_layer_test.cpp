@@ -149,6 +149,12 @@ TEST(WindowRoundLayer, TheReviewShowsTheWatchsRowsAndTheButtonOnlyAtTheEnd) {
                       "review button")
                   ->text,
               "Review (v)");
+    EXPECT_EQ(text_of(window::round_layer({.review_offered = offered, .keys_shown = true, .pad = true},
+                                          room.viewport),
+                      "review button")
+                  ->text,
+              "Review (Y)")
+        << "a pad's player is told its button";
     // The button is the one the window hit-tests, and clear of the end panel's own buttons.
     const window::PixelRect hit = window::review_button_rect(room.viewport);
     EXPECT_TRUE(hit.contains(button->rect.centre()));
@@ -273,5 +279,8 @@ TEST(WindowRoundLayer, TheReviewClosesOnItsCloseAndOnATapOutsideItsSheetAndNames
         EXPECT_EQ(text_of(boxes, "review back")->text.find("Esc"), std::string::npos);
         const auto keyed = window::round_layer({.review = &round, .pixels = pixels, .keys_shown = true}, v);
         EXPECT_EQ(text_of(keyed, "review back")->text, "Esc back to the end panel");
+        const auto padded =
+            window::round_layer({.review = &round, .pixels = pixels, .keys_shown = true, .pad = true}, v);
+        EXPECT_EQ(text_of(padded, "review back")->text, "B back to the end panel");
     }
 }

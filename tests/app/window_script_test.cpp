@@ -29,15 +29,17 @@ TEST(WindowScriptParsing, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
         "click-bubble wrong\n"
         "click-bubble 3\n"
         "key Return\r\n"
+        "pad start\n"
         "focus-lost\n"
         "focus-gained\n"
         "screenshot main-menu\n"
         "quit");
     ASSERT_EQ(p.error, "");
-    ASSERT_EQ(p.steps.size(), 12u);
+    ASSERT_EQ(p.steps.size(), 13u);
     const std::vector<Command> commands{Command::Wait,        Command::WaitFor,   Command::WaitCamera,
                                         Command::Press,       Command::Click,     Command::ClickBubble,
-                                        Command::ClickBubble, Command::Key,       Command::FocusLost,
+                                        Command::ClickBubble, Command::Key,       Command::Pad,
+                                        Command::FocusLost,
                                         Command::FocusGained, Command::Screenshot, Command::Quit};
     for (std::size_t i = 0; i < commands.size(); ++i) {
         EXPECT_EQ(p.steps[i].command, commands[i]) << "step " << i;
@@ -52,6 +54,7 @@ TEST(WindowScriptParsing, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_FLOAT_EQ(p.steps[4].canvas.y, 495);
     EXPECT_EQ(p.steps[6].name, "3");
     EXPECT_EQ(p.steps[7].name, "Return");
+    EXPECT_EQ(p.steps[8].name, "start");
 }
 
 TEST(WindowScriptParsing, NamesTheLineOfAnythingItCannotRead) {
@@ -72,6 +75,8 @@ TEST(WindowScriptParsing, NamesTheLineOfAnythingItCannotRead) {
         {"\n\nclick-bubble 6", "line 3: click-bubble takes right, wrong or a bubble number 1…5"},
         {"click-bubble maybe", "line 1: click-bubble takes right, wrong or a bubble number 1…5"},
         {"quit now", "line 1: quit takes 0 arguments"},
+        {"pad", "line 1: pad takes 1 argument"},
+        {"pad x", "line 1: pad takes a, b, y, start, back, up, down, left or right"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -613,6 +613,62 @@ async function querySettingsCase(browser, site) {
     }
 }
 
+// --- a gamepad
+
+/// A standard gamepad the page's navigator.getGamepads() gives once it is "plugged in"; the
+/// test sets its buttons and bumps its timestamp, as a browser does when a pad's state changes.
+const kFakePad = `(() => {
+    const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 1,
+                  axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+    let plugged = false;
+    navigator.getGamepads = () => (plugged ? [pad] : []);
+    const say = (type) => { const e = new Event(type); Object.defineProperty(e, 'gamepad', { value: pad }); window.dispatchEvent(e); };
+    window.__quillonPad = {
+        plug() { plugged = true; say('gamepadconnected'); },
+        unplug() { plugged = false; pad.connected = false; say('gamepaddisconnected'); },
+        set(button, down) { pad.buttons[button] = { pressed: down, touched: down, value: down ? 1 : 0 }; pad.timestamp += 1; },
+    };
+})();`;
+
+async function gamepadCase(browser, site) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const game = await GamePage.on(context, page);
+    try {
+        await page.evaluateOnNewDocument(kFakePad);
+        await page.setViewport(kPhoneLandscape);
+        await game.goto(`${site.url}?trace=1`);
+        await game.ready();
+        await game.offered('StartButton');
+        await game.evaluate(() => window.__quillonPad.plug());
+        // A (the standard pad's button 0) held a moment and let go, until the journal has `line`.
+        const press = async (button, line) => {
+            const before = await game.count(line);
+            const start = Date.now();
+            while ((await game.count(line)) <= before) {
+                check(Date.now() - start < 15000, `the pad's button ${button} brought no ${line}${game.errorText()}`);
+                await game.evaluate((b) => window.__quillonPad.set(b, true), button);
+                await new Promise((r) => setTimeout(r, 120));
+                await game.evaluate((b) => window.__quillonPad.set(b, false), button);
+                await new Promise((r) => setTimeout(r, 400));
+            }
+        };
+        await press(0, 'button-pressed "StartButton"');
+        await game.offered('MathButton');
+        await press(0, 'button-pressed "MathButton"');
+        const journal = await game.journal();
+        const start = journal.findIndex((l) => l.includes('button-pressed "StartButton"'));
+        const math = journal.findIndex((l) => l.includes('button-pressed "MathButton"'));
+        check(start >= 0 && math > start, 'the pad pressed Start and then Math, in that order');
+        check(game.errors.length === 0, `the page threw: ${game.errors.join(' | ')}`);
+        await game.evaluate(() => window.__quillonPad.unplug());
+        await new Promise((r) => setTimeout(r, 300));
+        check(game.errors.length === 0, `the page threw when the pad was pulled out: ${game.errors.join(' | ')}`);
+    } finally {
+        await game.close();
+    }
+}
+
 // --- what a frame costs
 
 /// The main thread's time over `ms` of `game` as it is (DevTools' TaskDuration and
@@ -852,6 +908,7 @@ const cases = [
     { name: 'offline after a first visit, the game still plays', timeout: 120000, run: ({ browser }) => offlineCase(browser) },
     { name: 'a phone held upright is asked to turn', timeout: 120000, run: ({ browser, site }) => turnPhoneCase(browser, site) },
     { name: 'a bad setting in the address is shown and the game starts', timeout: 60000, run: ({ browser, site }) => querySettingsCase(browser, site) },
+    { name: 'a gamepad plugged into the page presses the menu', timeout: 60000, run: ({ browser, site }) => gamepadCase(browser, site) },
     { name: 'what a frame of the main menu costs the main thread', timeout: 60000, run: ({ browser, site }) => frameCostCase(browser, site) },
     { name: 'the first picture on a phone, from the network and from the cache', timeout: 240000, run: ({ browser, site }) => phoneFirstPictureCase(browser, site) },
     ...lessonCases({ root, shots: options.shots }),
