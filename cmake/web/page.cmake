@@ -114,7 +114,8 @@ function(quillon_web_page target)
     app/window/screenshots.cpp app/window/renderer_choice.cpp app/window/display.cpp
     app/window/window_frontend.cpp app/window/controls.cpp app/window/sdl_script_events.cpp
     app/window/ui_layer.cpp app/window/round_layer.cpp app/window/overlays.cpp
-    app/window/captions_layer.cpp)
+    app/window/captions_layer.cpp app/window/key_hints.cpp app/window/gamepad.cpp
+    app/window/frame_figures.cpp app/window/pacing.cpp)
 
   set(sources)
   foreach(name index.html lessons.js page.js manifest.webmanifest sw.template.js make_site.js)
