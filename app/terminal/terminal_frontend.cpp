@@ -1,5 +1,6 @@
 #include "app/terminal/terminal_frontend.hpp"
 
+#include "app/class_mode/big_screen_class.hpp"
 #include "app/terminal/class_screen.hpp"
 #include "app/terminal/captions.hpp"
 #include "app/model/record.hpp"
@@ -666,7 +667,8 @@ const app::FrameModel& TerminalHost::model() const { return state_->models.model
 
 int run(platform::Engine& engine, const TerminalOptions& options) {
     TerminalHost host(engine, options);
-    return app::run_host(host, options.source);
+    class_mode::WithClass sources(options.class_source, options.source);
+    return app::run_host(host, options.class_source != nullptr ? &sources : options.source);
 }
 
 } // namespace terminal

@@ -17,6 +17,7 @@
 #ifndef __EMSCRIPTEN__
 #include "app/window/class_layer.hpp"
 #endif
+#include "app/class_mode/big_screen_class.hpp"
 #include "app/window/screenshots.hpp"
 #include "app/window/sdl_classroom.hpp"
 #include "app/window/sdl_draw.hpp"
@@ -870,7 +871,8 @@ int run(platform::Engine& engine, const WindowOptions& options) {
         o.stats_file = stats;
     }
     WindowSession session(engine, o);
-    return app::run_host(session, o.source);
+    class_mode::WithClass sources(o.class_source, o.source);
+    return app::run_host(session, o.class_source != nullptr ? &sources : o.source);
 }
 
 FrameLoop::FrameLoop(platform::Engine& engine, const WindowOptions& options)
