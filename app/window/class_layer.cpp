@@ -17,7 +17,7 @@ using class_mode::ClassView;
 using class_mode::QrMatrix;
 using platform::Color;
 
-constexpr Color kShade{16, 14, 32, 240};  // behind the lobby and the podium
+constexpr Color kShade{16, 14, 32, 245};  // the lobby's panel, behind the podium
 constexpr Color kPanel{16, 14, 32, 205};  // the question's band, the tally's panel
 constexpr Color kInk{245, 242, 255, 255};
 constexpr Color kSoftInk{190, 185, 215, 255};
@@ -29,11 +29,11 @@ constexpr std::array<Color, 3> kBlocks{{{235, 190, 60, 255}, {190, 195, 210, 255
 
 // Shares of the picture.
 constexpr float kMargin = 0.04f;       // of the smaller side
-constexpr float kQrSide = 0.78f;       // of the height, at most
-constexpr float kQrWidest = 0.46f;     // of the width, at most
+constexpr float kQrSide = 0.42f;       // of the height, at most
+constexpr float kLobbyWidth = 0.42f;   // of the width: the lobby's panel
 constexpr float kBandHeight = 0.11f;   // of the height: a question's band
 constexpr float kTallyWidth = 0.40f;   // of the width: the tally's panel
-constexpr int kNameColumns = 2;        // names in the lobby, side by side
+constexpr int kNameColumns = 3;        // names in the lobby, side by side
 
 struct Boxes {
     std::vector<LayerBox> out;
@@ -91,8 +91,11 @@ void list(Boxes& b, const BigScreen& s, PixelRect area, float size, int columns,
         return;
     }
     const float line = size * 1.35f;
+    const int rows = static_cast<int>((area.height - line) / line);
+    if (rows < 1) {
+        return; // no room under the title for one line: the count above says how many
+    }
     b.text({area.x, area.y, area.width, line}, kGold, s.list_title, size, "class list");
-    const int rows = std::max(1, static_cast<int>((area.height - line) / line));
     const int room = rows * columns;
     const int n = static_cast<int>(s.list.size());
     const int shown = n <= room ? n : room - 1;
@@ -113,27 +116,29 @@ void list(Boxes& b, const BigScreen& s, PixelRect area, float size, int columns,
 
 void lobby(Boxes& b, const ClassView& view, const BigScreen& s, const QrMatrix& qr, const Viewport& v,
            const TypeScale& type) {
+    // A panel on the right, so the teacher still sees the menus behind it (Start, the lessons)
+    // while the class joins.
     const float margin = kMargin * std::min(v.width, v.height);
-    b.fill({v.x, v.y, v.width, v.height}, kShade, "class shade");
-    float text_x = v.x + margin;
-    if (!qr.empty()) {
-        const float side = std::min(v.height * kQrSide, v.width * kQrWidest);
-        qr_code(b, qr, v.x + margin, v.y + (v.height - side) / 2, side);
-        text_x = v.x + margin * 2 + side;
-    }
-    const float width = v.x + v.width - margin - text_x;
+    const float w = v.width * kLobbyWidth;
+    const float x = v.x + v.width - w + margin, width = w - 2 * margin;
+    b.fill({v.x + v.width - w, v.y, w, v.height}, kShade, "class panel");
     float y = v.y + margin;
-    b.text({text_x, y, width, type.title * 1.3f}, kGold, s.title, type.title, "class title");
-    y += type.title * 1.6f;
-    b.text({text_x, y, width, type.button * 1.3f}, kInk, view.join_address, type.button, "class line 1");
-    y += type.button * 1.5f;
+    b.text({x, y, width, type.title * 1.3f}, kGold, s.title, type.title, "class title");
+    y += type.title * 1.5f;
+    if (!qr.empty()) {
+        const float side = std::min(width, v.height * kQrSide);
+        qr_code(b, qr, x + (width - side) / 2, y, side);
+        y += side + type.body * 0.4f;
+    }
+    b.text({x, y, width, type.button * 1.3f}, kInk, view.join_address, type.button, "class line 1", false);
+    y += type.button * 1.4f;
     // The room code as large as the title: it is what the pupils type.
-    b.text({text_x, y, width, type.title * 1.8f}, kInk, "Room code " + view.room_code, type.title * 1.4f,
-           "room code");
-    y += type.title * 2.1f;
-    b.text({text_x, y, width, type.body * 1.3f}, kSoftInk, s.lines.back(), type.body, "class line 3");
-    y += type.body * 2.0f;
-    list(b, s, {text_x, y, width, v.y + v.height - margin - y}, type.body, kNameColumns, "name");
+    b.text({x, y, width, type.title * 1.3f}, kInk, "Room code " + view.room_code, type.title,
+           "room code", false);
+    y += type.title * 1.45f;
+    b.text({x, y, width, type.body * 1.3f}, kSoftInk, s.lines.back(), type.body, "class line 3", false);
+    y += type.body * 1.6f;
+    list(b, s, {x, y, width, v.y + v.height - margin - y}, type.caption, kNameColumns, "name");
 }
 
 void question(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& type) {
