@@ -45,7 +45,9 @@ std::string class_problem(const CLI::App& cli, const Options& o) {
         return "";
     }
     for (const char* flag : {"--autoplay", "--frames", "--input-script", "--scene"}) {
-        if (given(flag)) {
+        // The window's script plays the teacher at the laptop, as a person would.
+        const bool teachers_script = std::string_view(flag) == "--input-script" && o.frontend == Frontend::Window;
+        if (given(flag) && !teachers_script) {
             return std::string("--class plays a round with a class: it does not go with ") + flag;
         }
     }

@@ -18,7 +18,7 @@ using class_mode::QrMatrix;
 using platform::Color;
 
 constexpr Color kShade{16, 14, 32, 245};  // the lobby's panel, behind the podium
-constexpr Color kPanel{16, 14, 32, 205};  // the question's band, the tally's panel
+constexpr Color kPanel{16, 14, 32, 235};  // the question's band, the tally's panel
 constexpr Color kInk{245, 242, 255, 255};
 constexpr Color kSoftInk{190, 185, 215, 255};
 constexpr Color kGold{255, 190, 110, 255};
@@ -31,9 +31,18 @@ constexpr std::array<Color, 3> kBlocks{{{235, 190, 60, 255}, {190, 195, 210, 255
 constexpr float kMargin = 0.04f;       // of the smaller side
 constexpr float kQrSide = 0.42f;       // of the height, at most
 constexpr float kLobbyWidth = 0.42f;   // of the width: the lobby's panel
-constexpr float kBandHeight = 0.11f;   // of the height: a question's band
-constexpr float kTallyWidth = 0.40f;   // of the width: the tally's panel
+// On the 1000 × 1000 canvas, clear of the game's own controls: a question's band along the
+// foot (the bubbles are higher, nothing else is up), the tally's panel right of the teacher,
+// under Pause and over the strip of the answers after a miss, with Next question free below.
+constexpr platform::UiRect kQuestionBand{0, 905, 1000, 95};
+constexpr platform::UiRect kTallyPanel{680, 95, 310, 535};
 constexpr int kNameColumns = 3;        // names in the lobby, side by side
+
+PixelRect on_canvas(const Viewport& v, const platform::UiRect& r) {
+    const Point2 a = canvas_to_pixels(v, {r.x, r.y});
+    const Point2 b = canvas_to_pixels(v, {r.x + r.width, r.y + r.height});
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
 
 struct Boxes {
     std::vector<LayerBox> out;
@@ -142,28 +151,28 @@ void lobby(Boxes& b, const ClassView& view, const BigScreen& s, const QrMatrix& 
 }
 
 void question(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& type) {
-    const float h = v.height * kBandHeight;
-    b.fill({v.x, v.y, v.width, h}, kPanel, "class panel");
+    const PixelRect band = on_canvas(v, kQuestionBand);
+    b.fill(band, kPanel, "class panel");
     const float margin = kMargin * std::min(v.width, v.height);
-    const float third = (v.width - 2 * margin) / 4;
-    b.text({v.x + margin, v.y, third * 1.2f, h}, kGold, s.title, type.title, "class title");
+    const float quarter = (band.width - 2 * margin) / 4;
+    b.text({band.x + margin, band.y, quarter * 1.2f, band.height}, kGold, s.title, type.button, "class title");
     for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        b.text({v.x + margin + third * (1.2f + static_cast<float>(i) * 0.93f), v.y, third * 0.9f, h}, kInk,
-               s.lines[i], type.button, "class line " + std::to_string(i + 1));
+        b.text({band.x + margin + quarter * (1.2f + static_cast<float>(i) * 0.93f), band.y, quarter * 0.9f,
+                band.height},
+               kInk, s.lines[i], type.button, "class line " + std::to_string(i + 1));
     }
 }
 
 void tally(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& type) {
-    const float w = v.width * kTallyWidth;
-    const float x0 = v.x + v.width - w;
-    b.fill({x0, v.y, w, v.height}, kPanel, "class panel");
-    const float margin = kMargin * std::min(v.width, v.height);
-    const float x = x0 + margin, width = w - 2 * margin;
-    float y = v.y + margin;
-    b.text({x, y, width, type.button * 1.3f}, kGold, s.title, type.button, "class title");
-    y += type.button * 1.7f;
-    const float bar_h = type.body * 1.6f;
-    const float key_w = type.body * 1.8f, count_w = type.body * 3.5f;
+    const PixelRect panel = on_canvas(v, kTallyPanel);
+    b.fill(panel, kPanel, "class panel");
+    const float pad = type.body * 0.6f;
+    const float x = panel.x + pad, width = panel.width - 2 * pad;
+    float y = panel.y + pad * 0.5f;
+    b.text({x, y, width, type.body * 1.4f}, kGold, s.title, type.body, "class title");
+    y += type.body * 1.6f;
+    const float bar_h = type.body * 1.25f;
+    const float key_w = type.body * 1.4f, count_w = type.body * 3.2f;
     const float longest = width - key_w - count_w;
     for (const class_mode::TallyBar& bar : s.bars) {
         const std::string role = "bar " + std::to_string(bar.key);
@@ -181,18 +190,14 @@ void tally(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& typ
         if (bar.chosen) {
             tail += " ←";
         }
-        b.text({x + key_w + len + type.body * 0.4f, y, count_w, bar_h}, bar.right ? kRight : kInk, tail,
+        b.text({x + key_w + len + type.body * 0.3f, y, count_w, bar_h}, bar.right ? kRight : kInk, tail,
                type.body, role + " count");
-        y += bar_h * 1.15f;
+        y += bar_h * 1.1f;
     }
-    y += type.body * 0.5f;
-    for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        b.text({x, y, width, type.body * 1.3f}, kSoftInk, s.lines[i], type.body,
-               "class line " + std::to_string(i + 1));
-        y += type.body * 1.35f;
-    }
-    y += type.body * 0.6f;
-    list(b, s, {x, y, width, v.y + v.height - margin - y}, type.body, 1, "top");
+    b.text({x, y, width, type.caption * 1.4f}, kSoftInk, s.lines[0] + " · " + s.lines[1], type.caption,
+           "class line 1");
+    y += type.caption * 1.8f;
+    list(b, s, {x, y, width, panel.y + panel.height - pad * 0.5f - y}, type.caption, 1, "top");
 }
 
 void podium(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& type) {
@@ -230,12 +235,6 @@ constexpr Color kButton{245, 215, 70, 255};
 constexpr Color kButtonHover{255, 235, 120, 255};
 constexpr Color kButtonInk{35, 35, 55, 255};
 constexpr Color kNoticeBacking{20, 20, 35, 215};
-
-PixelRect on_canvas(const Viewport& v, const platform::UiRect& r) {
-    const Point2 a = canvas_to_pixels(v, {r.x, r.y});
-    const Point2 b = canvas_to_pixels(v, {r.x + r.width, r.y + r.height});
-    return {a.x, a.y, b.x - a.x, b.y - a.y};
-}
 
 } // namespace
 

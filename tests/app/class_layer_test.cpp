@@ -91,6 +91,18 @@ ClassView lobby_view() {
     return v;
 }
 
+/// Whether `r` keeps off the canvas box `c` (the game's own controls), in the viewport `v`.
+bool apart(const window::PixelRect& r, const platform::UiRect& c, const window::Viewport& v) {
+    const window::Point2 a = window::canvas_to_pixels(v, {c.x, c.y});
+    const window::Point2 b = window::canvas_to_pixels(v, {c.x + c.width, c.y + c.height});
+    return r.x >= b.x || r.x + r.width <= a.x || r.y >= b.y || r.y + r.height <= a.y;
+}
+
+// The classroom's controls the teacher uses while the class's boxes are up, on the canvas:
+// Pause, Next question, and the strip of the five answers after a miss.
+const platform::UiRect kPause{820, 20, 160, 60}, kNextQuestion{650, 820, 320, 90},
+    kAnswerStrip{60, 640, 875, 150};
+
 void expect_inside(const std::vector<LayerBox>& boxes, const window::Viewport& v) {
     for (const LayerBox& b : boxes) {
         EXPECT_GE(b.rect.x, v.x - 0.5f) << b.role;
@@ -160,8 +172,17 @@ TEST(ClassLayer, TallyBarsAreAsLongAsTheirCountsInTheirBubblesColours) {
     EXPECT_EQ(only(boxes, "bar 3 count").text, "4 ←");
     EXPECT_EQ(only(boxes, "class title").text, "Question 4: the class chose 3");
     EXPECT_EQ(only(boxes, "top 1").text, "1. Ana 900 · 2 in a row");
-    // The classroom stays in sight on the left: the panel starts past the middle.
-    EXPECT_GT(only(boxes, "class panel").rect.x, v.width / 2);
+    // The classroom stays in sight on the left: the panel starts past the middle, and it keeps
+    // off the controls the teacher goes on with.
+    const window::PixelRect panel = only(boxes, "class panel").rect;
+    EXPECT_GT(panel.x, v.width / 2);
+    for (const platform::UiRect& control : {kPause, kNextQuestion, kAnswerStrip}) {
+        EXPECT_TRUE(apart(panel, control, v)) << "over the control at " << control.x << "," << control.y;
+    }
+    for (const LayerBox& box : boxes) {
+        EXPECT_TRUE(box.rect.y >= panel.y && box.rect.y + box.rect.height <= panel.y + panel.height + 0.5f)
+            << box.role << " runs out of the panel";
+    }
     expect_inside(boxes, v);
 }
 
@@ -174,6 +195,7 @@ TEST(ClassLayer, QuestionIsABandOverTheClassroom) {
     const window::Viewport v = kViewports[1];
     const std::vector<LayerBox> boxes = window::class_layer(view, {}, v);
     EXPECT_LT(only(boxes, "class panel").rect.height, v.height / 5);
+    EXPECT_TRUE(apart(only(boxes, "class panel").rect, kPause, v)) << "Pause stays in sight";
     EXPECT_EQ(only(boxes, "class line 1").text, "8 s left");
     EXPECT_EQ(only(boxes, "class line 2").text, "1 of 3 answered");
     expect_inside(boxes, v);
