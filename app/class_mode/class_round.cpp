@@ -179,6 +179,7 @@ void ClassRound::ask(int q, const app::FrameModel& model) {
     ClassQuestion& question = questions_[at(q)];
     for (int k = 1; k <= kKeys; ++k) {
         question.answers[at(k)] = by_key[at(k)]->answer;
+        question.colours[at(k)] = by_key[at(k)]->place - 1; // a bubble's colour is its place's
         if (by_key[at(k)]->right) {
             question.right_key = k;
         }
@@ -201,6 +202,10 @@ std::string ClassRound::question_message(double seconds_left) const {
     std::string m = R"({"type":"question","question":)" + std::to_string(asked_) + R"(,"answers":[)";
     for (int k = 1; k <= kKeys; ++k) {
         m += (k > 1 ? "," : "") + json_string(q.answers[at(k)]);
+    }
+    m += R"(],"colours":[)";
+    for (int k = 1; k <= kKeys; ++k) {
+        m += (k > 1 ? "," : "") + std::to_string(q.colours[at(k)]);
     }
     const int seconds = static_cast<int>(std::ceil(std::max(0.0, seconds_left) - 1e-9));
     return m + R"(],"seconds":)" + std::to_string(seconds) + "}";
@@ -336,6 +341,7 @@ void ClassRound::fill_view(double now) {
         view_.counts = q.counts;
         view_.class_key = q.class_key;
         view_.right_key = open_ ? 0 : q.right_key;
+        view_.colours = q.colours;
     }
     view_.top = standing_of(order, over() ? kPodium : kTopFive);
     view_.table = standing_of(order, order.size());

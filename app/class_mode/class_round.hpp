@@ -60,6 +60,7 @@ struct ClassQuestion {
     std::array<std::string, kKeys> answers{}; ///< by key
     int right_key = 0;
     int class_key = 0; ///< the key tapped for the class (0 until then)
+    std::array<int, kKeys> colours{0, 1, 2, 3, 4}; ///< each key's bubble colour, 0 to 4
     std::array<int, kKeys> counts{};
 };
 

@@ -179,7 +179,7 @@ void tally(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& typ
         b.text({x, y, key_w, bar_h}, kInk, std::to_string(bar.key), type.body, role + " key");
         const float len = std::max(2.0f, longest * bar.share);
         const PixelRect r{x + key_w, y + bar_h * 0.1f, len, bar_h * 0.8f};
-        b.fill(r, bubble_colour(bar.key - 1), role);
+        b.fill(r, bubble_colour(bar.colour), role);
         if (bar.right) {
             b.outline(r, kRight, std::max(2.0f, bar_h * 0.1f), role + " right");
         }

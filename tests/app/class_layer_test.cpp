@@ -157,6 +157,7 @@ TEST(ClassLayer, TallyBarsAreAsLongAsTheirCountsInTheirBubblesColours) {
     view.counts = {2, 0, 4, 1, 0};
     view.class_key = 3;
     view.right_key = 1;
+    view.colours = {4, 2, 0, 1, 3}; // as the bubbles stand this time
     view.top = {{"Ana", 900, 2}, {"Bo", 800, 0}};
     const window::Viewport v = kViewports[0];
     const std::vector<LayerBox> boxes = window::class_layer(view, {}, v);
@@ -165,7 +166,9 @@ TEST(ClassLayer, TallyBarsAreAsLongAsTheirCountsInTheirBubblesColours) {
     EXPECT_NEAR(only(boxes, "bar 4").rect.width, longest / 4, 1.0f);
     EXPECT_LT(only(boxes, "bar 2").rect.width, 3.0f) << "nobody: a sliver";
     for (int k = 1; k <= 5; ++k) {
-        EXPECT_EQ(only(boxes, "bar " + std::to_string(k)).color, window::bubble_colour(k - 1));
+        EXPECT_EQ(only(boxes, "bar " + std::to_string(k)).color,
+                  window::bubble_colour(view.colours[static_cast<std::size_t>(k - 1)]))
+            << "each bar in its bubble's colour, which goes by the bubble's place";
     }
     EXPECT_EQ(with_role(boxes, "bar 1 right").size(), 1u);
     EXPECT_EQ(with_role(boxes, "bar 3 right").size(), 0u);

@@ -136,7 +136,7 @@ describe('a question', () => {
             assert.equal(await phone.text('#q-number'), 'Question 3');
             const seconds = Number(await phone.text('#q-time'));
             assert.ok(seconds >= 18 && seconds <= 20, `countdown at ${seconds}`);
-            // The five colours are the bubbles' colours, one each.
+            // Five colours, one each: with no word on the bubbles' colours, in the keys' order.
             const colours = await phone.page.$$eval('.answer', (b) => b.map((x) => getComputedStyle(x).backgroundColor));
             assert.equal(new Set(colours).size, 5);
 
@@ -151,6 +151,24 @@ describe('a question', () => {
 
             host.closeQuestion();
             await phone.waitFor(() => document.getElementById('q-status').textContent.startsWith('Time is up'), undefined, 'time up');
+        });
+    });
+
+    it('colours each button as its bubble, which goes by its place on the big screen, not its key', async () => {
+        await withClass(async ({ host, open }) => {
+            const phone = await open();
+            await phone.join(kRoom, 'Ana');
+            await phone.until('lobby');
+            const background = () => phone.page.$$eval('.answer', (b) => b.map((x) => getComputedStyle(x).backgroundColor));
+            host.question(1, kAnswers, 20);
+            await phone.until('question');
+            const byKey = await background(); // colours 0 to 4 in the keys' order
+            host.question(2, kAnswers, 20, [3, 0, 4, 1, 2]);
+            await phone.waitFor(() => document.getElementById('q-number').textContent === 'Question 2', undefined, 'question 2');
+            assert.deepEqual(await background(), [byKey[3], byKey[0], byKey[4], byKey[1], byKey[2]]);
+            host.question(3, kAnswers, 20, [9, 'x', -1, 1, 0]); // nonsense: the key's own colour
+            await phone.waitFor(() => document.getElementById('q-number').textContent === 'Question 3', undefined, 'question 3');
+            assert.deepEqual(await background(), [byKey[0], byKey[1], byKey[2], byKey[1], byKey[0]]);
         });
     });
 
