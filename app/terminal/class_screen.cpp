@@ -17,6 +17,8 @@ using class_mode::QrMatrix;
 constexpr int kMargin = 2;       // columns from the screen's edges
 constexpr int kTallyWidth = 44;  // columns of the tally's side panel, at most
 constexpr int kLobbyWidth = 36;  // columns of the lobby's side panel, at least
+constexpr int kTallyFootRows = 7; // rows the tally leaves free at the foot: the answers' strip, the buttons, the keys
+constexpr int kTallyRowsLeast = 12; // rows of the tally at the least
 constexpr int kBarColumns = 20;  // columns of the longest tally bar
 constexpr int kBandRows = 2;     // rows of a question's band
 
@@ -97,9 +99,12 @@ void question(Grid& g, const BigScreen& s, const Looks& l) {
 }
 
 void tally(Grid& g, const BigScreen& s, const Looks& l) {
+    // Right of the teacher, over neither the strip of the answers after a miss nor the buttons
+    // and keys' line at the foot.
     const int width = std::min(kTallyWidth, g.cols());
     const int x0 = g.cols() - width;
-    g.fill(x0, 0, width, g.rows(), l.panel);
+    const int y_end = std::max(kTallyRowsLeast, g.rows() - kTallyFootRows);
+    g.fill(x0, 0, width, y_end, l.panel);
     const int x = x0 + kMargin;
     const int x_end = g.cols() - 1;
     int y = 1;
@@ -129,7 +134,7 @@ void tally(Grid& g, const BigScreen& s, const Looks& l) {
         put(g, x, y++, x_end, line, l.strong);
     }
     ++y;
-    put_list(g, x, y, x_end, g.rows() - 1, s, l);
+    put_list(g, x, y, x_end, y_end - 1, s, l);
 }
 
 void podium(Grid& g, const BigScreen& s, const Looks& l) {
