@@ -12,6 +12,9 @@ import { Phone } from './phone.mjs';
 
 const [url, room, count, dir] = process.argv.slice(2);
 const kNames = ['Ana', 'Bo', 'Cy', 'Dee', 'Eve'];
+for (const signal of ['SIGINT', 'SIGTERM']) {
+    process.on(signal, async () => { await stopAll(); process.exit(130); }); // Chromium goes too
+}
 const chromium = await startChromium(process.env.QUILLON_CHROMIUM ?? '/usr/bin/chromium');
 try {
     const phones = [];
