@@ -2,7 +2,7 @@
 // what it lets through must be what the class server relies on: an answer's question 1 to 7 and
 // key 1 to 5; a join's texts UTF-8 and its token empty or 32 lowercase hex digits; a name the
 // name rule keeps has 1 to 16 code points and no control character, and keeping it again
-// changes nothing; and a join written back with json_string() reads back the same.
+// changes nothing; and a join written back with json_quoted() reads back the same.
 
 #include "app/class_mode/class_message.hpp"
 
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(join->token.find_first_not_of("0123456789abcdef") == std::string::npos);
         check_name(join->name);
         const auto back = class_mode::read_pupil_message(
-            "{\"type\":\"join\",\"room\":" + class_mode::json_string(join->room) +
-            ",\"name\":" + class_mode::json_string(join->name) +
+            "{\"type\":\"join\",\"room\":" + class_mode::json_quoted(join->room) +
+            ",\"name\":" + class_mode::json_quoted(join->name) +
             (join->token.empty() ? std::string() : ",\"token\":\"" + join->token + "\"") + "}");
         const auto* again = std::get_if<class_mode::JoinMessage>(&back);
         check(again && again->room == join->room && again->name == join->name && again->token == join->token);

@@ -407,7 +407,7 @@ std::string name_clash_key(std::string_view clean_name) {
     return mapped(clean_name, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
 }
 
-std::string json_string(std::string_view text) {
+std::string json_quoted(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "\"";
     for (const char c : text) {

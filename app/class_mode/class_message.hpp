@@ -53,6 +53,6 @@ std::string name_clash_key(std::string_view clean_name);
 
 /// `text` as a JSON string literal with its quotes, every control character escaped; for the
 /// messages the host sends (a pupil's name goes back to their phone this way).
-std::string json_string(std::string_view text);
+std::string json_quoted(std::string_view text);
 
 } // namespace class_mode

@@ -29,8 +29,12 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -54,6 +58,8 @@ constexpr int kListenBacklog = 512;
 constexpr auto kCloseGrace = std::chrono::seconds(2); // a closing handshake that stalls is cut
 constexpr int kMaxPupilsAtMost = 500;
 constexpr std::size_t kGuessAddressesKept = 4096; // addresses whose wrong guesses are remembered
+constexpr auto kAcceptPause = std::chrono::milliseconds(50); // after an accept that failed
+constexpr rlim_t kSpareDescriptors = 64; // for the game's own files beside the connections
 
 class Server;
 
@@ -145,10 +151,49 @@ std::string hex_token(std::string& error) {
 }
 
 std::shared_ptr<const std::string> refused(std::string_view reason) {
-    return std::make_shared<const std::string>("{\"type\":\"refused\",\"reason\":" + json_string(reason) + "}");
+    return std::make_shared<const std::string>("{\"type\":\"refused\",\"reason\":" + json_quoted(reason) + "}");
 }
 
 // [server] --------------------------------------------------------------------------------------
+
+// How long the game's frames were, as the server sees them: the time between one frame's taking
+// of events and the next's. A frame that took answers is an answering frame; one that took
+// nothing, an idle one. For the load test: with QUILLON_CLASS_FIGURES naming a file, stop()
+// appends one JSON line of the longest of each to it.
+class FrameFigures {
+public:
+    void took(const std::vector<ClassEvent>& events) {
+        const auto now = Clock::now();
+        if (last_) {
+            const double ms = std::chrono::duration<double, std::milli>(now - *last_).count();
+            double& longest = last_had_answers_ ? answering_ms_ : idle_ms_;
+            longest = std::max(longest, ms);
+            ++(last_had_answers_ ? answering_ : idle_);
+        }
+        last_ = now;
+        last_had_answers_ = std::any_of(events.begin(), events.end(),
+                                        [](const ClassEvent& e) { return std::holds_alternative<PupilAnswer>(e); });
+    }
+    void write_figures() const {
+        const char* path = std::getenv("QUILLON_CLASS_FIGURES");
+        if (!path || !*path) {
+            return;
+        }
+        if (std::FILE* file = std::fopen(path, "a")) {
+            std::fprintf(file,
+                         "{\"idle_frames\":%ld,\"idle_longest_ms\":%.3f,\"answering_frames\":%ld,"
+                         "\"answering_longest_ms\":%.3f}\n",
+                         idle_, idle_ms_, answering_, answering_ms_);
+            std::fclose(file);
+        }
+    }
+
+private:
+    std::optional<Clock::time_point> last_;
+    bool last_had_answers_ = false;
+    long idle_ = 0, answering_ = 0;
+    double idle_ms_ = 0, answering_ms_ = 0;
+};
 
 class Server final : public ClassServer {
 public:
@@ -165,9 +210,12 @@ public:
     }
 
     std::vector<ClassEvent> take_events() override {
-        std::lock_guard lock(events_mutex_);
         std::vector<ClassEvent> out;
-        out.swap(events_);
+        {
+            std::lock_guard lock(events_mutex_);
+            out.swap(events_);
+        }
+        frames_.took(out);
         return out;
     }
     void send(PupilId pupil, std::string message) override {
@@ -195,6 +243,7 @@ public:
         if (!thread_.joinable()) {
             return;
         }
+        frames_.write_figures();
         asio::post(io_, [this] {
             for (auto& acceptor : acceptors_) {
                 beast::error_code ignored;
@@ -252,6 +301,7 @@ private:
 
     std::mutex events_mutex_;
     std::vector<ClassEvent> events_;
+    FrameFigures frames_; // the game thread's
 };
 
 // [connections] ---------------------------------------------------------------------------------
@@ -402,6 +452,16 @@ void Connection::upgrade(http::request<http::empty_body> request) {
     timeout.idle_timeout = server_.limits().idle_time;
     timeout.keep_alive_pings = false; // the phone pings; silence for idle_time closes
     ws_->set_option(timeout);
+    // A WebSocket ping counts as a message: Beast answers each with a pong itself, so a flood of
+    // them would otherwise go unchecked. The callback may not act on the stream: the close is posted.
+    ws_->control_callback([weak = weak_from_this()](websocket::frame_type kind, beast::string_view) {
+        auto self = weak.lock();
+        if (kind == websocket::frame_type::ping && self && !self->within_rate()) {
+            asio::post(self->server_.io(), [self] {
+                self->close(websocket::close_code::policy_error, "more than 10 messages a second");
+            });
+        }
+    });
     ws_->set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(http::field::server, "quillon"); }));
     ws_->async_accept(request, [self = shared_from_this()](beast::error_code ec) {
@@ -615,14 +675,17 @@ std::shared_ptr<const std::string> Server::join(const std::shared_ptr<Connection
                                                 bool& stays) {
     stays = false;
     const auto now = this->now();
-    if (guesses_locked(connection->peer(), now)) {
+    const bool room_right = join.room == options_.room_code;
+    const auto known = room_right && !join.token.empty() ? tokens_.find(join.token) : tokens_.end();
+    // A pupil coming back with their token is let in even from an address that guessed wrong:
+    // the phone beside theirs may share its address, and a token cannot be guessed.
+    if (known == tokens_.end() && guesses_locked(connection->peer(), now)) {
         return refused("too many wrong room codes: wait a minute");
     }
-    if (join.room != options_.room_code) {
+    if (!room_right) {
         wrong_guess(connection->peer(), now);
         return refused("wrong room code");
     }
-    const auto known = join.token.empty() ? tokens_.end() : tokens_.find(join.token);
     PupilId id = 0;
     bool again = false;
     if (known != tokens_.end()) {
@@ -657,7 +720,7 @@ std::shared_ptr<const std::string> Server::join(const std::shared_ptr<Connection
     connection->set_pupil(id);
     stays = true;
     push(PupilJoined{.pupil = id, .name = pupil.name, .again = again});
-    return std::make_shared<const std::string>("{\"type\":\"joined\",\"name\":" + json_string(pupil.name) +
+    return std::make_shared<const std::string>("{\"type\":\"joined\",\"name\":" + json_quoted(pupil.name) +
                                                ",\"token\":\"" + pupil.token + "\"}");
 }
 
@@ -670,8 +733,13 @@ void Server::accept(tcp::acceptor& acceptor) {
         }
         if (!ec) {
             opened(std::make_shared<Connection>(*this, std::move(socket), next_connection_++));
+            accept(acceptor);
+            return;
         }
-        accept(acceptor); // a failed accept (out of descriptors) is not the end of the class
+        // A failed accept (out of descriptors) is not the end of the class, but trying again at
+        // once would spin: the connections closing meanwhile give the descriptors back.
+        auto pause = std::make_shared<asio::steady_timer>(io_, kAcceptPause);
+        pause->async_wait([this, &acceptor, pause](beast::error_code) { accept(acceptor); });
     });
 }
 
@@ -804,6 +872,13 @@ std::unique_ptr<ClassServer> start_class_server_with(const ClassServerOptions& o
         addresses.push_back(address);
     }
     auto server = std::make_unique<Server>(options, limits);
+    // A class of 500 has up to 1 064 connections open: more than a process's usual 1 024 files.
+    rlimit files{};
+    const auto wanted = static_cast<rlim_t>(server->limits().open_connections) + kSpareDescriptors;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+        files.rlim_cur = std::min(wanted, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (!server->listen(addresses, error)) {
         return nullptr;
     }

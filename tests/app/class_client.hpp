@@ -255,7 +255,7 @@ private:
             if (in_.size() < 4) {
                 return std::nullopt;
             }
-            length = (static_cast<unsigned char>(in_[2]) << 8) | static_cast<unsigned char>(in_[3]);
+            length = (std::size_t{static_cast<unsigned char>(in_[2])} << 8) | static_cast<unsigned char>(in_[3]);
             at = 4;
         } else if (length == 127) {
             if (in_.size() < 10) {

@@ -16,7 +16,10 @@ import argparse
 import asyncio
 import json
 import random
+import os
 import re
+import socket
+import tempfile
 import subprocess
 import sys
 import time
@@ -40,6 +43,8 @@ class Phone:
         self.rtts = []
         self.comebacks = 0
         self.answered = set()
+        self.points_before = 0
+        self.results = 0
 
     async def connect(self):
         origin = self.url.rstrip("/")
@@ -87,18 +92,55 @@ class Phone:
                     ws = await self.connect()
                     continue  # the host sends the open question again
                 pending = await self.answer(ws, q)
-                self.expected_total += 1000 if pending[0] == 1 else 0
+                if not self.args.game:
+                    self.expected_total += 1000 if pending[0] == 1 else 0
             elif kind == "taken":
                 if pending is None or message.get("key") != pending[0]:
                     raise RuntimeError(f"{self.name}: taken {message} for {pending}")
                 self.rtts.append(time.monotonic() - pending[1])
                 pending = None
             elif kind == "result":
-                self.totals[message["question"]] = message["total"]
+                # The game's results say the points; the stand-in's, the question (key 1 right).
+                if "points" in message:
+                    self.expected_total = self.points_before + message["points"]
+                    self.points_before = self.expected_total
                 if message["total"] != self.expected_total:
                     raise RuntimeError(f"{self.name}: total {message['total']}, expected {self.expected_total}")
-                done = message["question"] == self.args.questions
+                self.results += 1
+                done = message.get("question") == self.args.questions
+            elif kind == "podium":
+                if message.get("total") != self.expected_total:
+                    raise RuntimeError(f"{self.name}: podium total {message.get('total')}, expected {self.expected_total}")
+                done = True
         await ws.close()
+
+
+def rss_kb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return -1
+
+
+def game_summary(rest, args):
+    """What the game's results file says: pupils, first joins, comebacks, answers taken."""
+    found = re.search(r"^results (.+)$", rest, re.MULTILINE)
+    if not found:
+        raise RuntimeError(f"the host named no results file: {rest!r}")
+    pupils, joins, comebacks, answers = set(), 0, 0, 0
+    with open(found.group(1)) as results:
+        for line in results:
+            entry = json.loads(line)
+            kind = entry.get("type")
+            if kind == "join":
+                pupils.add(entry.get("pupil"))
+                comebacks += 1 if entry.get("again") else 0
+                joins += 0 if entry.get("again") else 1
+            elif kind == "answer":
+                answers += 1
+    return {"pupils": len(pupils), "joins": joins, "comebacks": comebacks, "answers": answers,
+            "doubled": joins - len(pupils), "finished": True, "results_file": found.group(1)}
 
 
 def percentile(values, p):
@@ -112,26 +154,41 @@ async def main():
     parser.add_argument("--questions", type=int, default=3)
     parser.add_argument("--storm", type=int, default=2, help="the question half the class drops in (0: none)")
     parser.add_argument("--delay", type=float, default=0.5, help="most seconds a phone waits to answer")
+    parser.add_argument("--game", action="store_true",
+                        help="the host is the game (quillon --class): its first line says 'join URL room CODE', "
+                             "its last the results file, whose answers are counted; {port} in it is a free port")
     parser.add_argument("host", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.host[1:] if args.host[:1] == ["--"] else args.host
-    host = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    command = [part.replace("{port}", str(port)) for part in command]
+    figures_file = tempfile.NamedTemporaryFile(prefix="class_figures", suffix=".jsonl", delete=False)
+    figures_file.close()
+    environment = dict(os.environ, QUILLON_CLASS_FIGURES=figures_file.name)
+    host = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, env=environment)
     try:
         first = host.stdout.readline()
         found = re.search(r"(http://\S+/)\S*\s.*?(\d{4})", first)
         if not found:
             raise RuntimeError(f"the host's first line has no address and room code: {first!r}")
         url, room = found.group(1), found.group(2)
+        rss_empty = rss_kb(host.pid)
         phones = [Phone(i + 1, url, room, args) for i in range(args.pupils)]
         started = [asyncio.Event() for _ in phones]
         tasks = []
         for phone, event in zip(phones, started):
             tasks.append(asyncio.create_task(phone.run(event)))
             await asyncio.wait_for(event.wait(), TIMEOUT)  # joins one by one, as a class does
+        rss_full = rss_kb(host.pid)
         await asyncio.wait_for(asyncio.gather(*tasks), TIMEOUT * 3)
-        summary_line = await asyncio.get_running_loop().run_in_executor(None, host.stdout.read)
+        rest = await asyncio.get_running_loop().run_in_executor(None, host.stdout.read)
         host.wait(TIMEOUT)
-        summary = json.loads(summary_line.strip().splitlines()[-1])
+        if args.game:
+            summary = game_summary(rest, args)
+        else:
+            summary = json.loads(rest.strip().splitlines()[-1])
         names = [p.joined_as for p in phones]
         rtts = [r for p in phones for r in p.rtts]
         figures = {
@@ -139,8 +196,15 @@ async def main():
             "answers_taken": len(rtts),
             "answer_to_taken_p50_ms": round(percentile(rtts, 0.50) * 1000, 2),
             "answer_to_taken_p99_ms": round(percentile(rtts, 0.99) * 1000, 2),
+            "host_rss_kb_with_none": rss_empty,
+            "host_rss_kb_with_all": rss_full,
+            "host_kb_per_pupil": round((rss_full - rss_empty) / args.pupils, 1),
             "host": summary,
         }
+        with open(figures_file.name) as lines:
+            frames = [json.loads(line) for line in lines if line.strip()]
+        if frames:
+            figures["frames"] = frames[-1]
         print(json.dumps(figures))
         faults = []
         if len(set(names)) != len(names):
@@ -155,12 +219,17 @@ async def main():
                 faults.append(f"host {key} {summary.get(key)}, expected {value}")
         if args.storm and stormed != args.pupils // 2:
             faults.append(f"{stormed} came back, expected {args.pupils // 2}")
+        if args.game:
+            frame = figures.get("frames", {})
+            if not frame or frame["answering_longest_ms"] > 1.5 * frame["idle_longest_ms"]:
+                faults.append(f"the host's longest answering frame is past 1.5 times its longest idle one: {frame}")
         if host.returncode != 0:
             faults.append(f"host exited {host.returncode}")
         for fault in faults:
             print("class_load:", fault, file=sys.stderr)
         return 1 if faults else 0
     finally:
+        os.unlink(figures_file.name)
         if host.poll() is None:
             host.kill()
             host.wait()

@@ -122,12 +122,12 @@ TEST(ClassMessage, NamesClashWhateverTheirCase) {
     EXPECT_NE(name_clash_key("Ana"), name_clash_key("Ana 2"));
 }
 
-TEST(ClassMessage, JsonStringsEscapeQuotesBackslashesAndControls) {
-    EXPECT_EQ(json_string("Ana"), "\"Ana\"");
-    EXPECT_EQ(json_string("a\"b\\c\nd\x01\x7f"), "\"a\\\"b\\\\c\\nd\\u0001\\u007f\"");
+TEST(ClassMessage, JsonQuotedEscapesQuotesBackslashesAndControls) {
+    EXPECT_EQ(json_quoted("Ana"), "\"Ana\"");
+    EXPECT_EQ(json_quoted("a\"b\\c\nd\x01\x7f"), "\"a\\\"b\\\\c\\nd\\u0001\\u007f\"");
     // What we write, we read back as it was.
     const std::string name = "\"</script>\\ \xc3\xa9";
-    const auto back = read_pupil_message("{\"type\":\"join\",\"room\":\"1\",\"name\":" + json_string(name) + "}");
+    const auto back = read_pupil_message("{\"type\":\"join\",\"room\":\"1\",\"name\":" + json_quoted(name) + "}");
     ASSERT_TRUE(std::holds_alternative<JoinMessage>(back));
     EXPECT_EQ(std::get<JoinMessage>(back).name, name);
 }

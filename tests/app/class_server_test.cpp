@@ -11,7 +11,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -113,6 +116,24 @@ protected:
 };
 
 // --- the page and the door ---------------------------------------------------------------------
+
+TEST(ClassPage, TheTableHoldsEachOfThePagesFilesAsTheyAreInTheSourceTree) {
+    const std::filesystem::path folder = QUILLON_CLASS_PAGE_DIR;
+    for (const char* name : {"index.html", "pupil.js", "pupil.css"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(folder / name, std::ios::binary);
+        if (!in) {
+            continue; // not written yet: a 404, as the table leaves it out
+        }
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto files = class_page_files();
+        const auto found = std::find_if(files.begin(), files.end(),
+                                        [&](const PageFile& file) { return file.path == "/" + std::string(name); });
+        ASSERT_NE(found, files.end());
+        EXPECT_EQ(found->body, bytes);
+        EXPECT_NE(found->content_type.find("charset=utf-8"), std::string_view::npos);
+    }
+}
 
 TEST_F(ClassServerTest, ServesThePagesFilesFromItsTableAndNothingElse) {
     start();
@@ -270,7 +291,8 @@ TEST_F(ClassServerTest, WrongRoomCodesFromOneAddressAreRefusedForAMinuteAfterFiv
     auto late = phone();
     EXPECT_NE(late->join("0005", R"("name":"G")").find("wrong room code"), std::string::npos);
     auto right = phone();
-    EXPECT_NE(right->join(kRoom, R"("name":"Right")").find("joined"), std::string::npos);
+    const std::string token = token_of(right->join(kRoom, R"("name":"Right")"));
+    ASSERT_EQ(token.size(), 32u);
 
     for (int guess = 2; guess <= 5; ++guess) {
         auto guesser = phone();
@@ -281,14 +303,23 @@ TEST_F(ClassServerTest, WrongRoomCodesFromOneAddressAreRefusedForAMinuteAfterFiv
     auto locked = phone();
     const std::string reply = locked->join(kRoom, R"("name":"Locked")");
     EXPECT_NE(reply.find("wait a minute"), std::string::npos) << reply;
+    // A pupil of the class comes back from the locked address with their token, though.
+    auto reloaded = phone();
+    EXPECT_NE(reloaded->join(kRoom, "\"token\":\"" + token + "\"").find(R"("name":"Right")"), std::string::npos);
+    // ... but not with a token and the wrong room code, nor with a token the class does not know.
+    auto token_guess = phone();
+    EXPECT_NE(token_guess->join("9999", "\"token\":\"" + token + "\"").find("wait a minute"), std::string::npos);
+    auto unknown = phone();
+    EXPECT_NE(unknown->join(kRoom, R"("token":"00000000000000000000000000000000","name":"X")").find("wait a minute"),
+              std::string::npos);
     advance(59s);
     auto still = phone();
     EXPECT_NE(still->join(kRoom, R"("name":"Locked")").find("wait a minute"), std::string::npos);
     advance(2s);
     expect_class_goes_on("Unlocked");
     // A pupil already in is never touched by another's guesses.
-    right->send_text(R"({"type":"ping"})");
-    EXPECT_EQ(right->read_text(), R"({"type":"pong"})");
+    reloaded->send_text(R"({"type":"ping"})");
+    EXPECT_EQ(reloaded->read_text(), R"({"type":"pong"})");
 }
 
 // --- limits ------------------------------------------------------------------------------------
@@ -377,6 +408,13 @@ TEST_F(ClassServerTest, MoreThanTenMessagesASecondCloseTheConnection) {
     EXPECT_EQ(seen.back(), "left 2");
     steady->send_text(R"({"type":"ping"})");
     EXPECT_EQ(steady->read_text(), R"({"type":"pong"})");
+    // WebSocket pings count too, though the server answers them without a message of ours.
+    auto pinger = phone();
+    ASSERT_NE(pinger->join(kRoom, R"("name":"Pinger")").find("joined"), std::string::npos);
+    for (int i = 0; i < 50; ++i) {
+        pinger->send_frame(class_test::kOpPing, "p");
+    }
+    EXPECT_EQ(pinger->close_code(), 1008);
     expect_class_goes_on();
 }
 
