@@ -156,14 +156,6 @@ int host_class(platform::Engine& engine, ClassServer& server, const HeadlessClas
     return status;
 }
 
-// Until the class server is built in, a run that asks for one is told so; the server's own
-// start_class_server takes its place at link time.
-__attribute__((weak)) std::unique_ptr<ClassServer>
-start_class_server(const ClassServerOptions& /*options*/, std::string& error) {
-    error = "--class: this build has no class server";
-    return nullptr;
-}
-
 std::string room_code_of(std::uint32_t random_bits) {
     char code[8];
     std::snprintf(code, sizeof code, "%04u", random_bits % 10000U);

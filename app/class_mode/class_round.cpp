@@ -31,6 +31,24 @@ std::optional<std::array<const app::ModelBubble*, kKeys>> bubbles_up(const app::
     return by_key;
 }
 
+/// A bubble's answer as one line: the bubble breaks a long answer over lines, a phone's button
+/// and a spreadsheet's cell wrap it their own way.
+std::string one_line(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool space = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+        if (!space) {
+            out += c;
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
 } // namespace
 
 int points_for(bool right, double seconds, double answer_time) {
@@ -178,7 +196,7 @@ void ClassRound::ask(int q, const app::FrameModel& model) {
     const auto by_key = *bubbles_up(model, q);
     ClassQuestion& question = questions_[at(q)];
     for (int k = 1; k <= kKeys; ++k) {
-        question.answers[at(k)] = by_key[at(k)]->answer;
+        question.answers[at(k)] = one_line(by_key[at(k)]->answer);
         if (by_key[at(k)]->right) {
             question.right_key = k;
         }
@@ -200,7 +218,7 @@ std::string ClassRound::question_message(double seconds_left) const {
     const ClassQuestion& q = questions_[at(asked_)];
     std::string m = R"({"type":"question","question":)" + std::to_string(asked_) + R"(,"answers":[)";
     for (int k = 1; k <= kKeys; ++k) {
-        m += (k > 1 ? "," : "") + json_string(q.answers[at(k)]);
+        m += (k > 1 ? "," : "") + json_text(q.answers[at(k)]);
     }
     const int seconds = static_cast<int>(std::ceil(std::max(0.0, seconds_left) - 1e-9));
     return m + R"(],"seconds":)" + std::to_string(seconds) + "}";
@@ -304,7 +322,7 @@ void ClassRound::send_results() {
                              std::to_string(p.total) + R"(,"place":)" +
                              std::to_string(place_of(order, p)) + R"(,"streak":)" +
                              std::to_string(p.streak) + R"(,"answer":)" +
-                             json_string(q.answers[at(q.right_key == 0 ? 1 : q.right_key)]) + "}");
+                             json_text(q.answers[at(q.right_key == 0 ? 1 : q.right_key)]) + "}");
     }
 }
 
@@ -312,7 +330,7 @@ void ClassRound::send_podium() {
     const auto order = standings();
     std::string top = "[";
     for (std::size_t i = 0; i < order.size() && i < kPodium; ++i) {
-        top += (i > 0 ? "," : "") + std::string(R"({"name":)") + json_string(order[i]->name) +
+        top += (i > 0 ? "," : "") + std::string(R"({"name":)") + json_text(order[i]->name) +
                R"(,"total":)" + std::to_string(order[i]->total) + "}";
     }
     top += "]";

@@ -157,7 +157,7 @@ std::optional<TakenEvent> event_of(const std::map<std::string, std::string>& o) 
 
 } // namespace
 
-std::string json_string(std::string_view text) {
+std::string json_text(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
@@ -176,8 +176,8 @@ std::string json_string(std::string_view text) {
 }
 
 std::string results_line(const ClassStart& s) {
-    return R"({"type":"class","room":)" + json_string(s.room) + R"(,"seed":)" +
-           std::to_string(s.seed) + R"(,"quiz":)" + json_string(s.quiz) + R"(,"answer_time":)" +
+    return R"({"type":"class","room":)" + json_text(s.room) + R"(,"seed":)" +
+           std::to_string(s.seed) + R"(,"quiz":)" + json_text(s.quiz) + R"(,"answer_time":)" +
            number(s.answer_time) + "}";
 }
 
@@ -185,7 +185,7 @@ std::string results_line(const TakenEvent& e) {
     const std::string frame = std::to_string(e.frame);
     if (const auto* j = std::get_if<PupilJoined>(&e.event)) {
         return R"({"type":"join","frame":)" + frame + R"(,"pupil":)" + std::to_string(j->pupil) +
-               R"(,"name":)" + json_string(j->name) + R"(,"again":)" +
+               R"(,"name":)" + json_text(j->name) + R"(,"again":)" +
                (j->again ? "true" : "false") + "}";
     }
     if (const auto* l = std::get_if<PupilLeft>(&e.event)) {

@@ -7,6 +7,7 @@
 // engine, the game and the scenes it calls are quillon.so's, which exports them (the launcher
 // loads it with RTLD_GLOBAL for that).
 
+#include "app/class_mode/class_server.hpp"
 #include "app/model/lesson_file.hpp"
 #include "app/net/curl_web_client.hpp"
 #include "app/terminal/terminal_frontend.hpp"
@@ -32,5 +33,10 @@ bool quillon_window_text_fitter(app::TextFitter& fitter);
 
 /// quillon-review.so: a new app::CurlWebClient, owned by the caller.
 platform::WebClient* quillon_review_client_new(const app::CurlWebSettings& settings);
+
+/// quillon-class.so: class_mode::start_class_server; the server owned by the caller, or null
+/// with `error` saying why.
+class_mode::ClassServer* quillon_class_server_start(const class_mode::ClassServerOptions& options,
+                                                    std::string& error);
 
 } // extern "C"

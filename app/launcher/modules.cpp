@@ -20,10 +20,11 @@ struct ModuleInfo {
     const char* what; ///< how messages name it
 };
 
-constexpr std::array<ModuleInfo, 3> kModules{{
+constexpr std::array<ModuleInfo, 4> kModules{{
     {"quillon-terminal.so", "the terminal front end"},
     {"quillon-window.so", "the window front end"},
     {"quillon-review.so", "the review-status client"},
+    {"quillon-class.so", "the class server"},
 }};
 
 const ModuleInfo& info(Module module) { return kModules[static_cast<std::size_t>(module)]; }
@@ -115,6 +116,18 @@ std::unique_ptr<platform::WebClient> review_client_from_module(const CurlWebSett
     const auto make = reinterpret_cast<decltype(&quillon_review_client_new)>(
         module_symbol(Module::Review, "quillon_review_client_new"));
     return std::unique_ptr<platform::WebClient>(make(settings));
+}
+
+std::unique_ptr<class_mode::ClassServer>
+class_server_from_module(const class_mode::ClassServerOptions& options, std::string& error) {
+    try {
+        const auto start = reinterpret_cast<decltype(&quillon_class_server_start)>(
+            module_symbol(Module::Class, "quillon_class_server_start"));
+        return std::unique_ptr<class_mode::ClassServer>(start(options, error));
+    } catch (const ModuleError& e) {
+        error = e.what();
+        return nullptr;
+    }
 }
 
 } // namespace app

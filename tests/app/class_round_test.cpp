@@ -246,4 +246,27 @@ TEST(ClassRound, TheTeacherEndsTheWaitAndTheRound) {
     EXPECT_EQ(run.round.view().question, 3) << "the podium after question 3";
 }
 
+TEST(ClassRound, AnAnswerTheBubbleBreaksOverLinesGoesToThePhonesOnOneLine) {
+    // The capitals and the countries hold answers of two words that their bubbles break.
+    bool two_words = false;
+    for (const app::QuizChoice quiz : {app::QuizChoice::Capitals, app::QuizChoice::Countries}) {
+        for (const std::uint64_t seed : {1u, 2u, 3u}) {
+            ClassRun run({join(1, "A")}, 0.2, seed, {}, quiz);
+            run.play();
+            for (const auto& q : run.round.questions()) {
+                for (const std::string& a : q.answers) {
+                    SCOPED_TRACE(a);
+                    EXPECT_EQ(a.find_first_of("\n\r\t"), std::string::npos);
+                    EXPECT_EQ(a.find("  "), std::string::npos);
+                    two_words = two_words || a.find(' ') != std::string::npos;
+                }
+            }
+            for (const auto& s : run.link.sent) {
+                EXPECT_EQ(s.message.find("\\n"), std::string::npos) << s.message;
+            }
+        }
+    }
+    EXPECT_TRUE(two_words) << "no answer of two words came up: choose other seeds";
+}
+
 } // namespace

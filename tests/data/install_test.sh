@@ -111,7 +111,7 @@ grep -q '^round 1: ' "$work/round" || fail "no round summary" "$work/round"
 # It finds the modules it loads from its own folder: a window (SDL's dummy driver) and the
 # review-status client, for settings that name a real review host.
 modules=$(find "$prefix" -name 'quillon-*.so' | sort | sed 's|.*/||' | tr '\n' ' ')
-[ "$modules" = "quillon-review.so quillon-terminal.so quillon-window.so " ] ||
+[ "$modules" = "quillon-class.so quillon-review.so quillon-terminal.so quillon-window.so " ] ||
     fail "the modules installed are: $modules"
 printf 'review_host = "127.0.0.1:9"\n' > "$work/settings.toml"
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
