@@ -115,7 +115,7 @@ int host_class(platform::Engine& engine, ClassServer& server, const HeadlessClas
     try {
         results.emplace(options.folder / results_file_name(std::time(nullptr), options.room_code),
                         ClassStart{options.room_code, options.seed, options.quiz_name,
-                                   options.answer_time});
+                                   options.answer_time, options.teacher.start_when});
     } catch (const std::exception& e) {
         server.stop();
         std::fprintf(stderr, "quillon: %s\n", e.what());
@@ -152,6 +152,27 @@ int host_class(platform::Engine& engine, ClassServer& server, const HeadlessClas
         }
     }
     std::fprintf(out, "csv %s\nresults %s\n", csv.c_str(), results->path().c_str());
+    std::fflush(out);
+    return status;
+}
+
+int replay_class(platform::Engine& engine, const ReadResults& results, app::QuizChoice quiz,
+                 std::FILE* out) {
+    app::HeadlessHost host(engine);
+    ReplayLink link(results.events, [&host] { return host.model().frame; });
+    ClassRound round(link, engine.random(),
+                     {.answer_time = results.start.answer_time, .join_address = "",
+                      .room_code = results.start.room});
+    ClassSource source(engine, round, {.quiz = quiz, .start_when = results.start.start_when});
+    int status = 0;
+    try {
+        app::run_host(host, &source);
+    } catch (const TeacherStuck& e) {
+        std::fprintf(stderr, "quillon: %s\n", e.what());
+        status = 1;
+    }
+    const std::string csv = class_csv(round);
+    std::fwrite(csv.data(), 1, csv.size(), out);
     std::fflush(out);
     return status;
 }

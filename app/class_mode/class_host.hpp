@@ -7,6 +7,7 @@
 
 #include "app/class_mode/class_round.hpp"
 #include "app/class_mode/class_server.hpp"
+#include "app/class_mode/results_file.hpp"
 #include "app/model/autoplay.hpp"
 #include "app/model/frame_script.hpp"
 #include "app/model/host.hpp"
@@ -83,6 +84,12 @@ struct HeadlessClass {
 /// cannot be made); the server is stopped whatever happened.
 int host_class(platform::Engine& engine, ClassServer& server, const HeadlessClass& options,
                std::FILE* out);
+
+/// Plays a class's results file again in `engine` (its classroom loaded, its random source
+/// seeded with the file's seed), headless at full speed, and writes the round's CSV to `out`.
+/// Returns 1 when the teacher's script stuck (the file is of another lesson or build).
+int replay_class(platform::Engine& engine, const ReadResults& results, app::QuizChoice quiz,
+                 std::FILE* out);
 
 /// Pure: the room code from four random bytes: four digits, "0000" to "9999".
 std::string room_code_of(std::uint32_t random_bits);

@@ -33,6 +33,7 @@ struct ClassStart {
     std::uint64_t seed = 0;
     std::string quiz;        ///< as the command line's --quiz names it
     double answer_time = 0;  ///< seconds
+    int start_when = 1;      ///< pupils joined when the teacher pressed Start
 };
 
 /// One event the round took, at the frame it took it in.

@@ -403,6 +403,17 @@ int host_class_headless(platform::Engine& engine, const Options& options, const 
     return class_mode::host_class(engine, *server, hosting, stdout);
 }
 
+/// The quiz a class's results file names, as the class host chose it.
+std::optional<QuizChoice> class_quiz_of(const std::string& name) {
+    for (const QuizChoice q : {QuizChoice::Math, QuizChoice::Capitals, QuizChoice::Countries,
+                               QuizChoice::Lesson}) {
+        if (name == class_quiz_name(q)) {
+            return q;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int run(const Options& options) {
@@ -415,7 +426,28 @@ int run(const Options& options) {
                            options.stats_json);
     }
     Options chosen = options;
-    chosen.frontend = choose_frontend(options); // the stores follow the front end the run has
+    std::optional<class_mode::ReadResults> replayed;
+    if (!options.class_hosting.replay.empty()) {
+        // The round again as the file says it went: its seed, its lesson, headless.
+        replayed = class_mode::read_results(options.class_hosting.replay);
+        const std::optional<QuizChoice> quiz = class_quiz_of(replayed->start.quiz);
+        if (!quiz || (!replayed->error.empty() && replayed->events.empty())) {
+            say(replayed->error.empty() ? options.class_hosting.replay + " names no lesson of ours"
+                                        : replayed->error);
+            return 2;
+        }
+        if (!replayed->error.empty()) {
+            say(replayed->error + "; the round is played to there");
+        }
+        if (*quiz == QuizChoice::Lesson && options.lessons.empty()) {
+            say("--class-replay of a teacher's lesson needs that lesson again: name it with --lesson FILE");
+            return 2;
+        }
+        chosen.seed = replayed->start.seed;
+        chosen.quiz = *quiz;
+        chosen.frontend = Frontend::Headless;
+    }
+    chosen.frontend = choose_frontend(chosen); // the stores follow the front end the run has
     if (const std::string problem = start_problem(options, chosen.frontend); !problem.empty()) {
         say(problem);
         return 2;
@@ -430,6 +462,9 @@ int run(const Options& options) {
     } catch (const std::exception& e) {
         say(e.what());
         return 2;
+    }
+    if (replayed) {
+        return class_mode::replay_class(engine, *replayed, chosen.quiz, stdout);
     }
     if (chosen.class_hosting.on) {
         if (chosen.frontend != Frontend::Headless) {
