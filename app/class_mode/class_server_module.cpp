@@ -1,12 +1,21 @@
-// quillon-class.so: the class server as a module, loaded only by a run that hosts a class, so
-// no other run maps its libraries.
+// The game's start_class_server: the class server lives in its own module, quillon-class.so,
+// loaded by the first run that hosts a class (app/launcher/modules.hpp).
 
-#include "app/game/options.hpp"
+#include "app/class_mode/class_server.hpp"
 #include "app/launcher/module_entries.hpp"
+#include "app/launcher/modules.hpp"
 
-extern "C" const char* quillon_module_version() { return app::kVersion; }
+namespace class_mode {
 
-extern "C" class_mode::ClassServer* quillon_class_server_start(
-    const class_mode::ClassServerOptions& options, std::string& error) {
-    return class_mode::start_class_server(options, error).release();
+std::unique_ptr<ClassServer> start_class_server(const ClassServerOptions& options, std::string& error) {
+    try {
+        const auto start = reinterpret_cast<decltype(&quillon_class_server_start)>(
+            app::module_symbol(app::Module::Class, "quillon_class_server_start"));
+        return std::unique_ptr<ClassServer>(start(options, error));
+    } catch (const app::ModuleError& e) {
+        error = e.what();
+        return nullptr;
+    }
 }
+
+} // namespace class_mode

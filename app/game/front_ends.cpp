@@ -387,7 +387,7 @@ int host_class_headless(platform::Engine& engine, const Options& options, const 
     }
     std::string error;
     std::unique_ptr<class_mode::ClassServer> server =
-        class_server_from_module(server_options, error);
+        class_mode::start_class_server(server_options, error);
     if (!server) {
         say(error);
         return 2;

@@ -34,9 +34,9 @@ bool quillon_window_text_fitter(app::TextFitter& fitter);
 /// quillon-review.so: a new app::CurlWebClient, owned by the caller.
 platform::WebClient* quillon_review_client_new(const app::CurlWebSettings& settings);
 
-/// quillon-class.so: class_mode::start_class_server; the server owned by the caller, or null
-/// with `error` saying why.
+/// quillon-class.so: class_mode::start_class_server, the server owned by the caller (null with
+/// `error` saying why).
 class_mode::ClassServer* quillon_class_server_start(const class_mode::ClassServerOptions& options,
-                                                    std::string& error);
+                                                   std::string& error);
 
 } // extern "C"

@@ -118,16 +118,4 @@ std::unique_ptr<platform::WebClient> review_client_from_module(const CurlWebSett
     return std::unique_ptr<platform::WebClient>(make(settings));
 }
 
-std::unique_ptr<class_mode::ClassServer>
-class_server_from_module(const class_mode::ClassServerOptions& options, std::string& error) {
-    try {
-        const auto start = reinterpret_cast<decltype(&quillon_class_server_start)>(
-            module_symbol(Module::Class, "quillon_class_server_start"));
-        return std::unique_ptr<class_mode::ClassServer>(start(options, error));
-    } catch (const ModuleError& e) {
-        error = e.what();
-        return nullptr;
-    }
-}
-
 } // namespace app

@@ -5,7 +5,8 @@
 //   quillon-window.so     the window front end (SDL2, SDL2_ttf, ALSA)
 //   quillon-review.so     the review-status client (libcurl), for settings that name a real
 //                         review host
-//   quillon-class.so      the class server (Boost.Beast, utf8proc), for --class
+//   quillon-class.so      the class server (Boost.Beast, utf8proc), for the runs that host a
+//                         class
 // They are loaded from one folder, the module folder of the run, and nothing here searches for
 // it: the launcher (app/launcher/main.cpp) looks for the game, quillon.so, and the folder it finds it in
 // is the one it hands to the game's entry point, so the game and its modules always come from the
@@ -13,7 +14,6 @@
 // file, and may be left over from another install.
 // Once loaded, a module stays loaded until the program ends.
 
-#include "app/class_mode/class_server.hpp"
 #include "app/net/curl_web_client.hpp"
 #include "app/terminal/terminal_frontend.hpp"
 #include "app/window/window_frontend.hpp"
@@ -59,10 +59,5 @@ int run_window_module(platform::Engine& engine, const window::WindowOptions& opt
 /// A libcurl web client from the review-status client's module, for the review host's status.
 /// Throws ModuleError when it cannot be loaded.
 std::unique_ptr<platform::WebClient> review_client_from_module(const CurlWebSettings& settings);
-
-/// The class server from its module, started as `options` say; null with `error` saying why
-/// (the module missing, or the server's own reason).
-std::unique_ptr<class_mode::ClassServer>
-class_server_from_module(const class_mode::ClassServerOptions& options, std::string& error);
 
 } // namespace app
