@@ -130,6 +130,14 @@ void ClassRound::frame(const app::FrameModel& model, const GiveFn& give) {
     fill_view(now);
 }
 
+bool ClassRound::teacher(const app::Command& command) {
+    switch (command.kind) {
+    case app::Command::Kind::ClassEndWait: end_wait(); return true;
+    case app::Command::Kind::ClassEnd: end_round(); return true;
+    default: return false;
+    }
+}
+
 void ClassRound::take(const ClassEvent& event, std::uint64_t frame, double now) {
     bool kept = true;
     if (const auto* j = std::get_if<PupilJoined>(&event)) {

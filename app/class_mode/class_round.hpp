@@ -88,6 +88,9 @@ public:
     void end_wait() { end_wait_ = true; }
     /// The teacher's "end": the podium at the next frame, whatever is left of the round.
     void end_round() { end_asked_ = true; }
+    /// A teacher's control the input router took (Result::Taken for ClassEndWait or ClassEnd);
+    /// false for any other command.
+    bool teacher(const app::Command& command);
 
     /// What the big screen shows, as of the last frame().
     const ClassView& view() const { return view_; }

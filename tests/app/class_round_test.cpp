@@ -224,6 +224,31 @@ TEST(ClassRound, TheClassTapsItsBubbleInTheFrameAfterTheCloseBeforeQuillonReacts
     EXPECT_NE(reaction, run.journal.end());
 }
 
+TEST(ClassRound, ATeachersControlGoesToTheClassOnlyWhenNothingIsOverTheGame) {
+    platform::Engine engine;
+    app::FrameModelBuilder builder(engine);
+    app::InputRouter router(engine);
+    using R = app::InputRouter::Result;
+    using K = app::Command::Kind;
+    struct Row {
+        const char* name;
+        K kind;
+        app::HostLayers host;
+        R result;
+    } rows[] = {
+        {"end the wait", K::ClassEndWait, {}, R::Taken},
+        {"end the round", K::ClassEnd, {}, R::Taken},
+        {"under the share sheet", K::ClassEnd, {.share_showing = true}, R::Dropped},
+        {"while the host holds the player's hands", K::ClassEndWait, {.holding = true}, R::Dropped},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(router.give(app::Command::of(row.kind), builder.model(), row.host), row.result);
+    }
+    ClassRun run({}, kT, 1);
+    EXPECT_FALSE(run.round.teacher(app::Command::of(K::Back))) << "not a control of the class";
+}
+
 TEST(ClassRound, TheTeacherEndsTheWaitAndTheRound) {
     ClassRun run({join(1, "A")}, 20.0, 2);
     int frames = 0;
@@ -232,11 +257,18 @@ TEST(ClassRound, TheTeacherEndsTheWaitAndTheRound) {
         if (!run.source.poll(run.host)) {
             break;
         }
+        // The teacher's keys reach the round through the router, as the window's and the
+        // terminal's do.
+        const auto control = [&run](app::Command::Kind kind) {
+            const app::Command c = app::Command::of(kind);
+            ASSERT_EQ(run.host.router().give(c, run.host.model()), app::InputRouter::Result::Taken);
+            EXPECT_TRUE(run.round.teacher(c));
+        };
         if (run.round.view().phase == class_mode::ClassView::Phase::Question) {
-            run.round.end_wait();
+            control(app::Command::Kind::ClassEndWait);
         }
         if (run.round.tapped(3)) {
-            run.round.end_round();
+            control(app::Command::Kind::ClassEnd);
         }
         run.host.frame();
         ++frames;
