@@ -30,6 +30,10 @@ ClassSource::ClassSource(platform::Engine& engine, ClassRound& round, TeacherOpt
     script_ = teach();
 }
 
+bool ClassSource::pupils_waiting() const {
+    return lobby_ || reacting_ || round_.view().phase == ClassView::Phase::Question;
+}
+
 bool ClassSource::poll(app::Host& host) {
     host_ = &host;
     round_.frame(host.model(), [&host](const app::Command& c) { host.event(c); });
@@ -63,6 +67,7 @@ app::FrameScript ClassSource::teach() {
     co_await wait_until(
         [this] { return static_cast<int>(round_.view().names.size()) >= options_.start_when; },
         "the class", kNoLimit);
+    lobby_ = false;
     co_await press(std::string(names::kStartButton));
     switch (options_.quiz) {
     case app::QuizChoice::Capitals: co_await press(std::string(names::kCapitalsButton)); break;
@@ -79,8 +84,10 @@ app::FrameScript ClassSource::teach() {
         co_await wait_until([this, q] { return round_.tapped(q) || round_.over(); },
                             "the class's answer to question " + std::to_string(q), kNoLimit);
         const double until = engine_.time() + options_.watch_reaction;
+        reacting_ = true;
         co_await wait_until([this, until] { return engine_.time() + 1e-9 >= until; }, "the reaction",
                             kStepLimit);
+        reacting_ = false;
         if (q < kQuestions) {
             co_await press(std::string(names::kSkipButton));
         }
@@ -94,6 +101,10 @@ bool PacedHeadlessHost::start() {
 }
 
 bool PacedHeadlessHost::frame() {
+    if (!paced_()) {
+        next_ = std::chrono::steady_clock::now(); // the clock starts again from here
+        return inner_.frame();
+    }
     // Frames of the engine's step, each at its time on the wall clock; a host that falls
     // behind (a busy laptop) catches up rather than slowing the pupils' seconds.
     next_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -129,7 +140,7 @@ int host_class(platform::Engine& engine, ClassServer& server, const HeadlessClas
     int status = 0;
     try {
         if (options.paced) {
-            PacedHeadlessHost host(engine);
+            PacedHeadlessHost host(engine, [&source] { return source.pupils_waiting(); });
             app::run_host(host, &source);
         } else {
             app::HeadlessHost host(engine);

@@ -178,9 +178,10 @@ void add_class_flags(CLI::App& cli, Options& o) {
     cli.add_flag("--class", c.on,
                  "host a class: pupils answer on their phones on this network (--quiz names the "
                  "lesson)");
-    cli.add_option("--class-port", c.port, "class: the port the pupils join on (default 8765)")
+    cli.add_option("--class-port", c.port,
+                   "class: the port the pupils join on (default 8765; 0 for a free one, as shown)")
         ->type_name("PORT")
-        ->check(whole_in(1, 65535));
+        ->check(whole_in(0, 65535));
     cli.add_option("--class-bind", c.bind,
                    "class: listen on this address only (default: every private address)")
         ->type_name("ADDR")

@@ -301,4 +301,32 @@ TEST(ClassRound, AnAnswerTheBubbleBreaksOverLinesGoesToThePhonesOnOneLine) {
     EXPECT_TRUE(two_words) << "no answer of two words came up: choose other seeds";
 }
 
+TEST(ClassRound, APupilWaitsOnTheClockInTheLobbyAQuestionAndTheReactionNotInACinematic) {
+    ClassRun run({join(1, "A", 0, 120), answer(1, 1, kRight, 20)}, kT, 3);
+    run.host.start();
+    bool waited_in_lobby = true;
+    bool waited_in_question = true;
+    int frames_not_waiting = 0;
+    while (!run.round.over() && run.host.model().frame < 20000) {
+        if (!run.source.poll(run.host)) {
+            break;
+        }
+        const auto phase = run.round.view().phase;
+        const bool waiting = run.source.pupils_waiting();
+        if (run.host.model().frame < 120) {
+            waited_in_lobby = waited_in_lobby && waiting;
+        }
+        if (phase == class_mode::ClassView::Phase::Question) {
+            waited_in_question = waited_in_question && waiting;
+        }
+        frames_not_waiting += waiting ? 0 : 1;
+        run.host.frame();
+    }
+    ASSERT_TRUE(run.round.over());
+    EXPECT_TRUE(waited_in_lobby);
+    EXPECT_TRUE(waited_in_question);
+    // Seven cinematics and the presses between: seconds of them.
+    EXPECT_GT(frames_not_waiting, 7 * 60) << "the host keeps the wall clock all the way";
+}
+
 } // namespace
