@@ -129,6 +129,21 @@ std::filesystem::path default_prefs_path() {
     return std::filesystem::path("quillon-preferences");
 }
 
+std::filesystem::path choices_path(const Options& options) {
+    if (!options.choices_file.empty()) {
+        return options.choices_file;
+    }
+    // Seeded runs and rendered sound stay as the command line says, whatever a player chose.
+    if (options.frontend == Frontend::Headless || uses_scratch_stores(options)) {
+        return {};
+    }
+    if (!options.prefs_file.empty()) {
+        return std::filesystem::path(options.prefs_file + ".choices.toml");
+    }
+    const std::filesystem::path settings = default_settings_path();
+    return settings.empty() ? std::filesystem::path() : settings.parent_path() / "choices.toml";
+}
+
 namespace {
 
 /// A run on this machine: files in the player's folders (or scratch stores for the computer's
@@ -148,6 +163,11 @@ public:
         }
         prefs_ = std::make_unique<platform::FilePrefsStore>(prefs_path(options_), log).release();
         return std::unique_ptr<platform::PrefsStore>(prefs_);
+    }
+
+    std::unique_ptr<ChoicesStore> choices(const platform::LogLineFn& log) override {
+        const std::filesystem::path file = choices_path(options_);
+        return file.empty() ? nullptr : std::make_unique<FileChoicesStore>(file, log);
     }
 
     game::LessonBanks lessons(const platform::LogLineFn& log) override {
@@ -293,6 +313,8 @@ int play_in_window(platform::Engine& engine, const Options& options, Game& game)
     window_options.audio = game.sound;
     window_options.watch = game.watch.get();
     window_options.record = game.record.get();
+    window_options.choices = game.choices.get();
+    window_options.keeper = game.keeper.get();
     OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
     return autoplayer.run(options.autoplay.has_value(), [&](InputSource* source) {
         window_options.source = source; // through the window's own router
@@ -305,6 +327,8 @@ int play_in_terminal(platform::Engine& engine, const Options& options, Game& gam
         terminal::options_from_environment(options.no_color, !log_to_stderr);
     terminal_options.watch = game.watch.get();
     terminal_options.record = game.record.get();
+    terminal_options.choices = game.choices.get();
+    terminal_options.keeper = game.keeper.get();
     OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
     return autoplayer.run(options.autoplay.has_value(), [&](InputSource* source) {
         terminal_options.source = source; // through the terminal's own router
@@ -349,6 +373,9 @@ int play_headless(platform::Engine& engine, const Options& options, Game& game) 
         }
     }
     engine.save_prefs(); // a normal quit writes what the game set
+    if (game.keeper) {
+        game.keeper->stop();
+    }
     if (heard) {
         try {
             if (const std::string warning = heard->finish(); !warning.empty()) {
@@ -473,11 +500,16 @@ int run(const Options& options) {
         }
         return host_class_headless(engine, chosen, game);
     }
+    int status = 0;
     switch (chosen.frontend) {
-    case Frontend::Window: return play_in_window(engine, chosen, game);
-    case Frontend::Terminal: return play_in_terminal(engine, chosen, game, log_to_stderr);
+    case Frontend::Window: status = play_in_window(engine, chosen, game); break;
+    case Frontend::Terminal: status = play_in_terminal(engine, chosen, game, log_to_stderr); break;
     default: return play_headless(engine, chosen, game);
     }
+    if (game.keeper) {
+        game.keeper->stop(); // what the player changed in the last second, too
+    }
+    return status;
 }
 
 } // namespace app

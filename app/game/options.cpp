@@ -323,6 +323,12 @@ void add_file_flags(CLI::App& cli, Options& o) {
     cli.add_option("--prefs", o.prefs_file, "preferences file (default: the user's data folder)")
         ->type_name("FILE")
         ->check(a_name());
+    cli.add_option("--choices", o.choices_file,
+                   "the player's choices file, read at start and saved when they change "
+                   "(default: choices.toml in the user's config folder; headless runs read one "
+                   "only when named)")
+        ->type_name("FILE")
+        ->check(a_name());
     cli.add_option("--config", o.config_file,
                    "settings file (default: settings.toml in the user's config folder)")
         ->type_name("FILE")

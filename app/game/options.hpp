@@ -23,6 +23,8 @@ struct Options {
     std::string log_file;   ///< "" = by front end (log_file.hpp), kLogToStderr = standard error
     std::string prefs_file; ///< "" = the default location
     std::string config_file; ///< settings file; "" = the default one, if it exists
+    /// The choices file; "" = the default one, except in headless runs, which read none.
+    std::string choices_file;
     std::optional<int> autoplay; ///< play this many rounds headless
     QuizChoice quiz = QuizChoice::Cycle;
     AnswerChoice answers = AnswerChoice::Random;

@@ -2,7 +2,8 @@
 // What the window front end is started with: the command line's choices, and the sound levels
 // the start-up worked out for the session (--mute, --music-volume and --effects-volume, else the
 // settings file's `mute`, `music_volume` and `effects_volume`, else full; in the browser, the
-// page's query). The window only reads them; nothing it does writes them back.
+// page's query). The window only reads them; nothing it does writes them back. The player's
+// choices change them live: the box the settings panel sets is read every frame.
 
 #include "app/model/host.hpp"
 #include "app/model/record.hpp"
@@ -14,6 +15,13 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace app {
+class ChoicesKeeper;
+}
+namespace scenes {
+class ChoicesBox;
+}
 
 namespace window {
 
@@ -47,6 +55,12 @@ struct WindowOptions {
     const app::RoundWatch* watch = nullptr;
     /// The record the main menu shows; without one every quiz reads as not played yet.
     const app::RecordStore* record = nullptr;
+    /// The player's choices in force: each frame's model shows them, and the mixer follows
+    /// their sound levels once they move from the start's (`audio`). Null: the defaults.
+    const scenes::ChoicesBox* choices = nullptr;
+    /// Told the engine's time each frame, so that what the player changes is saved at a calm
+    /// moment. Null: nothing is kept.
+    app::ChoicesKeeper* keeper = nullptr;
 };
 
 } // namespace window
