@@ -266,6 +266,7 @@ void ClassRound::close() {
         p.total += a ? a->points : 0;
         p.streak = a && a->right ? p.streak + 1 : 0;
     }
+    standings_changed_ = true;
     send_results();
     view_.phase = ClassView::Phase::Tally;
 }
@@ -356,15 +357,22 @@ void ClassRound::fill_view(double now) {
         view_.answered += asked_ != 0 && p.answers[at(asked_)].has_value() ? 1 : 0;
     }
     view_.seconds_left = open_ ? std::max(0.0, options_.answer_time - (now - revealed_at_)) : 0;
-    const auto order = standings();
     if (asked_ != 0) {
         const ClassQuestion& q = questions_[at(asked_)];
         view_.counts = q.counts;
         view_.class_key = q.class_key;
         view_.right_key = open_ ? 0 : q.right_key;
     }
-    view_.top = standing_of(order, over() ? kPodium : kTopFive);
-    view_.table = standing_of(order, order.size());
+    // The standings change only with a newcomer, a question's points or the podium: a class of
+    // hundreds is not sorted and copied every frame.
+    const std::size_t top = over() ? kPodium : kTopFive;
+    if (standings_changed_ || view_.table.size() != pupils_.size() || top != shown_top_) {
+        const auto order = standings();
+        view_.top = standing_of(order, top);
+        view_.table = standing_of(order, order.size());
+        shown_top_ = top;
+        standings_changed_ = false;
+    }
 }
 
 } // namespace class_mode

@@ -132,6 +132,8 @@ private:
     int pending_tap_ = 0;  // a closed question whose tap waits for its bubble
     bool end_wait_ = false;
     bool end_asked_ = false;
+    bool standings_changed_ = true;
+    std::size_t shown_top_ = 0;
     ClassView view_;
 };
 

@@ -329,4 +329,32 @@ TEST(ClassRound, APupilWaitsOnTheClockInTheLobbyAQuestionAndTheReactionNotInACin
     EXPECT_GT(frames_not_waiting, 7 * 60) << "the host keeps the wall clock all the way";
 }
 
+TEST(ClassRound, TheBigScreensTableAndTopFiveFollowEachQuestionsPoints) {
+    ClassRun run({join(1, "A"), join(2, "B"), answer(1, 1, kRight, 2), answer(2, 1, kWrong, 3),
+                  answer(2, 2, kRight, 1), answer(1, 2, kRight, 30), join(3, "C", 2, 40),
+                  answer(3, 3, kRight, 1)},
+                 kT, 8);
+    run.host.start();
+    int tallies_seen = 0;
+    while (!run.round.over() && run.host.model().frame < 20000 && run.source.poll(run.host)) {
+        const auto& view = run.round.view();
+        if (view.phase == class_mode::ClassView::Phase::Tally) {
+            ++tallies_seen;
+            ASSERT_EQ(view.table.size(), run.round.pupils().size());
+            ASSERT_EQ(view.top.size(), view.table.size()) << "fewer than five: all of them";
+            for (std::size_t i = 0; i < view.table.size(); ++i) {
+                const ClassPupil& p = pupil_named(run.round, view.table[i].name);
+                ASSERT_EQ(view.table[i].total, p.total) << p.name << " at frame " << run.host.model().frame;
+                ASSERT_EQ(view.table[i].streak, p.streak) << p.name;
+                if (i > 0) {
+                    ASSERT_GE(view.table[i - 1].total, view.table[i].total) << "best first";
+                }
+            }
+        }
+        run.host.frame();
+    }
+    EXPECT_GT(tallies_seen, 0);
+    EXPECT_EQ(run.round.view().top.size(), 3u) << "the podium's three";
+}
+
 } // namespace
