@@ -11,6 +11,11 @@ void UIText::set_text(std::string text) {
     engine().record(EffectKind::TextSet, game_object(), text_);
 }
 
+void Button::set_label(std::string label) {
+    label_ = std::move(label);
+    engine().record(EffectKind::TextSet, game_object(), label_);
+}
+
 void Text3D::set_text(std::string text) {
     text_ = std::move(text);
     engine().record(EffectKind::TextSet, game_object(), text_);

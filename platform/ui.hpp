@@ -100,6 +100,8 @@ public:
     void bind(ButtonBinding binding) { bindings_.push_back(std::move(binding)); }
     const std::vector<ButtonBinding>& bindings() const { return bindings_; }
     const std::string& label() const { return label_; }
+    /// Changes what the button says (a switch saying what is in force), journaled as a text.
+    void set_label(std::string label);
     UiRect rect() const { return rect_; }
     /// The key a keyboard player presses for this button, 0 for none.
     char hotkey() const { return hotkey_; }

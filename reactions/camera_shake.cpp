@@ -50,6 +50,11 @@ CameraShake::~CameraShake() {
     }
 }
 
+platform::Vec3 CameraShake::offset() {
+    const platform::GameObject* cam = camTransform.get();
+    return cam != nullptr ? cam->local_position() - originalPos : platform::Vec3{};
+}
+
 void CameraShake::on_created() {
     if (!camTransform.exists()) {
         camTransform = game_object();

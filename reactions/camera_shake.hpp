@@ -42,6 +42,11 @@ public:
     static bool small_requested() { return _small_shake; }
     static bool big_requested() { return _big_shake; }
     static bool explosion_requested() { return _exp_shake; }
+    /// How far the shakes have moved the placement from where it rests (its position when it
+    /// was enabled), in its parent's space: the jitter of the frame shaken last, which stays
+    /// until the next shake. Zero with no placement. Reading it changes nothing, so a front end
+    /// can draw the view at rest while the shake goes on moving the camera.
+    static platform::Vec3 offset();
 
 protected:
     void on_created() override;

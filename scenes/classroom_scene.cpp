@@ -33,6 +33,7 @@
 #include "scenes/room_geometry.hpp"
 #include "scenes/scene_kit.hpp"
 #include "scenes/scene_names.hpp"
+#include "scenes/settings_panel.hpp"
 #include "scenes/side_services.hpp"
 
 #include <array>
@@ -291,15 +292,27 @@ void add_skip_panel(platform::Engine& e, GameObject& canvas, Gmanager& g,
     g.SkipPanel = skip;
 }
 
+/// The pause panel's ways out of a round, under Resume (its Settings comes with the settings
+/// panel): the main menu is the classroom loaded again, which opens on it; the same lesson again
+/// is that, then Start and the lesson's button pressed for the player by the input router, which
+/// knows the button by its name.
+void add_pause_way_out(platform::Engine& e, GameObject& canvas, GameObject& pause) {
+    add_button(e, pause, names::kPauseMainMenuButton, "Main menu", {350, 500, 300, 90}, 'M', canvas,
+               "Restart");
+    add_button(e, pause, names::kRestartLessonButton, "Restart lesson", {350, 640, 300, 90}, 'L',
+               canvas, "Restart");
+}
+
 /// The pause panel dims the whole screen: it holds the player's input while the round's
 /// sequences, animations and sounds go on behind it.
 void add_pause_panel(platform::Engine& e, GameObject& canvas, Gmanager& g) {
     GameObject& pause = make(e, {.name = "PausePanel", .parent = &canvas, .active = false});
     pause.add_component<platform::UIImage>(nullptr, platform::Color{0, 0, 0, 170},
                                            UiRect{0, 0, platform::kCanvasSize, platform::kCanvasSize});
-    pause.add_component<platform::UIText>("Paused", UiRect{350, 300, 300, 90}, TypeStep::Title);
-    add_button(e, pause, names::kResumeButton, "Resume", {350, 450, 300, 90}, 'p', canvas,
+    pause.add_component<platform::UIText>("Paused", UiRect{350, 250, 300, 80}, TypeStep::Title);
+    add_button(e, pause, names::kResumeButton, "Resume", {350, 360, 300, 90}, 'p', canvas,
                "_resume");
+    add_pause_way_out(e, canvas, pause);
     g.PausePanel = pause;
 }
 
@@ -358,6 +371,7 @@ void build_canvas(platform::Engine& e, const GameSettings& settings, Built& b) {
     add_question_panels(e, canvas, g);
     add_skip_panel(e, canvas, g, panels);
     add_pause_panel(e, canvas, g);
+    add_settings_panel(e, canvas, *g.MainMenuPanel, *g.PausePanel, settings);
     b.badge = &add_verdict_badge(e, canvas);
     add_round_ends(e, canvas, g, panels);
 

@@ -28,6 +28,9 @@ inline constexpr std::string_view kCountriesButton = "CountriesButton";
 inline constexpr std::string_view kBackButton = "BackButton";
 inline constexpr std::string_view kPauseButton = "uiMenuBtn";
 inline constexpr std::string_view kResumeButton = "ResumeButton";
+/// The pause panel's way back to the main menu, and to the same lesson from its start.
+inline constexpr std::string_view kPauseMainMenuButton = "PauseMainMenuButton";
+inline constexpr std::string_view kRestartLessonButton = "RestartLessonButton";
 inline constexpr std::string_view kSkipButton = "SkipButton";
 inline constexpr std::string_view kWinPanel = "WinPanel";
 inline constexpr std::string_view kGameOverPanel = "GameOverPanel";

@@ -205,26 +205,31 @@ MODULES
         sed -i "s|^#define $option\b.*|/* $option: off for the page */|" "$config/ftoption.h"
     done
 }
-build freetype \
+build freetype "-DCMAKE_C_FLAGS_RELEASE=-Oz -DNDEBUG" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 # No threads in the browser build (a program started with -pthread hung). Lean: the page draws
 # through WebGL and converts a surface only when a text or a sprite is first made, so SDL's
 # generated blitters for every pair of pixel formats, RLE and YUV go (SDL_LEAN_AND_MEAN), and so
-# do the joystick, haptic, sensor and power subsystems the page never opens.
+# do the haptic, sensor and power subsystems the page never opens. The joystick stays: a gamepad
+# plays the page through the browser's Gamepad API.
 build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
-    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_HIDAPI=OFF \
+    -DSDL_JOYSTICK=ON -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_HIDAPI=OFF \
     "-DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1"
 build libsdl2-ttf \
     -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
     "-DSDL2_DIR=$prefix/lib/cmake/SDL2" "-Dfreetype_DIR=$prefix/lib/cmake/freetype"
-build bullet \
+# Bullet and FreeType built for size: a physics step of the page's few bodies and a glyph drawn
+# once into a cached text cost the frame nothing measurable either way.
+build bullet "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -DNDEBUG" \
     -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
     -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
     -DBULLET2_MULTITHREADING=OFF -DUSE_DOUBLE_PRECISION=OFF -DINSTALL_LIBS=ON \
     -DINSTALL_CMAKE_FILES=OFF
 build libebur128 -DBUILD_STATIC_LIBS=ON -DENABLE_TESTS=OFF
-build googletest -Dgtest_disable_pthreads=ON
+# The browser build's exceptions are WebAssembly's own (cmake/web/web.cmake): the tests' library
+# throws and catches the same way.
+build googletest -Dgtest_disable_pthreads=ON -DCMAKE_CXX_FLAGS=-fwasm-exceptions
 
 printf '%s' "$wanted" > "$stamp"
 echo "web-deps: built into build/web-deps:"

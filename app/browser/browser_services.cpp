@@ -8,6 +8,7 @@
 #ifdef __EMSCRIPTEN__
 
 #include "app/net/fetch_web_client.hpp"
+#include "app/browser/synced_choices_store.hpp"
 #include "app/browser/synced_prefs_store.hpp"
 #include "app/browser/synced_record_store.hpp"
 
@@ -29,6 +30,8 @@ namespace {
 constexpr const char* kPrefsFile = "/quillon-data/preferences";
 /// The record beside them: IndexedDB keeps each file of the folder as an entry of its own.
 constexpr const char* kRecordFile = "/quillon-data/record.toml";
+/// And the player's choices, in an entry of their own.
+constexpr const char* kChoicesFile = "/quillon-data/choices.toml";
 /// Longest message of a failed load or sync kept, in bytes.
 constexpr int kMessageBytes = 256;
 /// How long IndexedDB has to answer a sync: some of its failures end a sync without a word.
@@ -210,6 +213,10 @@ std::unique_ptr<RecordStore> make_record_store(platform::LogLineFn log) {
                                                std::move(log));
 }
 
+std::unique_ptr<ChoicesStore> make_choices_store(platform::LogLineFn log) {
+    return std::make_unique<SyncedChoicesStore>(kChoicesFile, prefs_load_error(), &sync_files, std::move(log));
+}
+
 std::unique_ptr<platform::WebClient> make_web_client() { return std::make_unique<PageWebClient>(); }
 
 } // namespace app::browser
@@ -243,6 +250,8 @@ std::unique_ptr<platform::PrefsStore> make_prefs_store(platform::LogLineFn log) 
 std::unique_ptr<RecordStore> make_record_store(platform::LogLineFn) {
     return std::make_unique<MemoryRecordStore>();
 }
+
+std::unique_ptr<ChoicesStore> make_choices_store(platform::LogLineFn) { return nullptr; }
 
 std::unique_ptr<platform::WebClient> make_web_client() {
     return std::make_unique<platform::OfflineWebClient>();

@@ -4,6 +4,7 @@
 // start-up (app/browser/page_main.cpp) asks for each once, before the first frame.
 
 #include "app/game/options.hpp"
+#include "app/model/choices_file.hpp"
 #include "app/model/record_store.hpp"
 #include "platform/prefs_store.hpp"
 #include "platform/web_request.hpp"
@@ -22,6 +23,10 @@ std::unique_ptr<platform::PrefsStore> make_prefs_store(platform::LogLineFn log);
 /// The store the player's record lives in for this page: its own IndexedDB entry beside the
 /// preferences', loaded with them.
 std::unique_ptr<RecordStore> make_record_store(platform::LogLineFn log);
+
+/// The store the player's choices live in for this page: their own IndexedDB entry beside the
+/// preferences', loaded with them.
+std::unique_ptr<ChoicesStore> make_choices_store(platform::LogLineFn log);
 
 /// The client the review status is asked for with.
 std::unique_ptr<platform::WebClient> make_web_client();

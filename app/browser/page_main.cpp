@@ -32,6 +32,16 @@
 #include <string>
 #include <vector>
 
+// The C++ runtime's demangler, here only to spell a type's name in the line an uncaught
+// exception leaves on the console, is a tenth of the rest of the runtime's code in the page: the
+// page's own declines, and such a line names the type as the compiler wrote it.
+extern "C" char* __cxa_demangle(const char*, char*, std::size_t*, int* status) {
+    if (status != nullptr) {
+        *status = -2; // not a name it can read
+    }
+    return nullptr;
+}
+
 namespace {
 
 struct Page {
@@ -73,7 +83,7 @@ app::Options page_options(const std::string& query) {
     return options;
 }
 
-/// A run in a page: the preferences and the record in IndexedDB, the review status by fetch,
+/// A run in a page: the preferences, the record and the player's choices in IndexedDB, the review status by fetch,
 /// no settings file.
 class PageServices final : public app::GameServices {
 public:
@@ -93,6 +103,12 @@ public:
         app::migrate_record(engine_.prefs(), *record, log);
         return record;
     }
+    std::unique_ptr<app::ChoicesStore> choices(const platform::LogLineFn& log) override {
+        return app::browser::make_choices_store(log);
+    }
+    /// The page's files are in memory, and IndexedDB is synced without waiting: a save in a
+    /// frame costs no disk.
+    app::ChoicesKeeper::Writes choice_writes() const override { return app::ChoicesKeeper::Writes::Here; }
     std::unique_ptr<platform::WebClient> web_client(const scenes::GameSettings&,
                                                     const platform::LogLineFn&) override {
         return app::browser::make_web_client();
@@ -129,6 +145,8 @@ void set_up(Page& page, const app::Options& options, int width, int height) {
     page.window.audio = page.game.sound;
     page.window.watch = page.game.watch.get();
     page.window.record = page.game.record.get();
+    page.window.choices = page.game.choices.get();
+    page.window.keeper = page.game.keeper.get();
 }
 
 void after_frame(Page& page) {
@@ -237,6 +255,9 @@ EMSCRIPTEN_KEEPALIVE void quillon_resize(int width, int height) {
 EMSCRIPTEN_KEEPALIVE void quillon_save() {
     if (g_page != nullptr) {
         g_page->engine.save_prefs();
+        if (g_page->game.keeper) {
+            g_page->game.keeper->flush(); // a choice made in the last second, too
+        }
     }
 }
 

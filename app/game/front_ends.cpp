@@ -132,6 +132,21 @@ std::filesystem::path default_prefs_path() {
     return std::filesystem::path("quillon-preferences");
 }
 
+std::filesystem::path choices_path(const Options& options) {
+    if (!options.choices_file.empty()) {
+        return options.choices_file;
+    }
+    // Seeded runs and rendered sound stay as the command line says, whatever a player chose.
+    if (options.frontend == Frontend::Headless || uses_scratch_stores(options)) {
+        return {};
+    }
+    if (!options.prefs_file.empty()) {
+        return std::filesystem::path(options.prefs_file + ".choices.toml");
+    }
+    const std::filesystem::path settings = default_settings_path();
+    return settings.empty() ? std::filesystem::path() : settings.parent_path() / "choices.toml";
+}
+
 namespace {
 
 /// A run on this machine: files in the player's folders (or scratch stores for the computer's
@@ -151,6 +166,11 @@ public:
         }
         prefs_ = std::make_unique<platform::FilePrefsStore>(prefs_path(options_), log).release();
         return std::unique_ptr<platform::PrefsStore>(prefs_);
+    }
+
+    std::unique_ptr<ChoicesStore> choices(const platform::LogLineFn& log) override {
+        const std::filesystem::path file = choices_path(options_);
+        return file.empty() ? nullptr : std::make_unique<FileChoicesStore>(file, log);
     }
 
     game::LessonBanks lessons(const platform::LogLineFn& log) override {
@@ -329,6 +349,8 @@ int play_in_window(platform::Engine& engine, const Options& options, Game& game)
     window_options.audio = game.sound;
     window_options.watch = game.watch.get();
     window_options.record = game.record.get();
+    window_options.choices = game.choices.get();
+    window_options.keeper = game.keeper.get();
     class_mode::ScreenClass klass(engine, screen_class_options(options, game));
     if (!offer_class(window_options, klass, options)) {
         return 2;
@@ -346,6 +368,8 @@ int play_in_terminal(platform::Engine& engine, const Options& options, Game& gam
         terminal::options_from_environment(options.no_color, !log_to_stderr);
     terminal_options.watch = game.watch.get();
     terminal_options.record = game.record.get();
+    terminal_options.choices = game.choices.get();
+    terminal_options.keeper = game.keeper.get();
     class_mode::ScreenClass klass(engine, screen_class_options(options, game));
     if (!offer_class(terminal_options, klass, options)) {
         return 2;
@@ -395,6 +419,9 @@ int play_headless(platform::Engine& engine, const Options& options, Game& game) 
         }
     }
     engine.save_prefs(); // a normal quit writes what the game set
+    if (game.keeper) {
+        game.keeper->stop();
+    }
     if (heard) {
         try {
             if (const std::string warning = heard->finish(); !warning.empty()) {
@@ -449,6 +476,17 @@ int host_class_headless(platform::Engine& engine, const Options& options, const 
     return class_mode::host_class(engine, *server, hosting, stdout);
 }
 
+/// The quiz a class's results file names, as the class host chose it.
+std::optional<QuizChoice> class_quiz_of(const std::string& name) {
+    for (const QuizChoice q : {QuizChoice::Math, QuizChoice::Capitals, QuizChoice::Countries,
+                               QuizChoice::Lesson}) {
+        if (name == class_quiz_name(q)) {
+            return q;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int run(const Options& options) {
@@ -461,7 +499,28 @@ int run(const Options& options) {
                            options.stats_json);
     }
     Options chosen = options;
-    chosen.frontend = choose_frontend(options); // the stores follow the front end the run has
+    std::optional<class_mode::ReadResults> replayed;
+    if (!options.class_hosting.replay.empty()) {
+        // The round again as the file says it went: its seed, its lesson, headless.
+        replayed = class_mode::read_results(options.class_hosting.replay);
+        const std::optional<QuizChoice> quiz = class_quiz_of(replayed->start.quiz);
+        if (!quiz || (!replayed->error.empty() && replayed->events.empty())) {
+            say(replayed->error.empty() ? options.class_hosting.replay + " names no lesson of ours"
+                                        : replayed->error);
+            return 2;
+        }
+        if (!replayed->error.empty()) {
+            say(replayed->error + "; the round is played to there");
+        }
+        if (*quiz == QuizChoice::Lesson && options.lessons.empty()) {
+            say("--class-replay of a teacher's lesson needs that lesson again: name it with --lesson FILE");
+            return 2;
+        }
+        chosen.seed = replayed->start.seed;
+        chosen.quiz = *quiz;
+        chosen.frontend = Frontend::Headless;
+    }
+    chosen.frontend = choose_frontend(chosen); // the stores follow the front end the run has
     if (const std::string problem = start_problem(options, chosen.frontend); !problem.empty()) {
         say(problem);
         return 2;
@@ -477,14 +536,22 @@ int run(const Options& options) {
         say(e.what());
         return 2;
     }
+    if (replayed) {
+        return class_mode::replay_class(engine, *replayed, chosen.quiz, stdout);
+    }
     if (chosen.class_hosting.on && chosen.frontend == Frontend::Headless) {
         return host_class_headless(engine, chosen, game);
     }
+    int status = 0;
     switch (chosen.frontend) {
-    case Frontend::Window: return play_in_window(engine, chosen, game);
-    case Frontend::Terminal: return play_in_terminal(engine, chosen, game, log_to_stderr);
+    case Frontend::Window: status = play_in_window(engine, chosen, game); break;
+    case Frontend::Terminal: status = play_in_terminal(engine, chosen, game, log_to_stderr); break;
     default: return play_headless(engine, chosen, game);
     }
+    if (game.keeper) {
+        game.keeper->stop(); // what the player changed in the last second, too
+    }
+    return status;
 }
 
 } // namespace app

@@ -21,6 +21,12 @@ std::filesystem::path default_prefs_path();
 /// the run has (not Auto).
 bool uses_scratch_stores(const Options& options);
 
+/// The choices file a run reads and saves: --choices, else none for a headless run or the
+/// computer's own rounds, else `<prefs>.choices.toml` beside a --prefs file, else choices.toml
+/// beside the settings file ($XDG_CONFIG_HOME/quillon or ~/.config/quillon). Empty for none.
+/// `options.frontend` is the front end the run has (not Auto).
+std::filesystem::path choices_path(const Options& options);
+
 /// Runs the program as the options say; returns the exit status.
 int run(const Options& options);
 

@@ -7,6 +7,7 @@
 // services say that.
 
 #include "app/game/options.hpp"
+#include "app/model/choices_file.hpp"
 #include "app/model/record_store.hpp"
 #include "app/model/round_review.hpp"
 #include "app/game/settings_file.hpp"
@@ -30,6 +31,11 @@ public:
     /// The review-status client, or nullptr to stay offline (the reason is logged).
     virtual std::unique_ptr<platform::WebClient> web_client(const scenes::GameSettings& settings,
                                                             const platform::LogLineFn& log) = 0;
+    /// Where the player's choices are kept, or nullptr for a run that keeps none (the defaults
+    /// then, with the command line's and the settings file's over them).
+    virtual std::unique_ptr<ChoicesStore> choices(const platform::LogLineFn& /*log*/) { return nullptr; }
+    /// How the choices' saves are written: on a thread of their own where a write syncs a disk.
+    virtual ChoicesKeeper::Writes choice_writes() const { return ChoicesKeeper::Writes::OnThread; }
     /// The teachers' lessons the lesson list offers; a lesson not offered is one log line.
     virtual game::LessonBanks lessons(const platform::LogLineFn& /*log*/) { return nullptr; }
 };
@@ -39,9 +45,20 @@ struct Game {
     std::uint64_t seed = 0;          ///< the run's seed, named or drawn
     SettingsResult settings;
     std::unique_ptr<RecordStore> record;
-    std::unique_ptr<RoundWatch> watch; ///< hints as the command line and settings say
-    window::AudioLevels sound;        ///< the command line's levels, else the settings', else full
+    std::unique_ptr<RoundWatch> watch; ///< hints as the player's choices in force say
+    /// The sound levels at start: the command line's, else the settings', else the choices file's.
+    window::AudioLevels sound;
+    /// The choices in force (the same box as settings.settings.choices).
+    std::shared_ptr<scenes::ChoicesBox> choices;
+    std::unique_ptr<ChoicesStore> choices_store;
+    /// Saves what the player changes in the box; null when the run keeps no choices file.
+    std::unique_ptr<ChoicesKeeper> keeper;
 };
+
+/// The choices in force at start: the file's, with what the command line and the settings file
+/// say for this run over them (the command line first).
+scenes::PlayerChoices choices_in_force(scenes::PlayerChoices kept, const Options& options,
+                                       const SettingsResult& settings);
 
 /// A seed from the machine's entropy, for runs that name none.
 std::uint64_t fresh_seed();

@@ -23,6 +23,8 @@ struct Options {
     std::string log_file;   ///< "" = by front end (log_file.hpp), kLogToStderr = standard error
     std::string prefs_file; ///< "" = the default location
     std::string config_file; ///< settings file; "" = the default one, if it exists
+    /// The choices file; "" = the default one, except in headless runs, which read none.
+    std::string choices_file;
     std::optional<int> autoplay; ///< play this many rounds headless
     QuizChoice quiz = QuizChoice::Cycle;
     AnswerChoice answers = AnswerChoice::Random;
@@ -50,6 +52,7 @@ struct Options {
         int size = 100;        ///< pupils at most
         int answer_time = 20;  ///< seconds to answer a question
         int start_when = 1;    ///< headless: Start once this many pupils have joined
+        std::string replay;    ///< --class-replay: a class's results file to play again
     } class_hosting;
     /// The window's own flags the command line gave ("--fast", "--mute"), in the order of
     /// --help: what a run on another front end must refuse.

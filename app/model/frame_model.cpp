@@ -5,6 +5,7 @@
 #include "platform/camera.hpp"
 #include "platform/physics.hpp"
 #include "platform/ui_visibility.hpp"
+#include "reactions/camera_shake.hpp"
 #include "scenes/scene_names.hpp"
 
 #include <algorithm>
@@ -99,6 +100,29 @@ std::optional<FinalScore> final_score_of(const ClassroomBoard& board) {
         }
     }
     return std::nullopt;
+}
+
+/// The pose `camera`'s view is drawn at. The shake jitters one placement (a rig the reaction
+/// cameras hang from); with `still`, a camera on it or under it is drawn from where it would be
+/// with the placement at rest.
+ViewPose drawn_pose(const platform::Camera& camera, bool still) {
+    const GameObject& eye = camera.game_object();
+    ViewPose pose{eye.world_position(), eye.world_rotation()};
+    const GameObject* shaken = game::CameraShake::camTransform.get();
+    if (!still || shaken == nullptr) {
+        return pose;
+    }
+    for (const GameObject* o = &eye; o != nullptr; o = o->parent()) {
+        if (o == shaken) {
+            const platform::Vec3 at = shaken->local_position();
+            const platform::Vec3 rest = at - game::CameraShake::offset();
+            const GameObject* above = shaken->parent();
+            pose.position = pose.position -
+                            (above != nullptr ? above->to_world(at) - above->to_world(rest) : at - rest);
+            break;
+        }
+    }
+    return pose;
 }
 
 ClassroomPieces pieces_of(const ClassroomBoard& board) {
@@ -306,6 +330,10 @@ void FrameModelBuilder::build() const {
     m.ui_walked_ = false;
     const std::vector<platform::Camera*> cameras = engine_.cameras_in_render_order();
     m.camera = cameras.empty() ? nullptr : cameras.back();
+    m.drawn_view.reset();
+    if (m.camera != nullptr) {
+        m.drawn_view = drawn_pose(*m.camera, m.choices.reduced_motion);
+    }
     m.music = nullptr;
     for (const platform::AudioSource* a : engine_.audio_sources()) {
         if (a->music() && a->live() && a->is_playing() && a->clip() &&

@@ -10,7 +10,8 @@
 //             the room's measures in scenes/room_geometry.hpp
 //   bubbles   the classroom's 35 answer bubbles in scene order, each with its question, answer,
 //             key number and, while on show and in view, its tap target
-//   camera    the camera the view is drawn from
+//   camera    the camera the view is drawn from, and the pose it is drawn at: the camera's
+//             own, or at rest from the shake when the player chose reduced motion
 //   moments   where the game is: menu, lesson, a question's panel (full or shrunk), bubbles up,
 //             a reaction, the answer just given (heard from its tap, so it shows in the frame
 //             the reaction cuts away to), the score, a hint, the round's end (won or lost, as
@@ -142,6 +143,12 @@ struct Moments {
     std::optional<double> interstitial_since; ///< engine time of the last interstitial asked for
 };
 
+/// Where a front end draws the view from, in the scene's space.
+struct ViewPose {
+    platform::Vec3 position;
+    platform::Quat rotation;
+};
+
 /// Pieces of the classroom's UI that front ends may draw their own way; null outside it.
 struct ClassroomPieces {
     const platform::GameObject* score_label = nullptr;   ///< the running score, "N/7"
@@ -157,6 +164,11 @@ public:
     const std::vector<platform::UiPiece>& ui() const;
     std::vector<ModelBubble> bubbles; ///< question then place order; empty outside the classroom
     const platform::Camera* camera = nullptr;
+    /// The pose every front end draws `camera`'s view at: its object's placement in the world,
+    /// less the camera shake's offset when the player chose reduced motion (the shake still
+    /// moves the camera, so the game and its journal are the same either way). None without a
+    /// camera.
+    std::optional<ViewPose> drawn_view;
     /// The music heard now: of the music sources playing, the one started last; null for none.
     const platform::AudioSource* music = nullptr;
     std::string scene_name; ///< the scene on show, "" before the first

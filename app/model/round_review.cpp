@@ -121,7 +121,8 @@ void RoundWatch::bubble_tapped(ObjectId bubble, double time) {
         }
     }
 
-    if (!row.correct && options_.hints && hint.object.assigned()) {
+    const bool hints = options_.choices ? options_.choices->get().hints : options_.hints;
+    if (!row.correct && hints && hint.object.assigned()) {
         hint_ = std::move(hint);
     } else {
         hint_.reset();

@@ -22,6 +22,7 @@
 // bubble tagged right (scenes::tags::kRightAnswer), wherever the fill put it.
 
 #include "app/model/classroom_board.hpp"
+#include "scenes/player_choices.hpp"
 #include "platform/engine.hpp"
 #include "platform/handle.hpp"
 #include "quiz/quiz_base.hpp"
@@ -29,6 +30,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +81,9 @@ struct Hint {
 
 struct RoundWatchOptions {
     bool hints = true; ///< false: hinted_bubble() never names a bubble (--no-hints)
+    /// The player's choices: when given, their `hints` at each miss decides instead of `hints`,
+    /// so turning hints off in the settings panel holds from the next miss on.
+    std::shared_ptr<const scenes::ChoicesBox> choices{};
 };
 
 class RoundWatch {

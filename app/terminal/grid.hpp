@@ -8,6 +8,7 @@
 // are drawn as U+FFFD in one column, so text from outside never moves what follows it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,15 @@ public:
     /// Sets only the background colour of a rectangle.
     void tint(int x, int y, int width, int height, Colour bg);
 
+    struct Place {
+        int x = 0, y = 0;
+        friend bool operator==(Place, Place) = default;
+    };
+    /// Where the terminal's cursor goes: the first cell of what a screen reader should read
+    /// first. Outside the grid: no cursor (as before any is set).
+    void set_cursor(int x, int y) { cursor_ = inside(x, y) ? std::optional<Place>({x, y}) : std::nullopt; }
+    std::optional<Place> cursor() const { return cursor_; }
+
     /// The glyphs row by row, trailing spaces cut, rows joined with '\n' and ended by one.
     std::string text() const;
     /// One row's glyphs with trailing spaces cut.
@@ -85,6 +95,7 @@ private:
     int cols_;
     int rows_;
     std::vector<std::vector<Cell>> cells_;
+    std::optional<Place> cursor_;
 };
 
 /// Splits UTF-8 text into code points, each with its bytes (invalid bytes come one by one as

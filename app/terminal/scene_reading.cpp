@@ -1,6 +1,6 @@
 #include "app/terminal/scene_reading.hpp"
 
-#include "app/terminal/captions.hpp"
+#include "app/model/captions.hpp"
 #include "platform/animator.hpp"
 #include "platform/audio_source.hpp"
 #include "platform/camera.hpp"
@@ -188,7 +188,7 @@ bool any_confetti(const app::Stage& stage) {
 
 std::string tune_heard(const app::FrameModel& model) {
     const platform::AudioSource* music = model.music;
-    return music != nullptr ? Captions::sound_caption(music->clip()->name, music->game_object().name()) : "";
+    return music != nullptr ? app::Captions::sound_caption(music->clip()->name, music->game_object().name()) : "";
 }
 
 std::string teacher_line(std::string_view state, std::string_view sub) {

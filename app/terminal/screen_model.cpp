@@ -561,6 +561,9 @@ private:
         const int x = b.x + (b.w - w) / 2;
         const int y = place({{x - 1, w + 2}}, b.y + (b.h - 1) / 2);
         const bool focused = s_.focus && *s_.focus == o.id();
+        if (focused) {
+            g_.set_cursor(x + 2, y); // on the label's first letter, past "[ "
+        }
         g_.write(x - 1, y, focused ? "▶" : " ", st_.button, -1, true);
         g_.write(x, y, label, focused ? st_.focus : st_.button);
         g_.write(x + w, y, focused ? "◀" : " ", st_.button, -1, true);
@@ -777,6 +780,9 @@ void draw_bubble_row(Grid& g, const Styles& st, const Layout& l, int y,
                                 : item.mark == Mark::None ? st.bubble_key
                                                           : text_style;
         g.write(x, y, item.focused ? "▶" : " ", st.button);
+        if (item.focused) {
+            g.set_cursor(x + 1, y); // on its key, which is read with its answer
+        }
         int cx = g.write(x + 1, y, item.key, key_style);
         cx = g.write(cx, y, " ", text_style);
         cx = g.write(cx, y, item.text, text_style);
@@ -886,9 +892,12 @@ void draw_header(Grid& g, const Styles& st, const std::string& view) {
     g.write(g.cols() - text_columns(right), 0, right, st.header_view);
 }
 
-void draw_captions(Grid& g, const Styles& st, int row, const Captions& captions, double now) {
+void draw_captions(Grid& g, const Styles& st, int row, const app::Captions& captions, double now) {
     int x = 1;
-    for (const ShownCaption& c : captions.shown(now)) {
+    if (!g.cursor() && !captions.shown(now).empty()) {
+        g.set_cursor(x, row); // nothing to press: what happened last is what to read
+    }
+    for (const app::ShownCaption& c : captions.shown(now)) {
         const int w = text_columns(c.text);
         if (x + w > g.cols() - 1) {
             break;
@@ -1002,6 +1011,7 @@ void draw_review(Grid& g, const Styles& st, const app::RoundReview& review, int 
         " right · " + (review.won() ? "won" : "game over");
     const std::string shown_title = fit_text(title, inner);
     g.write(x + (w - text_columns(shown_title)) / 2, y + 1, shown_title, st.review);
+    g.set_cursor(x + (w - text_columns(shown_title)) / 2, y + 1); // read from its title down
     const int qx = x + 2 + kNumberW;
     const int gx = qx + question_w + kGap;
     const int rx = gx + answer_w + kGap;
@@ -1064,6 +1074,7 @@ void draw_quit_question(Grid& g, const Styles& st) {
         const int lw = text_columns(lines[k]);
         g.write(x + (w - lw) / 2, y + static_cast<int>(k), lines[k], st.prompt);
     }
+    g.set_cursor(x + (w - text_columns(lines[1])) / 2, y + 1); // on the question
 }
 
 Grid too_small(int cols, int rows, const Styles& st, bool asking_to_quit) {
@@ -1123,7 +1134,7 @@ double scare_time(const app::FrameModel& model) {
     return since ? model.time - *since : -1;
 }
 
-Grid render(const app::FrameModel& model, const Captions& captions, const ScreenState& s) {
+Grid render(const app::FrameModel& model, const app::Captions& captions, const ScreenState& s) {
     const Styles st = styles_for(s.color);
     if (s.cols < kMinCols || s.rows < kMinRows) {
         return too_small(s.cols, s.rows, st, s.asking_to_quit);
@@ -1172,6 +1183,7 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
         }
         g.fill(all.x, all.y, all.w, all.h, backdrop);
         painter.picture(*painter.full_screen().back().sprite, face, true);
+        g.set_cursor(-1, -1); // whatever was focused is under the picture
     }
     if (reading.kind == ViewKind::School && s.record != nullptr) {
         // Under the menu's buttons, clear of the school's picture below.
@@ -1181,7 +1193,9 @@ Grid render(const app::FrameModel& model, const Captions& captions, const Screen
     if (review != nullptr) {
         draw_review(g, st, *review, l.captions_row);
     }
-    draw_captions(g, st, l.captions_row, captions, model.time);
+    if (app::captions_on(model.choices, false)) {
+        draw_captions(g, st, l.captions_row, captions, model.time); // the terminal plays no sound
+    }
     std::vector<KeyHint> keys;
     if (review != nullptr) {
         keys.push_back({"Esc back to the end panel", 0});

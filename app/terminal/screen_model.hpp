@@ -12,10 +12,14 @@
 // keys, "q quit" always among them. A picture that fills the canvas (the jump scare's face) is
 // drawn over everything but the last two lines; a panel that dims the screen (the pause) is a
 // box of its own over what it dims.
+//
+// The grid also says where the cursor goes, for a screen reader to follow: on the focused button's
+// label or the focused bubble's key; with the quit question or the review on top, on it; with
+// nothing to press, on the newest caption; else nowhere.
 
 #include "app/model/frame_model.hpp"
 #include "app/model/round_review.hpp"
-#include "app/terminal/captions.hpp"
+#include "app/model/captions.hpp"
 #include "app/terminal/grid.hpp"
 #include "platform/handle.hpp"
 
@@ -57,7 +61,7 @@ struct ScreenState {
 };
 
 /// Draws the frame's model as `state` says.
-Grid render(const app::FrameModel& model, const Captions& captions, const ScreenState& state);
+Grid render(const app::FrameModel& model, const app::Captions& captions, const ScreenState& state);
 
 /// Whether `text`, in a UI text box at `rect` of the classroom's canvas, shows whole on a
 /// terminal of `cols` × `rows`: not a line or a word of it cut.

@@ -2,7 +2,8 @@
 
 #include "app/class_mode/big_screen_class.hpp"
 #include "app/terminal/class_screen.hpp"
-#include "app/terminal/captions.hpp"
+#include "app/model/captions.hpp"
+#include "app/model/choices_file.hpp"
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
 #include "app/terminal/controls.hpp"
@@ -288,11 +289,26 @@ public:
                 mvwaddstr(stdscr, y, x, c.glyph.c_str());
             }
         }
+        place_cursor(g.cursor());
         wrefresh(stdscr);
         shown_ = std::move(g);
     }
 
 private:
+    /// The cursor on the focused control (or the caption to read), shown, so that a screen
+    /// reader and a magnifier follow it; with nothing to point at, hidden and left alone.
+    void place_cursor(std::optional<Grid::Place> at) {
+        leaveok(stdscr, at ? FALSE : TRUE);
+        if (at) {
+            wmove(stdscr, at->y, at->x);
+        }
+        const int visibility = at ? 1 : 0;
+        if (visibility != cursor_visibility_) {
+            curs_set(visibility); // -1 where the terminal cannot: the place still counts
+            cursor_visibility_ = visibility;
+        }
+    }
+
     attr_t attributes(Style s) {
         attr_t a = A_NORMAL;
         if ((s.attrs & kBold) != 0) {
@@ -330,6 +346,7 @@ private:
 
     const CursesSession& session_;
     Grid shown_{0, 0};
+    int cursor_visibility_ = 0; ///< as the session left it
     std::map<std::pair<Colour, Colour>, short> pairs_;
     short next_pair_ = 1;
 };
@@ -480,14 +497,15 @@ struct TerminalHost::State {
         : engine(e), options(std::move(o)), clock(options.clock != nullptr ? *options.clock : steady),
           feed(engine.journal(), captions), models(engine, options.watch), router(engine) {
         models.set_review(router.review_state());
+        models.set_choices(options.choices);
     }
 
     platform::Engine& engine;
     TerminalOptions options;
     SteadyLoopClock steady;
     LoopClock& clock;
-    Captions captions;
-    CaptionFeed feed;
+    app::Captions captions;
+    app::CaptionFeed feed;
     app::FrameModelBuilder models;
     app::InputRouter router;
     KeyboardPlayer player;
@@ -579,6 +597,9 @@ struct TerminalHost::State {
         const Clock::time_point work_start = clock.now();
         if (!take_keys()) {
             engine.tick(dt); // a terminal too small for the game holds it
+        }
+        if (options.keeper != nullptr) {
+            options.keeper->frame(engine.time());
         }
         if (captions.take_new_sounds() > 0 && options.bell) {
             beep();

@@ -36,6 +36,14 @@ public:
     virtual void wait_until(Clock::time_point deadline) = 0;
 };
 
+} // namespace terminal
+
+namespace app {
+class ChoicesKeeper;
+}
+
+namespace terminal {
+
 struct TerminalOptions {
     bool color = true;      ///< false with --no-color or a non-empty NO_COLOR
     bool bell = false;      ///< ring the terminal bell with each sound (QUILLON_BELL=1)
@@ -45,6 +53,11 @@ struct TerminalOptions {
     const app::RoundWatch* watch = nullptr;
     /// The record the main menu shows; without one every quiz reads as not played yet.
     const app::RecordStore* record = nullptr;
+    /// The player's choices in force, shown in each frame's model; null: the defaults.
+    const scenes::ChoicesBox* choices = nullptr;
+    /// Told the engine's time each frame, so that what the player changes is saved at a calm
+    /// moment; null: nothing is kept.
+    app::ChoicesKeeper* keeper = nullptr;
     /// Something that plays for the player (autoplay): asked before each frame, it gives its
     /// commands to the host's router beside the keyboard's. What it throws comes out of run()
     /// once the terminal is given back. Not owned.

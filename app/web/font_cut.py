@@ -13,8 +13,8 @@ few hundred characters of it. The characters kept are
     punctuation. (The page's text has no shaping, so combining accents would not sit on their
     letters: the precomposed letters are what a lesson can use.)
 Characters the source font has not are left out (the game's fallback box is drawn for them
-either way). The cut keeps the glyphs' hinting, so text looks as it did; the layout tables of
-other scripts go. Writes OUT_FONT and, beside it, OUT_FONT.chars: one code point a line in hex,
+either way). The glyphs' hinting, the kerning and the OpenType layout tables go: the page's text
+renderer has no shaping and draws the outlines antialiased. Writes OUT_FONT and, beside it, OUT_FONT.chars: one code point a line in hex,
 the characters asked for, for the test that checks the cut.
 
 Needs fontTools (Debian: python3-fonttools).
@@ -109,7 +109,11 @@ def main(argv):
     kept = sorted(wanted & has)
     options = subset.Options()
     options.hinting = False
-    options.layout_features = ['kern', 'liga', 'mark', 'mkmk', 'ccmp', 'locl']
+    # The page's text renderer has no shaping: it reads none of the OpenType layout tables.
+    # (Nor the old 'kern' table, which the cut leaves out: a ninth of the font for pairs the
+    # page has never kerned.)
+    options.layout_features = []
+    options.drop_tables += ['GSUB', 'GPOS', 'GDEF']
     options.name_IDs = ['*']
     options.notdef_outline = True
     options.glyph_names = False

@@ -4,7 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 
 namespace window {
 
@@ -50,41 +50,58 @@ double FrameFigures::percentile(const std::vector<double>& sorted, double q) con
     return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))];
 }
 
-void FrameFigures::write(std::ostream& out, const Ending& ending) const {
+std::string FrameFigures::text(const Ending& ending) const {
     const std::size_t kept = std::min(frames_, kSamples);
     std::vector<double> ms(cpu_ms_.begin(), cpu_ms_.begin() + static_cast<std::ptrdiff_t>(kept));
     std::sort(ms.begin(), ms.end());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    out << "frames " << frames_ << "\n";
+    std::string out;
+    // Numbers as a stream would print them by default (six significant digits), without the
+    // streams: the page carries none of their library.
+    const auto line = [&out](const char* name, double value) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%g", value);
+        out.append(name).append(" ").append(number).append("\n");
+    };
+    const auto whole = [&out](const char* name, long long value) {
+        out.append(name).append(" ").append(std::to_string(value)).append("\n");
+    };
+    const auto word = [&out](const char* name, const std::string& value) {
+        out.append(name).append(" ").append(value.empty() ? "?" : value).append("\n");
+    };
+    whole("frames", static_cast<long long>(frames_));
     if (first_present_) {
-        out << "first_present_monotonic_ns " << nanoseconds(*first_present_) << "\n";
-        out << "first_present_after_run_ms " << ms_between(started_, *first_present_) << "\n";
+        whole("first_present_monotonic_ns", nanoseconds(*first_present_));
+        line("first_present_after_run_ms", ms_between(started_, *first_present_));
     }
     if (first_scene_) {
-        out << "first_scene_monotonic_ns " << nanoseconds(*first_scene_) << "\n";
-        out << "first_scene_after_run_ms " << ms_between(started_, *first_scene_) << "\n";
+        whole("first_scene_monotonic_ns", nanoseconds(*first_scene_));
+        line("first_scene_after_run_ms", ms_between(started_, *first_scene_));
     }
-    out << "cpu_ms_mean " << (frames_ > 0 ? cpu_total_ms_ / static_cast<double>(frames_) : 0.0) << "\n";
-    out << "cpu_ms_p50 " << percentile(ms, 0.5) << "\n";
-    out << "cpu_ms_p95 " << percentile(ms, 0.95) << "\n";
-    out << "cpu_ms_max " << cpu_max_ms_ << "\n";
-    out << "wall_ms_max " << wall_max_ms_ << "\n";
-    out << "presents " << presents_ << "\n";
-    out << "triangles_max " << triangles_max_ << "\n";
+    line("cpu_ms_mean", frames_ > 0 ? cpu_total_ms_ / static_cast<double>(frames_) : 0.0);
+    line("cpu_ms_p50", percentile(ms, 0.5));
+    line("cpu_ms_p95", percentile(ms, 0.95));
+    line("cpu_ms_max", cpu_max_ms_);
+    line("wall_ms_max", wall_max_ms_);
+    whole("presents", static_cast<long long>(presents_));
+    whole("triangles_max", static_cast<long long>(triangles_max_));
     const double process_ms = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
-    out << "process_cpu_ms_per_frame " << (frames_ > 0 ? process_ms / static_cast<double>(frames_) : 0.0)
-        << "\n";
-    out << "peak_rss_kb " << usage.ru_maxrss << "\n";
-    out << "vsync " << (ending.vsync ? 1 : 0) << "\n";
-    out << "renderer " << (ending.renderer.empty() ? "?" : ending.renderer) << "\n";
-    out << "video_driver " << (ending.video_driver.empty() ? "?" : ending.video_driver) << "\n";
+    line("process_cpu_ms_per_frame", frames_ > 0 ? process_ms / static_cast<double>(frames_) : 0.0);
+    whole("peak_rss_kb", static_cast<long long>(usage.ru_maxrss));
+    whole("vsync", ending.vsync ? 1 : 0);
+    word("renderer", ending.renderer);
+    word("video_driver", ending.video_driver);
+    return out;
 }
 
 void FrameFigures::write(const std::string& path, const Ending& ending) const {
-    std::ofstream out(path);
-    write(out, ending);
+    const std::string bytes = text(ending);
+    if (std::FILE* out = std::fopen(path.c_str(), "w")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
 }
 
 } // namespace window

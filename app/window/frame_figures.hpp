@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,7 +37,7 @@ public:
         std::string video_driver;   ///< SDL's video driver
     };
     /// Every figure, one `name value` line each, with the process's own use read now.
-    void write(std::ostream& out, const Ending& ending) const;
+    std::string text(const Ending& ending) const;
     /// The same into the file at `path` (replaced).
     void write(const std::string& path, const Ending& ending) const;
 

@@ -55,9 +55,9 @@ double Overlays::interstitial_left(double now) const {
     return interstitial_showing(now) ? interstitial_until_ - now : 0.0;
 }
 
-Point2 Overlays::shake(double now) const {
+Point2 Overlays::shake(double now, Motion motion) const {
     const double t = now - shake_from_;
-    if (shake_from_ < 0 || t < 0 || t >= kShakeTime) {
+    if (motion == Motion::Reduced || shake_from_ < 0 || t < 0 || t >= kShakeTime) {
         return {};
     }
     const float fade = 1.0f - static_cast<float>(t / kShakeTime);
@@ -65,11 +65,17 @@ Point2 Overlays::shake(double now) const {
     return {shake_amount_ * fade * std::sin(phase), shake_amount_ * fade * std::cos(phase * 1.3f)};
 }
 
-ScareLook scare_look(std::optional<double> since, double now) {
+ScareLook scare_look(std::optional<double> since, double now, Motion motion) {
     if (!since || now < *since) {
         return {};
     }
     namespace scare = app::scare;
+    if (motion == Motion::Reduced) {
+        ScareLook still;
+        still.on = true;
+        still.scale = scare::kRest;
+        return still;
+    }
     const double t = now - *since;
     constexpr double kTau = 2.0 * std::numbers::pi;
     ScareLook look;
@@ -101,7 +107,7 @@ ScareLook scare_look(std::optional<double> since, double now) {
     return look;
 }
 
-AnswerPop answer_pop(const std::optional<app::Answered>& given, double now) {
+AnswerPop answer_pop(const std::optional<app::Answered>& given, double now, Motion motion) {
     if (!given || now < given->at || now >= given->at + kPopTime) {
         return {};
     }
@@ -109,9 +115,14 @@ AnswerPop answer_pop(const std::optional<app::Answered>& given, double now) {
     pop.on = true;
     const auto t = static_cast<float>((now - given->at) / kPopTime);
     pop.t = t;
-    const float out = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t); // fast, then slowing
     // The bubble swells at once, then settles a little while it is read.
     constexpr float kSwell = 0.15f, kSwollen = 1.4f, kSettled = 1.2f;
+    if (motion == Motion::Reduced) {
+        pop.disc = kSettled;
+        pop.disc_alpha = 1.0f;
+        return pop; // no sparks, no ring
+    }
+    const float out = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t); // fast, then slowing
     pop.disc = t < kSwell ? 1.0f + (kSwollen - 1.0f) * std::sin(t / kSwell * std::numbers::pi_v<float> / 2)
                           : kSwollen - (kSwollen - kSettled) * (t - kSwell) / (1.0f - kSwell);
     constexpr float kFadeFrom = 0.6f; // of the pop: the bubble is read until then
@@ -138,11 +149,11 @@ void ScoreCounter::seen(int score, double now) {
     to_ = score;
 }
 
-ScoreLook ScoreCounter::look(double now) const {
+ScoreLook ScoreCounter::look(double now, Motion motion) const {
     ScoreLook look;
     look.shown = to_;
     const double t = now - since_;
-    if (since_ < 0 || t < 0 || t >= kBumpTime) {
+    if (motion == Motion::Reduced || since_ < 0 || t < 0 || t >= kBumpTime) {
         return look;
     }
     const float count = static_cast<float>(std::min(1.0, t / kCountTime));
@@ -195,6 +206,28 @@ platform::Color scare_glow(platform::Color red, const ScareLook& look) {
         return static_cast<std::uint8_t>(std::lround(static_cast<float>(v) * look.glow));
     };
     return {dim(red.r), dim(red.g), dim(red.b), red.a};
+}
+
+Viewport shaken_picture(const Viewport& picture, Point2 shake, const ScareLook& look) {
+    Viewport shaken = picture;
+    shaken.x += (shake.x + look.shake.x) * picture.height;
+    shaken.y += (shake.y + look.shake.y) * picture.height;
+    return shaken;
+}
+
+void put_scare_look(std::vector<UiItem>& ui, const platform::GameObject* face, const Viewport& shaken,
+                    const ScareLook& look) {
+    if (!look.on || face == nullptr) {
+        return;
+    }
+    // The face lunges at the player about the middle of the picture; the red behind it throbs.
+    for (UiItem& item : ui) {
+        if (item.object == face) {
+            item.rect = scare_face_rect(item.rect, shaken, look);
+        } else if (item.object == face->parent() && item.kind == UiKind::Fill) {
+            item.color = scare_glow(item.color, look);
+        }
+    }
 }
 
 void WindowShareSheet::share(std::string_view subject, std::string_view text) {

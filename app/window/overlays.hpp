@@ -8,6 +8,10 @@
 // journal here as well. And what makes an answer felt, from the frame model: the tapped answer's
 // pop over the reaction's first frames, the score's count-up and bump, and the final score on
 // the game over panel.
+//
+// A player who chose reduced motion sees each of them still: nothing shakes, flashes, lunges,
+// pulses or bumps, and what each one tells is still shown (the scare's face at rest on its red,
+// the tapped answer standing where it stood with its tick or cross, the new score at once).
 
 #include "app/model/frame_model.hpp"
 #include "app/window/classroom_model.hpp"
@@ -16,6 +20,7 @@
 #include "platform/services.hpp"
 #include "scenes/scene_names.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +28,14 @@
 #include <vector>
 
 namespace window {
+
+/// How what the window lays over the game moves: as the game plays it, or still, for a player
+/// who chose reduced motion.
+enum class Motion : std::uint8_t { Full, Reduced };
+/// The motion the player chose, as the frame's model carries it.
+inline Motion motion_of(const app::FrameModel& model) {
+    return model.choices.reduced_motion ? Motion::Reduced : Motion::Full;
+}
 
 /// How long the test interstitial covers the screen.
 inline constexpr double kInterstitialTime = 1.2; // seconds
@@ -45,8 +58,9 @@ struct ScareLook {
 };
 
 /// The scare at engine time `now`, for a scare whose panel came up at `since` (the frame
-/// model's moment; none: no scare).
-ScareLook scare_look(std::optional<double> since, double now);
+/// model's moment; none: no scare). Reduced: the face at its rest size from the first frame, no
+/// flash, no shake, the red steady and the light steady.
+ScareLook scare_look(std::optional<double> since, double now, Motion motion = Motion::Full);
 
 /// How long the tapped answer pops over the reaction's first frames.
 inline constexpr double kPopTime = 0.7; // seconds
@@ -69,7 +83,9 @@ struct AnswerPop {
     float alpha = 0;       ///< of sparks and ring, 0…1
 };
 /// The pop at engine time `now` of the answer `given` (the frame model's; none: no pop).
-AnswerPop answer_pop(const std::optional<app::Answered>& given, double now);
+/// Reduced: for the pop's time the bubble stands where it stood, a little larger, with its
+/// answer and its tick or cross, and no sparks or ring.
+AnswerPop answer_pop(const std::optional<app::Answered>& given, double now, Motion motion = Motion::Full);
 /// The number of sparks in a pop.
 inline constexpr int kSparks = 12;
 
@@ -85,7 +101,8 @@ public:
     /// The model's score in the frame at engine time `now`. A rise counts up; a fall (a new
     /// round) is drawn at once.
     void seen(int score, double now);
-    ScoreLook look(double now) const;
+    /// Reduced: the new score at once, at rest.
+    ScoreLook look(double now, Motion motion = Motion::Full) const;
 
 private:
     int from_ = 0, to_ = 0;
@@ -107,6 +124,15 @@ PixelRect scare_face_rect(const PixelRect& face, const Viewport& picture, const 
 /// The red behind the face at the look's glow.
 platform::Color scare_glow(platform::Color red, const ScareLook& look);
 
+/// The picture moved by the haptic pulse's `shake` and the scare's (each a fraction of its
+/// height): what the 3D picture and the UI are placed on this frame.
+Viewport shaken_picture(const Viewport& picture, Point2 shake, const ScareLook& look);
+/// The scare's look put on `ui` (placed on `shaken`): the face, `face`, scaled about the
+/// picture's middle, and the red behind it (its parent's fill) at the look's glow. Nothing
+/// while no scare is on.
+void put_scare_look(std::vector<UiItem>& ui, const platform::GameObject* face, const Viewport& shaken,
+                    const ScareLook& look);
+
 class Overlays {
 public:
     using Clipboard = std::function<void(std::string_view text)>;
@@ -126,8 +152,9 @@ public:
     const std::string& share_text() const { return share_text_; }
     /// Pointer and keys go to the overlay rather than the game.
     bool blocks_input(double now) const { return interstitial_showing(now) || share_showing(now); }
-    /// The picture's offset for the haptic shake, as a fraction of its height.
-    Point2 shake(double now) const;
+    /// The picture's offset for the haptic shake, as a fraction of its height (none when
+    /// reduced: the pulse is felt, not seen).
+    Point2 shake(double now, Motion motion = Motion::Full) const;
 
     const StartTimes& particle_starts() const { return particles_; }
     int interstitials_shown() const { return interstitials_; }

@@ -43,6 +43,8 @@ constexpr float kTitleShare = 0.07f, kTitleLeast = 20;
 constexpr float kButtonShare = 0.05f, kButtonLeast = 16;
 constexpr float kBodyShare = 0.036f, kBodyLeast = 13;
 constexpr float kCaptionShare = 0.03f, kCaptionLeast = 12;
+// The player's text sizes, percent of the scale.
+constexpr int kSmallestTextSize = 100, kLargestTextSize = 150;
 
 struct Canvas {
     const Viewport& v;
@@ -107,7 +109,7 @@ void hint_strip(std::vector<LayerBox>& out, const app::Hint& hint, const std::ar
 
 void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review,
                   const RoundLayerState& state, const Viewport& v, const Canvas& at) {
-    const TypeScale type = type_scale(v, state.pixels);
+    const TypeScale type = type_scale(v, state.pixels, state.text_size);
     add_fill(out, {v.x, v.y, v.width, v.height}, kShade, "review shade");
     add_fill(out, at(kReviewSheet), kPanel, "review sheet");
     const PixelRect close = at.button(kReviewClose, state.pixels);
@@ -168,19 +170,25 @@ void review_sheet(std::vector<LayerBox>& out, const app::RoundReview& review,
 
 } // namespace
 
+float text_scale(int text_size) {
+    return static_cast<float>(std::clamp(text_size, kSmallestTextSize, kLargestTextSize)) / 100.0f;
+}
+
 TypeScale least_type_scale(const Viewport& viewport, platform::UiPixels pixels) {
     const float density = pixels.height > 0 ? viewport.height / pixels.height : 1.0f;
     return {kTitleLeast * density, kButtonLeast * density, kBodyLeast * density,
             kCaptionLeast * density};
 }
 
-TypeScale type_scale(const Viewport& viewport, platform::UiPixels pixels) {
+TypeScale type_scale(const Viewport& viewport, platform::UiPixels pixels, int text_size) {
     // Sizes grow with the picture's smaller side (a phone upright is as narrow as one sideways
-    // is low), and never fall below what a player reads at arm's length on a phone.
+    // is low), and never fall below what a player reads at arm's length on a phone; then all
+    // of them by the player's text size.
     const float side = std::min(viewport.height, viewport.width * 0.75f);
     const TypeScale least = least_type_scale(viewport, pixels);
-    return {std::max(side * kTitleShare, least.title), std::max(side * kButtonShare, least.button),
-            std::max(side * kBodyShare, least.body), std::max(side * kCaptionShare, least.caption)};
+    const float k = text_scale(text_size);
+    return {k * std::max(side * kTitleShare, least.title), k * std::max(side * kButtonShare, least.button),
+            k * std::max(side * kBodyShare, least.body), k * std::max(side * kCaptionShare, least.caption)};
 }
 
 PixelRect review_button_rect(const Viewport& viewport, platform::UiPixels pixels) {
@@ -225,7 +233,7 @@ std::vector<LayerBox> round_layer(const RoundLayerState& state, const Viewport& 
         add_fill(out, b, state.review_hovered ? kButtonHover : kButton, "review button");
         add_outline(out, b, kInk, std::max(2.0f, b.height * 0.03f), "review button");
         add_text(out, b, kInk, state.keys_shown ? "Review (v)" : "Review", false, "review button",
-                 type_scale(viewport, state.pixels).button);
+                 type_scale(viewport, state.pixels, state.text_size).button);
     }
     return out;
 }

@@ -37,6 +37,7 @@ struct RoundLayerState {
     /// A keyboard has been used in this run: the labels name their keys. Until then a phone's
     /// player sees no key it does not have.
     bool keys_shown = false;
+    int text_size = 100; ///< the player's, percent of the type scale
 };
 
 struct LayerBox {
@@ -61,8 +62,13 @@ struct LayerBox {
 struct TypeScale {
     float title = 0, button = 0, body = 0, caption = 0;
 };
-/// The type scale of a picture, `pixels` its size in the player's pixels (for the least sizes).
-TypeScale type_scale(const Viewport& viewport, platform::UiPixels pixels = {});
+/// The type scale of a picture, `pixels` its size in the player's pixels (for the least sizes),
+/// at the player's text size: `text_size` percent of it (100, 125 or 150; others are held to
+/// that range). The least sizes are the floors at every text size.
+TypeScale type_scale(const Viewport& viewport, platform::UiPixels pixels = {}, int text_size = 100);
+/// The player's text size (percent: 100, 125 or 150) as a factor of the type scale; sizes out
+/// of that range are held to it.
+float text_scale(int text_size);
 /// The least size of each step, in output pixels: what a player reads at arm's length on a
 /// phone, in the player's pixels (CSS px on a page). Every least is a size the font is drawn at.
 TypeScale least_type_scale(const Viewport& viewport, platform::UiPixels pixels = {});

@@ -731,9 +731,15 @@ namespace {
 
 bool on_type_scale(const UiFeel& feel) { return feel.picture.width > 0 && feel.picture.height > 0; }
 
-/// The share of its box's height an item's text is fitted to.
-float share_of(const UiItem& item, bool scaled) {
-    return item.kind == UiKind::Button ? kButtonShare : scaled ? kStepShare : kTextShare;
+/// The share of its box's height an item's text is fitted to. On the type scale, a button's
+/// label takes more of its button at a larger text size: the buttons keep their size (a
+/// fingertip at least), their words grow inside them.
+float share_of(const UiItem& item, const UiFeel& feel) {
+    const bool scaled = on_type_scale(feel);
+    if (item.kind == UiKind::Button) {
+        return kButtonShare * (scaled ? text_scale(feel.text_size) : 1.0f);
+    }
+    return scaled ? kStepShare : kTextShare;
 }
 
 /// The font's largest size not above `step` pixels.
@@ -759,32 +765,67 @@ float step_pixels(const TypeScale& type, platform::TypeStep step) {
 
 } // namespace
 
+std::vector<const platform::GameObject*> type_sets(const std::vector<UiItem>& ui) {
+    // Where each panel is drawn, from its own image, in drawing order.
+    std::vector<std::pair<const platform::GameObject*, const PixelRect*>> panels;
+    for (const UiItem& item : ui) {
+        if (item.object != nullptr && (item.kind == UiKind::Fill || item.kind == UiKind::Picture) &&
+            std::none_of(panels.begin(), panels.end(), [&](const auto& p) { return p.first == item.object; })) {
+            panels.emplace_back(item.object, &item.rect);
+        }
+    }
+    constexpr float kSameLine = 0.5f; // pixels
+    // The leftmost of the row of cards `panel` stands in, or itself.
+    const auto row_of = [&](const platform::GameObject* panel) {
+        const auto mine = std::find_if(panels.begin(), panels.end(), [&](const auto& p) { return p.first == panel; });
+        if (panel == nullptr || panel->parent() == nullptr || mine == panels.end()) {
+            return panel;
+        }
+        const platform::GameObject* first = panel;
+        float left = mine->second->x;
+        for (const auto& [other, rect] : panels) {
+            if (other->parent() == panel->parent() && std::abs(rect->y - mine->second->y) < kSameLine &&
+                std::abs(rect->height - mine->second->height) < kSameLine && rect->x < left) {
+                first = other;
+                left = rect->x;
+            }
+        }
+        return first;
+    };
+    std::vector<const platform::GameObject*> out(ui.size());
+    for (std::size_t k = 0; k < ui.size(); ++k) {
+        out[k] = row_of(panel_of(ui[k].object));
+    }
+    return out;
+}
+
 std::vector<int> ui_text_sizes(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel) {
     // The texts of one step on one panel read as one set (a row of choices, the score beside
     // the pause button): each is drawn at the size the tightest of them fits, so a short label
     // is not drawn larger than its longer neighbour.
     const bool scaled = on_type_scale(feel);
-    const TypeScale type = scaled ? type_scale(feel.picture, feel.pixels) : TypeScale{};
+    const TypeScale type = scaled ? type_scale(feel.picture, feel.pixels, feel.text_size) : TypeScale{};
     using Set = std::pair<const platform::GameObject*, platform::TypeStep>;
     std::map<Set, int> set_size;
     std::vector<int> out(ui.size(), 0);
-    const auto set_of = [](const UiItem& item) { return Set{panel_of(item.object), item.step}; };
+    const std::vector<const platform::GameObject*> sets = type_sets(ui);
+    const auto set_of = [&](std::size_t k) { return Set{sets[k], ui[k].step}; };
     for (std::size_t k = 0; k < ui.size(); ++k) {
         const UiItem& item = ui[k];
         const bool sized = item.kind == UiKind::Button || (scaled && item.kind == UiKind::Text);
         if (!sized || item.text.empty() || item.rect.width < 2 || item.rect.height < 2) {
             continue;
         }
-        out[k] = text.fit(item.text, item.rect.width, item.rect.height, share_of(item, scaled)).size;
+        out[k] = text.fit(item.text, item.rect.width, item.rect.height, share_of(item, feel)).size;
         if (scaled) {
             out[k] = std::min(out[k], font_size_for(step_pixels(type, item.step)));
         }
-        auto [it, fresh] = set_size.try_emplace(set_of(item), out[k]);
+        auto [it, fresh] = set_size.try_emplace(set_of(k), out[k]);
         it->second = std::min(it->second, out[k]);
     }
     for (std::size_t k = 0; k < ui.size(); ++k) {
         if (out[k] > 0) {
-            out[k] = set_size[set_of(ui[k])];
+            out[k] = set_size[set_of(k)];
         }
     }
     return out;
@@ -798,13 +839,12 @@ namespace {
 
 /// Where each item's text is drawn (nothing for an item without one).
 std::vector<PlacedText> place_ui_texts(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel) {
-    const bool scaled = on_type_scale(feel);
     const std::vector<int> sizes = ui_text_sizes(ui, text, feel);
     std::vector<PlacedText> out(ui.size());
     for (std::size_t k = 0; k < ui.size(); ++k) {
         const UiItem& item = ui[k];
         if (item.kind == UiKind::Text || item.kind == UiKind::Button) {
-            out[k] = place_text(text, item.text, item.rect, share_of(item, scaled), false, sizes[k]);
+            out[k] = place_text(text, item.text, item.rect, share_of(item, feel), false, sizes[k]);
         }
     }
     return out;
@@ -873,7 +913,6 @@ void draw_ui(Canvas r, const std::vector<UiItem>& ui, const UiHighlights& marks,
              TextCache& text, SpriteCache& sprites, const UiFeel& feel) {
     const app::ClassroomPieces none;
     const app::ClassroomPieces& pieces = feel.pieces != nullptr ? *feel.pieces : none;
-    const bool scaled = on_type_scale(feel);
     const std::vector<PlacedText> placed = place_ui_texts(ui, text, feel);
     for (std::size_t k = 0; k < ui.size(); ++k) {
         const UiItem& item = ui[k];
@@ -916,7 +955,7 @@ void draw_ui(Canvas r, const std::vector<UiItem>& ui, const UiHighlights& marks,
         }
         case UiKind::Text:
             if (item.object != nullptr && item.object == pieces.score_label) {
-                draw_score(r, text, item, feel.score, share_of(item, scaled), placed[k].size);
+                draw_score(r, text, item, feel.score, share_of(item, feel), placed[k].size);
             } else {
                 draw_placed(r, placed[k], {255, 255, 255, 255}, true);
             }
@@ -999,13 +1038,15 @@ void draw_answer_pop(Canvas r, const Viewport& v, const app::Answered& given,
     const auto faded = [](Color k, float alpha) {
         return Color{k.r, k.g, k.b, static_cast<std::uint8_t>(std::lround(255.0f * std::clamp(alpha, 0.0f, 1.0f)))};
     };
-    stroke_ring(r, c, pop.ring * radius, pop.ring_width * radius, faded(verdict, pop.alpha * 0.85f));
-    for (int i = 0; i < kSparks; ++i) {
-        // Evenly round, each a little further or nearer, so the burst is not a stiff wheel.
-        const float a = 2 * kPi * static_cast<float>(i) / kSparks + 0.3f;
-        const float reach = pop.sparks * radius * (i % 2 == 0 ? 1.0f : 0.8f);
-        fill_disc(r, {c.x + reach * std::cos(a), c.y + reach * std::sin(a)}, pop.spark_size * radius,
-                  faded(colour, pop.alpha));
+    if (pop.alpha > 0) { // a still pop has neither
+        stroke_ring(r, c, pop.ring * radius, pop.ring_width * radius, faded(verdict, pop.alpha * 0.85f));
+        for (int i = 0; i < kSparks; ++i) {
+            // Evenly round, each a little further or nearer, so the burst is not a stiff wheel.
+            const float a = 2 * kPi * static_cast<float>(i) / kSparks + 0.3f;
+            const float reach = pop.sparks * radius * (i % 2 == 0 ? 1.0f : 0.8f);
+            fill_disc(r, {c.x + reach * std::cos(a), c.y + reach * std::sin(a)},
+                      pop.spark_size * radius, faded(colour, pop.alpha));
+        }
     }
     const float disc = pop.disc * radius;
     fill_disc(r, c, disc, faded(colour, pop.disc_alpha));
@@ -1019,6 +1060,19 @@ void draw_answer_pop(Canvas r, const Viewport& v, const app::Answered& given,
     draw_badge(r, mark, faded(verdict, pop.disc_alpha));
     draw_mark(r, {mark.x + 0.12f * badge, mark.y + 0.12f * badge, 0.76f * badge, 0.76f * badge},
               given.right, faded(game::kMarkInk, pop.disc_alpha));
+}
+
+void draw_scare_light(Canvas r, const Viewport& v, const ScareLook& look) {
+    if (look.dim > 0) {
+        r.blend(SDL_BLENDMODE_BLEND);
+        r.draw_color({0, 0, 0, static_cast<Uint8>(look.dim * 255)});
+        r.fill({v.x, v.y, v.width, v.height});
+    }
+    if (look.flash > 0) {
+        r.blend(SDL_BLENDMODE_BLEND);
+        r.draw_color({kScareFlash.r, kScareFlash.g, kScareFlash.b, static_cast<Uint8>(look.flash * 255)});
+        r.fill({v.x, v.y, v.width, v.height});
+    }
 }
 
 std::vector<int> layer_text_sizes(const std::vector<LayerBox>& boxes, TextCache& text) {

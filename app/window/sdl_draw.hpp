@@ -131,11 +131,18 @@ struct UiFeel {
     ScoreLook score;
     Viewport picture{};          ///< 0 × 0: no type scale, each text fits its own box
     platform::UiPixels pixels{}; ///< the picture in the player's pixels, for the least sizes
+    int text_size = 100;         ///< the player's, percent of the type scale
 };
+
+/// For each item of `ui`, the set its text is sized with: its panel (panel_of), where panels
+/// laid out side by side as one row of cards (children of one parent, each drawn with the same
+/// top and height) count as one, the row's first, so the cards' names, or their lines, read
+/// alike whatever each one holds.
+std::vector<const platform::GameObject*> type_sets(const std::vector<UiItem>& ui);
 
 /// The font size each text and button of `ui` is drawn at (0 for the rest). On the picture's
 /// type scale: each at its step (a button's label at the button step), smaller only where its
-/// box is too small, and the texts of one step on one panel (panel_of) at one size, the largest
+/// box is too small, and the texts of one step on one panel (type_sets) at one size, the largest
 /// that every one of them fits. Without a picture, the buttons of one panel at the largest size
 /// that every one of them fits, and 0 for the labels (each fits its own box).
 std::vector<int> ui_text_sizes(const std::vector<UiItem>& ui, TextCache& text, const UiFeel& feel = {});
@@ -164,6 +171,11 @@ inline constexpr float kPopRadius = 0.07f;
 inline constexpr float kPopLargest = 0.09f;
 void draw_overlays(Canvas canvas, const Viewport& viewport, const Overlays& overlays,
                    double now, TextCache& text);
+/// The white of the scare's flash.
+inline constexpr Color kScareFlash{255, 250, 240, 255};
+/// The scare's light over the whole picture in `viewport`: black while the light flickers, then
+/// the white of its flash fading (neither, for a still scare).
+void draw_scare_light(Canvas canvas, const Viewport& viewport, const ScareLook& look);
 
 /// The font size each of the layer's boxes is drawn at (0 for a box without text): the texts of
 /// one step of the type scale all at one size, the largest of the font's at or below the step

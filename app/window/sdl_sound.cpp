@@ -5,12 +5,12 @@
 namespace window {
 
 void SdlSound::open(std::vector<ClipPtr> first, std::vector<ClipPtr> later) {
+    if (std::exchange(open_asked_, true)) {
+        return; // opened once a session
+    }
 #ifdef __EMSCRIPTEN__
     open_device(first, later); // no threads in the page, and the browser answers at once
 #else
-    if (opener_.joinable()) {
-        return; // opened once a session
-    }
     opener_ = std::thread([this, first = std::move(first), later = std::move(later)] {
         open_device(first, later);
         // SDL keeps each thread's error text; a thread SDL did not start frees it itself.

@@ -113,6 +113,11 @@ View make_view(const platform::Camera& camera, const Viewport& viewport) {
                      camera.near_plane(), camera.far_plane(), viewport);
 }
 
+View make_view(const platform::Camera& camera, Vec3 eye, Quat rotation, const Viewport& viewport) {
+    return make_view(eye, rotation, camera.field_of_view(), camera.near_plane(), camera.far_plane(),
+                     viewport);
+}
+
 std::optional<platform::ScreenPoint> project_point(const View& view, Vec3 world) {
     const Vec3 p = view.to_view(world);
     if (-p.z <= view.near_plane) {

@@ -82,6 +82,9 @@ View make_view(Vec3 eye, Quat rotation, float field_of_view_degrees, float near_
                float far_plane, const Viewport& viewport);
 /// The view of `camera` from its object's world placement.
 View make_view(const platform::Camera& camera, const Viewport& viewport);
+/// The view through `camera`'s lens from `eye`, turned by `rotation` (the frame model's drawn
+/// view, say).
+View make_view(const platform::Camera& camera, Vec3 eye, Quat rotation, const Viewport& viewport);
 
 /// Output pixel and distance along the view of a scene point; nullopt unless it is beyond the
 /// near plane. The same answer as Camera::project, offset by the viewport's corner.

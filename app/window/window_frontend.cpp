@@ -1,10 +1,13 @@
 #include "app/window/window_frontend.hpp"
 
+#include "app/model/captions.hpp"
 #include "app/model/frame_model.hpp"
+#include "app/model/choices_file.hpp"
 #include "app/model/host.hpp"
 #include "app/model/input_router.hpp"
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
+#include "app/window/captions_layer.hpp"
 #include "app/window/controls.hpp"
 #include "app/window/frame_figures.hpp"
 #include "app/window/frame_record.hpp"
@@ -26,6 +29,7 @@
 #include "app/window/sdl_video.hpp"
 #include "app/window/ui_layer.hpp"
 #include "platform/camera.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/physics.hpp"
 #include "scenes/scene_names.hpp"
 
@@ -37,10 +41,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -111,16 +113,17 @@ struct MenuRecord {
     std::uint64_t loads = ~std::uint64_t{0}; ///< the scene load it was read at
 };
 
+/// The longest input script read: hours of steps.
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
+
 /// The input script in the file at `path`, or why there is none (a line for standard error).
 std::optional<ScriptRunner> load_script(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+    const platform::ReadResult read = platform::read_guarded_file(path, kMaxScriptBytes);
+    if (read.status != platform::ReadStatus::Read) {
         error = "cannot read the input script " + platform::escape_controls(path);
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    ParsedScript parsed = parse_script(text.str());
+    ParsedScript parsed = parse_script(read.bytes);
     if (!parsed.error.empty()) {
         error = "input script " + platform::escape_controls(path) + ": " +
                 platform::escape_controls(parsed.error);
@@ -146,6 +149,7 @@ public:
           shots_(options.screenshot_dir, options.source != nullptr),
           script_events_(video_, shots_, quit_after_frame_) {
         models_.set_review(router_.review_state());
+        models_.set_choices(options.choices);
         if (!options.stats_file.empty()) {
             figures_.emplace(Clock::now());
         }
@@ -195,6 +199,9 @@ private:
     void present(Clock::time_point frame_start, double cpu_start);
     /// What the round layer shows this frame.
     RoundLayerState round_layer_state() const;
+    /// The newest caption at the picture's foot, where the player's choice shows captions, clear
+    /// of the game's texts and buttons and of `layer`'s texts.
+    void draw_captions(Canvas canvas, const std::vector<LayerBox>& layer);
     /// The end panel is up with a round to go over.
     bool review_offered() const { return models_.model().moments.review_offered; }
     double now() const { return engine_.time(); }
@@ -223,6 +230,9 @@ private:
 #endif
     ScoreCounter score_; ///< the running score as it counts up, every frame drawn or not
     platform::Journal::ListenerId listener_ = 0;
+    app::Captions captions_; ///< what the game made heard, for the captions' line
+    app::CaptionFeed caption_feed_{engine_.journal(), captions_};
+    bool no_device_ = false; ///< the sound device could not be had: nothing is heard
 
     // The parts, in the order they open; they close the other way round (see the destructor).
     SdlVideo video_;
@@ -369,7 +379,7 @@ void WindowSession::attach_services() {
         overlays_.on_effect(e);
         shots_.on_effect(e); // a driven run with a screenshot folder keeps every new view
     });
-    sound_.set_levels(options_.audio);
+    sound_.follow(options_.audio, options_.choices);
     engine_.set_audio_output(&sound_.mixer());
 }
 
@@ -393,7 +403,7 @@ void WindowSession::prepare_texts() {
     const app::FrameModel& model = models_.model();
     std::vector<UiItem> ui;
     ui_items(model.ui(), viewport, ui);
-    prepare_ui(ui, *texts_.text, {nullptr, {}, viewport, {}});
+    prepare_ui(ui, *texts_.text, {nullptr, {}, viewport, {}, model.choices.text_size});
     if (model.camera != nullptr) {
         // The 3D texts are cards of one size whatever the view; building the picture once
         // asks for every card it shows.
@@ -404,7 +414,7 @@ void WindowSession::prepare_texts() {
 }
 
 void WindowSession::open_audio() {
-    if (options_.audio.mute) {
+    if (sound_.muted()) {
         return; // nothing to hear: no device needed
     }
     std::vector<SdlSound::ClipPtr> on_show;
@@ -421,6 +431,7 @@ void WindowSession::open_audio() {
 void WindowSession::say_no_device() {
     if (const std::optional<std::string> why = sound_.no_device()) {
         drain_library_lines(); // what the sound library said comes before the game's line
+        no_device_ = true;
         engine_.log("No audio device (" + *why + "): the game runs silent");
     }
 }
@@ -465,6 +476,12 @@ bool WindowSession::step() {
     // The pacer holds the delta to the engine's longest frame; a fast run takes fixed steps.
     if (const std::optional<double> dt = pacing_->begin_frame(frame_start, controls_.time_stopped())) {
         engine_.tick(options_.fast ? kFrame : *dt);
+    }
+    if (sound_.follow_choices() && scene_shown_) {
+        open_audio(); // unmuted in the settings panel: now there is something to hear
+    }
+    if (options_.keeper != nullptr) {
+        options_.keeper->frame(now());
     }
     // A fast run draws one frame in kFastDrawEvery, and every frame a screenshot is taken of.
     const bool draw = !options_.fast || engine_.frame() % kFastDrawEvery == 0 || shots_.pending() ||
@@ -684,28 +701,19 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
     const Point2 player_pixels = video_.to_window({viewport_.width, viewport_.height});
     player_pixels_ = {player_pixels.x, player_pixels.y};
     engine_.set_ui_pixels(player_pixels_);
-    const Point2 shake = overlays_.shake(now());
-    const ScareLook scare = scare_look(models_.model().moments.jump_scare_since, now());
-    Viewport shaken = viewport_;
-    shaken.x += (shake.x + scare.shake.x) * viewport_.height;
-    shaken.y += (shake.y + scare.shake.y) * viewport_.height;
+    const app::FrameModel& model = models_.model();
+    const Motion motion = motion_of(model);
+    const Point2 shake = overlays_.shake(now(), motion);
+    const ScareLook scare = scare_look(model.moments.jump_scare_since, now(), motion);
+    const Viewport shaken = shaken_picture(viewport_, shake, scare);
     view_.reset();
-    if (const platform::Camera* camera = models_.model().camera) {
-        view_ = make_view(*camera, shaken);
+    if (model.camera != nullptr && model.drawn_view) {
+        view_ = make_view(*model.camera, model.drawn_view->position, model.drawn_view->rotation, shaken);
     }
-    ui_items(models_.model().ui(), shaken, ui_); // what input is matched against, drawn or not
-    add_final_score(models_.model().moments, shaken, ui_);
-    score_.seen(models_.model().moments.score, now());
-    if (const platform::GameObject* face = models_.model().moments.scare_face; scare.on && face) {
-        // The face lunges at the player about the middle of the picture; the red behind it throbs.
-        for (UiItem& item : ui_) {
-            if (item.object == face) {
-                item.rect = scare_face_rect(item.rect, shaken, scare);
-            } else if (item.object == face->parent() && item.kind == UiKind::Fill) {
-                item.color = scare_glow(item.color, scare);
-            }
-        }
-    }
+    ui_items(model.ui(), shaken, ui_); // what input is matched against, drawn or not
+    add_final_score(model.moments, shaken, ui_);
+    score_.seen(model.moments.score, now());
+    put_scare_look(ui_, model.moments.scare_face, shaken, scare);
     if (!draw) {
         return;
     }
@@ -721,21 +729,13 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
     }
     draw_ui(canvas, ui_, {controls_.hovered(ui_), controls_.focused(ui_), controls_.held(ui_)},
             *texts_.text, *texts_.sprites,
-            {&models_.model().pieces, score_.look(now()), viewport_, player_pixels_});
-    if (const auto& given = models_.model().moments.answered) {
-        draw_answer_pop(canvas, shaken, *given, answer_pop(given, now()), *texts_.text);
+            {&model.pieces, score_.look(now(), motion), viewport_, player_pixels_, model.choices.text_size});
+    if (const auto& given = model.moments.answered) {
+        draw_answer_pop(canvas, shaken, *given, answer_pop(given, now(), motion), *texts_.text);
     }
-    if (scare.dim > 0) {
-        canvas.blend(SDL_BLENDMODE_BLEND);
-        canvas.draw_color({0, 0, 0, static_cast<Uint8>(scare.dim * 255)});
-        canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
-    }
-    if (scare.flash > 0) {
-        canvas.blend(SDL_BLENDMODE_BLEND);
-        canvas.draw_color({255, 250, 240, static_cast<Uint8>(scare.flash * 255)});
-        canvas.fill({viewport_.x, viewport_.y, viewport_.width, viewport_.height});
-    }
-    draw_round_layer(canvas, round_layer(round_layer_state(), viewport_), *texts_.text);
+    draw_scare_light(canvas, viewport_, scare);
+    const std::vector<LayerBox> layer = round_layer(round_layer_state(), viewport_);
+    draw_round_layer(canvas, layer, *texts_.text);
 #ifndef __EMSCRIPTEN__
     if (const class_mode::ClassView* view = options_.class_view ? options_.class_view() : nullptr) {
         draw_round_layer(canvas, class_layer(*view, class_qr_.of(view->join_address), viewport_), *texts_.text);
@@ -745,6 +745,7 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
                          *texts_.text);
     }
 #endif
+    draw_captions(canvas, layer);
     draw_overlays(canvas, viewport_, overlays_, now(), *texts_.text);
     canvas.clip(nullptr);
 }
@@ -776,10 +777,31 @@ RoundLayerState WindowSession::round_layer_state() const {
         state.review_offered && review_button_rect(viewport_, player_pixels_).contains(pointer_);
     state.pixels = player_pixels_;
     state.keys_shown = keyboard_used_;
+    state.text_size = models_.model().choices.text_size;
     if (moments.menu) {
         state.record = &record_.lines;
     }
     return state;
+}
+
+void WindowSession::draw_captions(Canvas canvas, const std::vector<LayerBox>& layer) {
+    const std::optional<app::ShownCaption> line = captions_.line(now());
+    const scenes::PlayerChoices& chosen = models_.model().choices;
+    if (!line || !app::captions_on(chosen, sound_heard(options_.audio, chosen, no_device_))) {
+        return;
+    }
+    std::vector<PixelRect> words_and_buttons;
+    for (const UiItem& item : ui_) {
+        if ((item.kind == UiKind::Text && !item.text.empty()) || item.kind == UiKind::Button) {
+            words_and_buttons.push_back(item.rect);
+        }
+    }
+    for (const LayerBox& box : layer) {
+        if (box.kind == LayerBox::Kind::Text && !box.text.empty()) {
+            words_and_buttons.push_back(box.rect);
+        }
+    }
+    draw_caption_line(canvas, *line, viewport_, player_pixels_, *texts_.text, words_and_buttons);
 }
 
 std::vector<TapTarget> WindowSession::targets() const {

@@ -2,7 +2,8 @@
 // What the window front end is started with: the command line's choices, and the sound levels
 // the start-up worked out for the session (--mute, --music-volume and --effects-volume, else the
 // settings file's `mute`, `music_volume` and `effects_volume`, else full; in the browser, the
-// page's query). The window only reads them; nothing it does writes them back.
+// page's query). The window only reads them; nothing it does writes them back. The player's
+// choices change them live: the box the settings panel sets is read every frame.
 
 #include "app/class_mode/class_view.hpp"
 #include "app/model/host.hpp"
@@ -15,6 +16,13 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace app {
+class ChoicesKeeper;
+}
+namespace scenes {
+class ChoicesBox;
+}
 
 namespace window {
 
@@ -59,6 +67,12 @@ struct WindowOptions {
     /// The class's round, asked before each frame ahead of `source` once a class runs (it gives
     /// the class's taps to the same router); null without class mode. Not owned.
     app::InputSource* class_source = nullptr;
+    /// The player's choices in force: each frame's model shows them, and the mixer follows
+    /// their sound levels once they move from the start's (`audio`). Null: the defaults.
+    const scenes::ChoicesBox* choices = nullptr;
+    /// Told the engine's time each frame, so that what the player changes is saved at a calm
+    /// moment. Null: nothing is kept.
+    app::ChoicesKeeper* keeper = nullptr;
 };
 
 } // namespace window

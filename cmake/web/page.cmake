@@ -30,6 +30,13 @@ if(no_fonttools)
                       "python3-fonttools (scripts/web-packages.txt; scripts/web-deps.sh installs it)")
 endif()
 
+# quillon_web_for_size(TARGET SOURCE...): the sources (from the repository's root), compiled
+# where TARGET is defined, are built for size (-Oz).
+function(quillon_web_for_size where)
+  list(TRANSFORM ARGN PREPEND "${PROJECT_SOURCE_DIR}/")
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${where} PROPERTIES COMPILE_OPTIONS -Oz)
+endfunction()
+
 # quillon_web_page(target): links `target` as the page's program and builds the site beside it.
 function(quillon_web_page target)
   set(site "${CMAKE_BINARY_DIR}")
@@ -64,6 +71,8 @@ function(quillon_web_page target)
     -sENVIRONMENT=web
     -sINITIAL_MEMORY=67108864
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+    # The small allocator: the game allocates at start and at scene loads, not per frame.
+    -sMALLOC=emmalloc
     # The window front end finds the font where the machine's fonts are.
     "--preload-file=${cut}@${QUILLON_WEB_FONT}")
   if(QUILLON_WEB_LOOP STREQUAL "asyncify")
@@ -74,14 +83,30 @@ function(quillon_web_page target)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${rsp}" "${cut}")
 
-  # Run once, not every frame: built for size (cmake/web/web.cmake says why not everything).
-  foreach(cold scenes quiz screens)
+  # Built for size (cmake/web/web.cmake says why not everything): what runs once, at a scene's
+  # load or at a save (the scenes' builders, the banks, the start-up, the files of the record,
+  # the choices and the lessons, the page's storage) and the game's components, whose hooks do a
+  # few comparisons a frame. What draws, mixes or steps each frame stays at -O3: the classroom's
+  # model and figures, the draw list and its canvas, the mixer, the engine's tick.
+  foreach(cold scenes quiz screens classroom reactions)
     target_compile_options(${cold} PRIVATE -Oz)
   endforeach()
-  set_source_files_properties(
-    "${PROJECT_SOURCE_DIR}/app/game/game_start.cpp" "${PROJECT_SOURCE_DIR}/app/game/option_values.cpp"
-    "${PROJECT_SOURCE_DIR}/app/browser/query_settings.cpp" "${PROJECT_SOURCE_DIR}/app/browser/page_main.cpp"
-    TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Oz)
+  quillon_web_for_size(${target} app/game/game_start.cpp app/game/option_values.cpp
+    app/browser/query_settings.cpp app/browser/page_main.cpp app/browser/indexed_db_sync.cpp
+    app/browser/synced_prefs_store.cpp app/browser/synced_record_store.cpp
+    app/browser/page_lessons.cpp app/browser/browser_services.cpp app/net/fetch_web_client.cpp)
+  quillon_web_for_size(platform platform/durable_file.cpp platform/prefs_store.cpp
+    platform/services.cpp)
+  quillon_web_for_size(quillon_model app/model/lesson_file.cpp app/model/record_store.cpp
+    app/model/record.cpp app/model/autoplay.cpp app/model/round_review.cpp
+    app/model/input_router.cpp app/model/classroom_board.cpp app/model/choices_file.cpp
+    app/model/captions.cpp)
+  # The window's start, its input, its 2D layers of buttons and labels, and its files.
+  quillon_web_for_size(quillon_window_core app/window/input_script.cpp app/window/lesson_fit.cpp
+    app/window/window_icon.cpp app/window/library_lines.cpp app/window/sdl_video.cpp
+    app/window/screenshots.cpp app/window/renderer_choice.cpp app/window/display.cpp
+    app/window/window_frontend.cpp app/window/controls.cpp app/window/sdl_script_events.cpp
+    app/window/ui_layer.cpp app/window/round_layer.cpp app/window/overlays.cpp)
 
   set(sources)
   foreach(name index.html lessons.js page.js manifest.webmanifest sw.template.js make_site.js)

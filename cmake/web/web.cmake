@@ -7,21 +7,25 @@
 #   - no threads: a program built with -pthread hung, so nothing links Threads; Threads::Threads
 #     is an empty target here, and tests that start threads or fork are left out.
 #   - exceptions are off by default in emscripten; the engine reports configuration errors
-#     with them, so they are turned on.
+#     with them, so they are turned on, as WebAssembly's own (-fwasm-exceptions: no JavaScript
+#     round trip at each call that may throw, and a tenth less code than emscripten's own).
+#   - link-time optimisation across the game's libraries: a fiftieth less code.
 #   - the test programs run under node with the real file system (preferences tests write files).
 #   - the code run once, not every frame (the scenes' builders, the banks, the start-up's
-#     command line and settings), is built for size (-Oz); the rest stays at -O3, since -Oz
-#     throughout made a frame of the main menu cost 2.5 times the script time.
+#     command line and settings, the files), is built for size (-Oz; page.cmake lists it); the
+#     rest stays at -O3, since -Oz throughout made a frame of the main menu cost 2.5 times the
+#     script time.
 
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "cmake/web/web.cmake is for the emscripten build only")
 endif()
 
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/include)
-add_compile_options(-fexceptions)
+add_compile_options(-fwasm-exceptions)
 # The coroutine shim uses the experimental names on purpose; clang 14 warns that they go in 15.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+add_compile_options(-flto)
+add_link_options(-fwasm-exceptions -flto -sALLOW_MEMORY_GROWTH=1)
 
 # quillon_web_node_program(target): a program run under node rather than in a page: it sees the
 # real file system and its exit status is main's (the test programs).

@@ -11,6 +11,7 @@ quillon_test(NAME browser_services_test
     ${PROJECT_SOURCE_DIR}/app/browser/indexed_db_sync.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/synced_prefs_store.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/synced_record_store.cpp
+    ${PROJECT_SOURCE_DIR}/app/browser/synced_choices_store.cpp
     ${PROJECT_SOURCE_DIR}/app/browser/page_lessons.cpp
     ${PROJECT_SOURCE_DIR}/app/net/fetch_web_client.cpp
     ${PROJECT_SOURCE_DIR}/app/game/options.cpp

@@ -13,8 +13,10 @@
 #include "platform/random_source.hpp"
 #include "platform/services.hpp"
 #include "platform/ui.hpp"
+#include "reactions/camera_shake.hpp"
 #include "scenes/scene_names.hpp"
 #include "scenes/scenes.hpp"
+#include "tests/scenes/classroom_fixture.hpp"
 
 #if QUILLON_HAS_BULLET_WORLD
 #include "platform/bullet_world.hpp"
@@ -266,6 +268,55 @@ TEST(FrameModelScare, TheJumpScareShowsFromTheFrameItsPanelComesUpAndEndsWithIts
     }
     EXPECT_TRUE(scared);
     EXPECT_TRUE(back) << "the rewards screen after the scare shows no scare";
+}
+
+// The ruler's slap shakes the reaction camera the player sees. With reduced motion every front
+// end draws that camera at rest: the model's drawn view is the camera's pose less the shake's
+// offset, on every shaken frame and after (the shake leaves the camera where its last frame put
+// it). Without it the drawn view is the shaken pose. Either way the shake moves the camera and
+// the journal is the same.
+TEST(FrameModelView, WithReducedMotionTheViewIsDrawnAtRestWhileTheShakeMovesTheCamera) {
+    std::vector<std::vector<std::string>> journals;
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        game::CameraShake::restore_start_values();
+        classroom_test::Classroom c;
+        scenes::PlayerChoices choices;
+        choices.reduced_motion = reduced;
+        const scenes::ChoicesBox box(choices);
+        app::FrameModelBuilder models(c.engine);
+        models.set_choices(&box);
+        c.load();
+        c.choose();
+        c.answer(1, false);
+        const platform::Camera* camera = models.model().camera;
+        ASSERT_NE(camera, nullptr);
+        const platform::Vec3 rest = camera->game_object().world_position();
+        const platform::Quat turned = camera->game_object().world_rotation();
+        ASSERT_TRUE(c.run_until([] { return game::CameraShake::big_requested(); }, "the slap's shake", 3.0));
+        int shaken = 0;
+        const auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const app::FrameModel& m = models.model();
+            ASSERT_EQ(m.camera, camera) << "the reaction camera stays the view";
+            ASSERT_TRUE(m.drawn_view);
+            const platform::Vec3 at = camera->game_object().world_position();
+            shaken += (at.x != rest.x || at.y != rest.y) ? 1 : 0;
+            const platform::Vec3 want = reduced ? rest : at;
+            EXPECT_NEAR(m.drawn_view->position.x, want.x, 1e-5f) << "at " << m.time;
+            EXPECT_NEAR(m.drawn_view->position.y, want.y, 1e-5f) << "at " << m.time;
+            EXPECT_NEAR(m.drawn_view->position.z, want.z, 1e-5f) << "at " << m.time;
+            EXPECT_EQ(m.drawn_view->rotation, turned);
+        };
+        while (game::CameraShake::big_requested()) {
+            check("while it shakes");
+            c.tick();
+        }
+        EXPECT_GT(shaken, 5) << "the shake moved the camera on its frames";
+        check("once it has ended");
+        journals.push_back(c.since(0));
+    }
+    EXPECT_EQ(journals[0], journals[1]) << "the choice changes nothing the game does";
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, FrameModelRound, ::testing::Values(16.0f / 9.0f, 9.0f / 16.0f, 21.0f / 9.0f));

@@ -172,6 +172,41 @@ TEST_F(RenderAudio, TheSameSeedGivesTheSameFileAndTheFramesTheirLength) {
     }
 }
 
+TEST_F(RenderAudio, ANamedChoicesFileSetsTheLevelsAndTheCommandLineWinsOverIt) {
+    // A second of the rewards screen's music, heard at the levels of a choices file.
+    const auto peak_of = [](const Wav& w) {
+        float loudest = 0;
+        for (const float s : w.samples) {
+            loudest = std::max(loudest, std::abs(s));
+        }
+        return loudest;
+    };
+    const auto render = [this](const std::string& name, const std::string& choices,
+                               std::vector<std::string> more) {
+        std::vector<std::string> args{"--frontend", "headless", "--seed", "7", "--scene", "1",
+                                      "--frames", "60", "--render-audio", (dir_ / name).string()};
+        if (!choices.empty()) {
+            std::ofstream(dir_ / (name + ".toml")) << choices;
+            args.insert(args.end(), {"--choices", (dir_ / (name + ".toml")).string()});
+        }
+        args.insert(args.end(), more.begin(), more.end());
+        EXPECT_EQ(run(args), 0) << name;
+        return read_wav(dir_ / name);
+    };
+    const Wav full = render("full.wav", "", {});
+    const float peak = peak_of(full);
+    ASSERT_GT(peak, 0.05f);
+    ASSERT_LT(peak, 0.8f) << "under the limiter, so levels scale the peak as they are";
+    const Wav half = render("half.wav", "version = 1\nmusic = 50\n", {});
+    EXPECT_NEAR(peak_of(half), peak * 0.5f, peak * 0.02f);
+    const Wav muted = render("muted.wav", "version = 1\nmute = true\n", {});
+    EXPECT_EQ(peak_of(muted), 0.0f);
+    EXPECT_EQ(muted.samples.size(), full.samples.size()) << "silent, but as long";
+    render("over.wav", "version = 1\nmusic = 0\n", {"--music-volume", "1"});
+    EXPECT_TRUE(read_bytes(dir_ / "over.wav") == read_bytes(dir_ / "full.wav")) << "the flag over the file";
+    EXPECT_EQ(read_bytes(dir_ / "over.wav.toml"), "version = 1\nmusic = 0\n") << "and not written back";
+}
+
 TEST_F(RenderAudio, AFileThatCannotBeWrittenIsOneLineAndStatusTwo) {
     const fs::path file = dir_ / "no-such-folder" / "round.wav";
     testing::internal::CaptureStderr();

@@ -138,6 +138,36 @@ TEST(Hint, TheMarkLastsFromTheMissToTheSkipAndOnlyWithHintsOn) {
     }
 }
 
+TEST(Hint, HintsFollowThePlayersChoiceFromTheNextMissOn) {
+    // Hints on at start; the player turns them off in the settings panel after question 1's
+    // mark, and back on after question 2.
+    auto choices = std::make_shared<scenes::ChoicesBox>();
+    const auto hints = [&choices](bool on) {
+        scenes::PlayerChoices c = choices->get();
+        c.hints = on;
+        choices->set(c);
+    };
+    Classroom c({.seed = 4});
+    RoundWatch watch(c.engine, {.hints = true, .choices = choices});
+    c.load();
+    c.choose();
+    c.answer(1, false);
+    c.run_for(1.5);
+    ASSERT_TRUE(watch.hinted_bubble());
+    EXPECT_EQ(watch.hinted_bubble()->question, 1);
+    hints(false);
+    c.skip();
+    c.answer(2, false);
+    c.run_for(1.5);
+    EXPECT_FALSE(watch.hinted_bubble()) << "hints turned off: the next miss marks nothing";
+    hints(true);
+    c.skip();
+    c.answer(3, false);
+    c.run_for(1.5);
+    ASSERT_TRUE(watch.hinted_bubble());
+    EXPECT_EQ(watch.hinted_bubble()->question, 3);
+}
+
 TEST(Hint, AMissOnTheLastQuestionStaysMarkedOnTheEndPanelUntilTheClassroomIsLeft) {
     Classroom c({.seed = 2});
     RoundWatch watch(c.engine);

@@ -7,7 +7,7 @@
 #include "app/model/frame_model.hpp"
 #include "app/model/input_router.hpp"
 #include "app/model/round_review.hpp"
-#include "app/terminal/captions.hpp"
+#include "app/model/captions.hpp"
 #include "app/terminal/controls.hpp"
 #include "app/terminal/scene_reading.hpp"
 #include "app/terminal/screen_model.hpp"
@@ -50,8 +50,8 @@ public:
     platform::Engine engine;
     platform::JournalRecorder journal{engine.journal()};
     app::RoundWatch watch{engine};
-    terminal::Captions captions;
-    terminal::CaptionFeed feed{engine.journal(), captions};
+    app::Captions captions;
+    app::CaptionFeed feed{engine.journal(), captions};
     terminal::KeyboardPlayer keys;
     app::InputRouter router{engine};
     app::FrameModelBuilder models{engine, &watch};

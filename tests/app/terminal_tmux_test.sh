@@ -3,8 +3,8 @@
 # private server, and the test reads the panes as a player would read the screen.
 #
 #   play   a seeded Math round to its end with the right answers (worked out from the blackboard
-#          and matched to the numbered bubbles on screen), the rewards screen, its second
-#          character by its number, then q and y;
+#          and matched to the numbered bubbles on screen), the cursor on the focused button or
+#          bubble as it goes, the rewards screen, its second character by its number, then q and y;
 #   intr   Ctrl-C in the middle of the main menu, after a resize below 80×24 and back;
 #   crash  SIGSEGV from outside;
 #   mono   NO_COLOR: no colour on the screen at all.
@@ -140,14 +140,33 @@ check_restored intr "$game" 130
 [ -f "$work/intr.prefs" ] || fail intr "Ctrl-C did not save the preferences"
 
 # --- play: a whole Math round, right answers only, then the rewards screen ------------------
+# The cursor stands on the focused control, for a screen reader: the pane's row from the cursor
+# on must start with TEXT (the row cut by characters, in a UTF-8 locale).
+cursor_reads() { # cursor_reads SESSION TEXT
+    while :; do
+        at=$(tm display-message -p -t "$1" '#{cursor_x},#{cursor_y}')
+        x=${at%,*}
+        y=${at#*,}
+        read=$(tm capture-pane -p -t "$1" -S "$y" -E "$y" | LC_ALL=C.UTF-8 sed -E "s/^.{$x}//")
+        case "$read" in "$2"*) return 0 ;; esac
+        if [ "$(date +%s)" -ge "$deadline" ]; then
+            fail "$1" "the cursor at $at reads \"$read\", not \"$2\""
+        fi
+        sleep 0.05
+    done
+}
+cursor_reads play "Start (s) ]"
 tm send-keys -t play s
 wait_for play "[ Math (m) ]"
+cursor_reads play "Math (m) ]"
 tm send-keys -t play m
 q=1
 while [ "$q" -le 7 ]; do
     wait_for play "[ Go! (g) ]"
+    cursor_reads play "Go! (g) ]"
     tm send-keys -t play g
     wait_for play "[1] "
+    [ "$q" -gt 1 ] || cursor_reads play "[1] "
     sum=$(screen play | sed -n 's/.*Blackboard: \(.*\)=.*/\1/p' | head -n 1)
     [ -n "$sum" ] || fail play "no sum on the blackboard for question $q"
     answer=$(( $(echo "$sum" | sed 's/x/*/g') ))

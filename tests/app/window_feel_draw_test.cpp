@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -301,6 +303,141 @@ TEST(WindowFeelDraw, APopABumpAndABreathChangeTheRecordEveryFrameTheyRun) {
         record(b, row.draw, row.to + 0.6);
         EXPECT_EQ(a.compare(b), window::FrameRecord::Difference::None) << row.name << " once over";
     }
+}
+
+
+// A player who chose reduced motion: what the window lays over the game stands still. Each
+// frame is recorded as the window records it (the picture shaken by the haptic pulse and the
+// scare, the UI placed on it with the score and the scare's face and red put at their looks,
+// the answer's pop, the scare's light). With the choice on, every frame of the pop, the score's
+// rise, the scare from its first frame and a haptic pulse records the calls of the first, no
+// white flash among them, and the score and the pulse draw what they settle to; with it off the
+// same frames move and the scare flashes, so the check would see them.
+TEST(WindowFeelDraw, WithReducedMotionNothingOverTheGameMovesFlashesOrShakes) {
+    using window::Motion;
+    Canvas canvas;
+    Classroom room;
+    window::Overlays overlays({});
+    const auto listener = room.engine.journal().subscribe(
+        [&](const platform::Effect& e) { overlays.on_effect(e); });
+    answer_wrong(room);
+    const double pulse_at = room.engine.time();
+    room.engine.haptic(platform::HapticKind::MediumImpact);
+    const app::FrameModel& model = room.models.model();
+    ASSERT_TRUE(model.moments.answered);
+    window::ScoreCounter counter;
+    counter.seen(0, 0.0);
+    counter.seen(1, 10.0);
+    // The scare's red panel and the face on it, as the scare's scene has them.
+    platform::Engine scene;
+    platform::GameObject& red = scene.create_object("JumpscarePanel");
+    platform::GameObject& face = scene.create_object("Face", &red);
+    constexpr double kScareSince = 20.0;
+    const window::Viewport picture = room.viewport;
+
+    struct Over {
+        std::optional<app::Answered> given = std::nullopt;
+        bool score = false;
+        std::optional<double> scare_since = std::nullopt;
+        bool pulse = false;
+    };
+    const auto frame = [&](window::Canvas c, double now, Motion motion, const Over& over) {
+        const window::ScareLook look = window::scare_look(over.scare_since, now, motion);
+        const window::Point2 shake = over.pulse ? overlays.shake(now, motion) : window::Point2{};
+        const window::Viewport shaken = window::shaken_picture(picture, shake, look);
+        std::vector<window::UiItem> ui;
+        if (over.score) {
+            std::vector<window::UiItem> all;
+            window::ui_items(model.ui(), shaken, all);
+            for (const window::UiItem& item : all) {
+                if (item.object == model.pieces.score_label) {
+                    ui.push_back(item);
+                }
+            }
+        }
+        if (over.scare_since) {
+            window::UiItem panel;
+            panel.object = &red;
+            panel.rect = window::place({0, 0, 1000, 1000}, 1.0f, shaken);
+            panel.color = {140, 20, 0, 255};
+            window::UiItem mask = panel;
+            mask.object = &face;
+            mask.rect = window::place({300, 200, 400, 600}, 1.0f, shaken);
+            mask.color = {240, 240, 230, 255};
+            ui.push_back(panel);
+            ui.push_back(mask);
+        }
+        if (over.pulse) {
+            window::UiItem board;
+            board.rect = window::place({100, 100, 300, 200}, 1.0f, shaken);
+            board.color = {30, 90, 60, 255};
+            ui.push_back(board);
+        }
+        window::put_scare_look(ui, &face, shaken, look);
+        window::draw_ui(c, ui, {}, *canvas.text, *canvas.sprites,
+                        {&model.pieces, counter.look(now, motion)});
+        if (over.given) {
+            window::draw_answer_pop(c, shaken, *over.given, window::answer_pop(over.given, now, motion),
+                                    *canvas.text);
+        }
+        window::draw_scare_light(c, picture, look);
+    };
+    const auto record = [&](window::FrameRecord& r, double now, Motion motion, const Over& over) {
+        r.clear();
+        r.mark();
+        frame(window::Canvas(nullptr, r), now, motion, over);
+    };
+    const auto flashes = [](const window::FrameRecord& r) {
+        return std::any_of(r.ops().begin(), r.ops().end(), [](const window::FrameRecord::Op& op) {
+            return op.kind == window::FrameRecord::Kind::DrawColor && op.color.a > 0 &&
+                   op.color.r == window::kScareFlash.r && op.color.g == window::kScareFlash.g &&
+                   op.color.b == window::kScareFlash.b;
+        });
+    };
+    const struct {
+        const char* name;
+        double from, to; ///< engine time it runs over
+        Over over;
+        bool settles; ///< it ends at rest, and a still one draws that rest throughout
+    } rows[] = {
+        {"the answer's pop", model.moments.answered->at, model.moments.answered->at + window::kPopTime,
+         {.given = model.moments.answered}, false},
+        {"the score's rise", 10.0, 10.0 + window::kBumpTime, {.score = true}, true},
+        {"the scare, from its lunge", kScareSince, kScareSince + 3.0, {.scare_since = kScareSince}, false},
+        {"a haptic pulse", pulse_at, pulse_at + window::kShakeTime, {.pulse = true}, true},
+    };
+    constexpr double kFrame = 1.0 / 60;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const Motion motion : {Motion::Full, Motion::Reduced}) {
+            SCOPED_TRACE(motion == Motion::Reduced ? "reduced motion" : "full motion");
+            window::FrameRecord first, drawn;
+            record(first, row.from, motion, row.over);
+            bool flashed = flashes(first);
+            int moved = 0, frames = 0;
+            for (double now = row.from + kFrame; now < row.to - kFrame / 2; now += kFrame, ++frames) {
+                record(drawn, now, motion, row.over);
+                moved += drawn.same_as(first) ? 0 : 1;
+                flashed = flashed || flashes(drawn);
+            }
+            ASSERT_GT(frames, 5);
+            if (motion == Motion::Full) {
+                EXPECT_GT(moved, frames / 2) << "the check sees it move";
+                continue;
+            }
+            EXPECT_EQ(moved, 0) << "of " << frames << " frames";
+            EXPECT_FALSE(flashed);
+            if (row.settles) {
+                window::FrameRecord rest;
+                record(rest, row.to + 0.5, Motion::Full, row.over);
+                EXPECT_TRUE(first.same_as(rest)) << "drawn as it settles";
+            }
+        }
+    }
+    window::FrameRecord lunge;
+    record(lunge, kScareSince + kFrame, Motion::Full, rows[2].over);
+    EXPECT_TRUE(flashes(lunge)) << "the full scare flashes, so the check would see a flash";
+    room.engine.journal().unsubscribe(listener);
 }
 
 } // namespace

@@ -18,9 +18,7 @@ using std::chrono::milliseconds;
 
 std::map<std::string, std::string> written(const FrameFigures& figures,
                                            const FrameFigures::Ending& ending = {true, "opengl", "x11"}) {
-    std::ostringstream out;
-    figures.write(out, ending);
-    std::istringstream in(out.str());
+    std::istringstream in(figures.text(ending));
     std::map<std::string, std::string> lines;
     std::string name, value;
     while (in >> name >> value) {

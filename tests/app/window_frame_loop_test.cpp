@@ -7,6 +7,7 @@
 #include "app/window/overlays.hpp"
 #include "app/window/sdl_sound.hpp"
 #include "app/window/window_frontend.hpp"
+#include "scenes/player_choices.hpp"
 #include "scenes/scene_names.hpp"
 #include "window_fixture.hpp"
 
@@ -109,6 +110,31 @@ TEST(WindowFrameLoop, PresentsAFrameACallAndTellsWhereTheTitlesButtonsAre) {
     const window::TapTarget& rate = *named(targets, std::string_view("RateButton"));
     EXPECT_LT(start.y + start.height, rate.y + 1);
     EXPECT_NEAR(start.x + start.width / 2, kWidth / 2.0f, 2.0f);
+    EXPECT_EQ(loop.close(), 0);
+}
+
+// The window draws by the player's choices it is handed (reduced motion, the text's size): each
+// frame's model carries the ones in force, and one changed while it runs (the settings panel's
+// doing) is in the next frame's.
+TEST(WindowFrameLoop, EachFramesModelCarriesThePlayersChoicesInForce) {
+    Classroom room;
+    scenes::PlayerChoices chosen;
+    chosen.reduced_motion = true;
+    chosen.text_size = 150;
+    scenes::ChoicesBox box(chosen);
+    window::WindowOptions o = options();
+    o.choices = &box;
+    window::FrameLoop loop(room.engine, o);
+    ASSERT_TRUE(loop.open());
+    ASSERT_TRUE(loop.frame());
+    EXPECT_EQ(loop.model().choices, chosen);
+    ASSERT_NE(loop.model().camera, nullptr);
+    EXPECT_TRUE(loop.model().drawn_view) << "the view is drawn from the model's pose";
+    chosen.text_size = 125;
+    chosen.reduced_motion = false;
+    box.set(chosen);
+    ASSERT_TRUE(loop.frame());
+    EXPECT_EQ(loop.model().choices, chosen);
     EXPECT_EQ(loop.close(), 0);
 }
 

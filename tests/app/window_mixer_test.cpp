@@ -6,6 +6,7 @@
 // the echo dies away; and however many loud clips play at once, the true peak stays under the
 // limiter's ceiling, while a quiet mix passes untouched but for the master gain.
 
+#include "app/sound/choice_levels.hpp"
 #include "app/sound/mixer.hpp"
 #include "platform/audio_source.hpp"
 #include "platform/engine.hpp"
@@ -246,6 +247,58 @@ TEST(WindowMixer, ScalesMusicAndEffectsByTheirOwnLevels) {
         // Muted or not, the voices end when their clips do.
         bench.mix(48000);
         EXPECT_EQ(bench.mixer.voice_count(), 0u);
+    }
+}
+
+TEST(WindowMixer, TheLevelsFollowThePlayersChoicesAsTheyMove) {
+    // Music and an effect play steadily (0.4 each) from a start of --music-volume 0.35; the
+    // player then moves one choice at a time in the settings panel. Each step's steady output,
+    // before the master gain, is what the levels in force make of the two voices.
+    auto box = std::make_shared<scenes::ChoicesBox>();
+    scenes::PlayerChoices start;
+    start.music = 35;
+    box->set(start);
+    Bench bench(48000, 1);
+    bench.mixer.set_room(false); // the voices alone
+    window::ChoiceLevels levels({false, 0.35f, 1.0f}, box.get());
+    bench.mixer.set_levels(levels.levels());
+    bench.source(constant("tune", 0.4f, 2.0, 48000), true).play();
+    bench.source(constant("bang", 0.4f, 2.0, 48000), false).play();
+    struct Step {
+        const char* what;
+        void (*change)(scenes::PlayerChoices&);
+        bool moves; // follow() hands out new levels
+        float expected;
+    };
+    const Step steps[] = {
+        {"the start's exact level", nullptr, false, 0.4f * 0.35f + 0.4f},
+        {"a choice of no sound's changes nothing", [](scenes::PlayerChoices& c) { c.gentle = true; }, false,
+         0.4f * 0.35f + 0.4f},
+        {"effects to 50 %", [](scenes::PlayerChoices& c) { c.effects = 50; }, true, 0.4f * 0.35f + 0.2f},
+        {"music to 0", [](scenes::PlayerChoices& c) { c.music = 0; }, true, 0.2f},
+        {"muted", [](scenes::PlayerChoices& c) { c.mute = true; }, true, 0.0f},
+        {"unmuted, music back to 100 %",
+         [](scenes::PlayerChoices& c) {
+             c.mute = false;
+             c.music = 100;
+         },
+         true, 0.4f + 0.2f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change != nullptr) {
+            scenes::PlayerChoices c = box->get();
+            step.change(c);
+            box->set(c);
+        }
+        const std::optional<window::AudioLevels> now = levels.follow();
+        EXPECT_EQ(now.has_value(), step.moves);
+        if (now) {
+            bench.mixer.set_levels(*now);
+        }
+        EXPECT_FALSE(levels.follow()) << "asked again with nothing moved";
+        const std::vector<float> out = bench.mix(1200); // past the level's ramp
+        EXPECT_NEAR(out.back(), step.expected * kMaster, 1e-5f);
     }
 }
 

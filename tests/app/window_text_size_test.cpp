@@ -15,6 +15,7 @@
 #include "quiz/geography_quiz.hpp"
 #include "quiz/math_quiz.hpp"
 #include "scenes/classroom_scene.hpp"
+#include "scenes/player_choices.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -27,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,7 +125,8 @@ TEST(WindowText, TheShrunkQuestionIsDrawnAsLargeAsTheSmallestButtonLabel) {
 
 TEST(WindowText, TheReviewsRowsComeOutAtOneReadableSizeOnAPhoneHeldSideways) {
     // The review's questions on a phone held sideways: every row at one size, at least this
-    // many of the player's pixels, for the longest questions of every bank.
+    // many of the player's pixels, for the longest questions of every bank; at each of the
+    // player's text sizes, and never smaller at a larger one.
     constexpr int kLeastReviewText = 12; // pixels
     ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
@@ -151,24 +154,30 @@ TEST(WindowText, TheReviewsRowsComeOutAtOneReadableSizeOnAPhoneHeldSideways) {
         }
         for (const Size size : std::initializer_list<Size>{{844, 390}, {1280, 720}, {1920, 1080}}) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-            const window::Viewport v = window::letterbox(
-                size.width, size.height, window::picture_aspect(size.width, size.height));
-            const auto boxes =
-                window::round_layer({.review = &round, .pixels = {v.width, v.height}}, v);
-            const std::vector<int> sizes = window::layer_text_sizes(boxes, cache);
-            int row_size = -1;
-            for (std::size_t k = 0; k < boxes.size(); ++k) {
-                if (boxes[k].role.rfind("review row ", 0) != 0 || boxes[k].role.ends_with(" mark")) {
-                    continue; // the marks are glyphs of their own
+            int smaller = 0; // the rows' size at the text size before
+            for (const int text_size : scenes::kTextSizes) {
+                SCOPED_TRACE("text size " + std::to_string(text_size) + " %");
+                const window::Viewport v = window::letterbox(
+                    size.width, size.height, window::picture_aspect(size.width, size.height));
+                const auto boxes = window::round_layer(
+                    {.review = &round, .pixels = {v.width, v.height}, .text_size = text_size}, v);
+                const std::vector<int> sizes = window::layer_text_sizes(boxes, cache);
+                int row_size = -1;
+                for (std::size_t k = 0; k < boxes.size(); ++k) {
+                    if (boxes[k].role.rfind("review row ", 0) != 0 || boxes[k].role.ends_with(" mark")) {
+                        continue; // the marks are glyphs of their own
+                    }
+                    SCOPED_TRACE(boxes[k].role + ": " + boxes[k].text);
+                    if (row_size < 0) {
+                        row_size = sizes[k];
+                    }
+                    EXPECT_EQ(sizes[k], row_size) << "the rows' texts differ in size";
+                    EXPECT_GE(sizes[k], kLeastReviewText);
                 }
-                SCOPED_TRACE(boxes[k].role + ": " + boxes[k].text);
-                if (row_size < 0) {
-                    row_size = sizes[k];
-                }
-                EXPECT_EQ(sizes[k], row_size) << "the rows' texts differ in size";
-                EXPECT_GE(sizes[k], kLeastReviewText);
+                EXPECT_GT(row_size, 0);
+                EXPECT_GE(row_size, smaller) << "smaller than at the text size before";
+                smaller = row_size;
             }
-            EXPECT_GT(row_size, 0);
         }
     }
     SDL_DestroyRenderer(renderer);
@@ -200,19 +209,29 @@ TEST(WindowText, TheButtonsOfOnePanelShareOneTextSize) {
                 room.engine.set_ui_pixels({v.width, v.height});
                 std::vector<UiItem> ui;
                 window::read_ui(room.engine, v, ui);
-                const std::vector<int> sizes = window::button_text_sizes(ui, cache);
-                std::vector<int> seen;
-                for (std::size_t k = 0; k < ui.size(); ++k) {
-                    for (const std::string& b : panel.buttons) {
-                        if (ui[k].kind == UiKind::Button && ui[k].object->name() == b) {
-                            seen.push_back(sizes[k]);
+                // Fitted each to its box, and as the window draws them on the type scale at each
+                // of the player's text sizes.
+                std::vector<std::pair<std::string, std::vector<int>>> ways{
+                    {"fitted", window::button_text_sizes(ui, cache)}};
+                for (const int text_size : scenes::kTextSizes) {
+                    ways.emplace_back("at " + std::to_string(text_size) + " %",
+                                      window::ui_text_sizes(ui, cache, {nullptr, {}, v, {v.width, v.height}, text_size}));
+                }
+                for (const auto& [way, sizes] : ways) {
+                    SCOPED_TRACE(way);
+                    std::vector<int> seen;
+                    for (std::size_t k = 0; k < ui.size(); ++k) {
+                        for (const std::string& b : panel.buttons) {
+                            if (ui[k].kind == UiKind::Button && ui[k].object->name() == b) {
+                                seen.push_back(sizes[k]);
+                            }
                         }
                     }
-                }
-                ASSERT_EQ(seen.size(), panel.buttons.size());
-                for (const int s : seen) {
-                    EXPECT_EQ(s, seen.front());
-                    EXPECT_GT(s, 0);
+                    ASSERT_EQ(seen.size(), panel.buttons.size());
+                    for (const int s : seen) {
+                        EXPECT_EQ(s, seen.front());
+                        EXPECT_GT(s, 0);
+                    }
                 }
             }
         };

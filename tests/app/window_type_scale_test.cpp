@@ -5,7 +5,9 @@
 // the player's pixels; the texts of one step on one panel come out at one size; and no two
 // drawn texts, nor a text and a button, lie over each other. On phones held sideways (844 × 390,
 // 640 × 360), on 1280 × 720 and 1920 × 1080, and on the window's narrowest and widest
-// pictures (2:5, 4:1), with the real font and the window's own drawing.
+// pictures (2:5, 4:1), with the real font and the window's own drawing. All of it at each of the
+// player's text sizes (100, 125 and 150 % of the scale), where each text also stays inside its
+// own box and is drawn no smaller than at the size below.
 
 #include "window_fixture.hpp"
 
@@ -19,6 +21,7 @@
 #include "scenes/lesson_list_panel.hpp"
 #include "scenes/scene_names.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/settings_panel.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -96,6 +99,12 @@ float of_step(const window::TypeScale& scale, TypeStep step) {
     return 0;
 }
 
+bool inside(const PixelRect& in, const PixelRect& box) {
+    constexpr float kSlack = 0.5f; // pixels: the text's box is rounded to whole pixels
+    return in.x >= box.x - kSlack && in.y >= box.y - kSlack &&
+           in.x + in.width <= box.x + box.width + kSlack && in.y + in.height <= box.y + box.height + kSlack;
+}
+
 bool overlap(const PixelRect& a, const PixelRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
@@ -117,10 +126,10 @@ std::vector<std::string_view> every_question() {
     return out;
 }
 
-/// Checks a screen of `room` as the window draws it at every size.
+/// Checks a screen of `room` as the window draws it at every size, at the player's text size.
 class ScaleCheck {
 public:
-    explicit ScaleCheck(window::TextCache& cache) : cache_(cache) {}
+    ScaleCheck(window::TextCache& cache, int text_size) : cache_(cache), text_size_(text_size) {}
 
     /// The smallest size each step came out at, over every screen checked, in the player's px.
     std::map<TypeStep, float> smallest;
@@ -143,10 +152,18 @@ public:
 
 private:
     void check(const std::vector<UiItem>& ui, const window::Viewport& v, platform::UiPixels pixels) {
-        const window::UiFeel feel{nullptr, {}, v, pixels};
+        const window::UiFeel feel{nullptr, {}, v, pixels, text_size_};
         const std::vector<window::UiLabel> labels = window::ui_labels(ui, cache_, feel);
-        const window::TypeScale scale = window::type_scale(v, pixels);
+        const std::vector<const platform::GameObject*> type_sets = window::type_sets(ui);
+        const window::TypeScale scale = window::type_scale(v, pixels, text_size_);
         const window::TypeScale least = window::least_type_scale(v, pixels);
+        // The same labels at the text size below, and at 100 %, as the window would draw them.
+        const bool larger = text_size_ > scenes::kTextSizes[0];
+        const std::vector<window::UiLabel> below =
+            larger ? window::ui_labels(ui, cache_, {nullptr, {}, v, pixels, text_size_ - 25}) : labels;
+        const std::vector<window::UiLabel> normal =
+            larger ? window::ui_labels(ui, cache_, {nullptr, {}, v, pixels, scenes::kTextSizes[0]}) : labels;
+        int grown = 0, texts = 0;
         // What a panel that covers the whole picture (the pause's dimming) hides is not read.
         std::size_t first = 0;
         for (std::size_t k = 0; k < ui.size(); ++k) {
@@ -170,11 +187,17 @@ private:
                 << what << " comes out at " << l.drawn << " px, under the step's least";
             EXPECT_LE(static_cast<float>(l.size), of_step(scale, item.step))
                 << what << " is drawn at " << l.size << " px, over its step";
+            EXPECT_TRUE(inside(l.at, item.rect))
+                << what << " at " << where(l.at) << " spills out of its box at " << where(item.rect);
+            EXPECT_GE(l.drawn + 0.01f, below[k].drawn)
+                << what << " is drawn smaller at " << text_size_ << " % than at " << text_size_ - 25 << " %";
+            grown += l.drawn > normal[k].drawn + 0.01f ? 1 : 0;
+            ++texts;
             const float player_px = l.drawn * pixels.height / v.height;
             auto [low, fresh] = smallest.try_emplace(item.step, player_px);
             low->second = std::min(low->second, player_px);
             const auto [it, first_of_set] =
-                sets.try_emplace({window::panel_of(item.object), item.step}, l.drawn, what);
+                sets.try_emplace({type_sets[k], item.step}, l.drawn, what);
             EXPECT_FLOAT_EQ(l.drawn, it->second.first)
                 << what << " and " << it->second.second << " are one step on one panel";
             // A text clear of the other texts as drawn, and of the buttons' faces.
@@ -190,9 +213,14 @@ private:
                                                     << other.text << "\" at " << where(theirs);
             }
         }
+        if (larger && texts > 0) {
+            EXPECT_GT(grown, 0) << "not one of the screen's " << texts << " texts is larger at "
+                                << text_size_ << " % than at 100 %";
+        }
     }
 
     window::TextCache& cache_;
+    int text_size_;
 };
 
 /// The bubble tagged right of the question on show, by its place in its group.
@@ -246,13 +274,22 @@ void each_question(Classroom& room, ScaleCheck& check, const std::string& name) 
     text.set_text(asked);
 }
 
-TEST(WindowTypeScale, EveryTextOfTheRoundIsOnItsStepAtEverySize) {
+/// The player's text size, percent of the type scale.
+class WindowTypeScale : public ::testing::TestWithParam<int> {};
+
+TEST_P(WindowTypeScale, EveryTextOfTheRoundIsOnItsStepAtEverySize) {
     Fonts fonts;
     ASSERT_TRUE(fonts.cache->has_font()) << "the DejaVu font (fonts-dejavu-core) is needed";
-    ScaleCheck check(*fonts.cache);
+    ScaleCheck check(*fonts.cache, GetParam());
     Classroom room;
     room.run_for(1.0);
     check.screen(room, "the main menu");
+    room.click(scenes::names::kMenuSettingsButton);
+    room.run_for(1.0);
+    ASSERT_TRUE(room.shown(scenes::names::kSettingsPanel));
+    check.screen(room, "the settings panel");
+    room.click(scenes::names::kSettingsBackButton);
+    room.run_for(1.0);
     room.click("StartButton");
     room.run_for(1.0);
     check.screen(room, "the lesson panel");
@@ -296,10 +333,10 @@ TEST(WindowTypeScale, EveryTextOfTheRoundIsOnItsStepAtEverySize) {
     print_smallest(check);
 }
 
-TEST(WindowTypeScale, EveryTextOfTheWinTheRewardsAndTheScareIsOnItsStepAtEverySize) {
+TEST_P(WindowTypeScale, EveryTextOfTheWinTheRewardsAndTheScareIsOnItsStepAtEverySize) {
     Fonts fonts;
     ASSERT_TRUE(fonts.cache->has_font()) << "the DejaVu font (fonts-dejavu-core) is needed";
-    ScaleCheck check(*fonts.cache);
+    ScaleCheck check(*fonts.cache, GetParam());
     Classroom room;
     play_round(room, "MathButton", true);
     ASSERT_TRUE(room.shown(scenes::names::kWinPanel));
@@ -315,7 +352,7 @@ TEST(WindowTypeScale, EveryTextOfTheWinTheRewardsAndTheScareIsOnItsStepAtEverySi
     print_smallest(check);
 }
 
-TEST(WindowTypeScale, TheLessonListsRowsAndPageAreOnTheirStepsAtEverySize) {
+TEST_P(WindowTypeScale, TheLessonListsRowsAndPageAreOnTheirStepsAtEverySize) {
     // Lessons with long titles, more than a page of them.
     auto banks = std::make_shared<std::vector<std::shared_ptr<const game::LessonBank>>>();
     for (const char* title : {"The planets", "Rivers of South America",
@@ -332,7 +369,7 @@ TEST(WindowTypeScale, TheLessonListsRowsAndPageAreOnTheirStepsAtEverySize) {
     settings.lessons = banks;
     Fonts fonts;
     ASSERT_TRUE(fonts.cache->has_font()) << "the DejaVu font (fonts-dejavu-core) is needed";
-    ScaleCheck check(*fonts.cache);
+    ScaleCheck check(*fonts.cache, GetParam());
     Classroom room(7, settings);
     room.click("StartButton");
     room.click(scenes::names::kMoreLessonsButton);
@@ -342,5 +379,10 @@ TEST(WindowTypeScale, TheLessonListsRowsAndPageAreOnTheirStepsAtEverySize) {
     room.run_for(1.0);
     check.screen(room, "the lesson list's last page");
 }
+
+INSTANTIATE_TEST_SUITE_P(TextSizes, WindowTypeScale, ::testing::ValuesIn(scenes::kTextSizes),
+                         [](const ::testing::TestParamInfo<int>& size) {
+                             return "at_" + std::to_string(size.param) + "_percent";
+                         });
 
 } // namespace

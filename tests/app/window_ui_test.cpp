@@ -36,7 +36,8 @@ TEST(WindowUi, ShowsWhatIsActiveAndUnscaledAndPlacesItInTheLetterboxedPicture) {
     Classroom room;
     const auto ui = room.ui();
     // The main menu's buttons; the quiz choice is inactive, the end panels are scaled to nothing.
-    EXPECT_EQ(buttons(ui), (std::vector<std::string>{"StartButton", "RateButton", "ShareButton"}));
+    EXPECT_EQ(buttons(ui), (std::vector<std::string>{"StartButton", "RateButton", "ShareButton",
+                                                      "MenuSettingsButton"}));
     const auto* start = window::button_named(ui, "StartButton");
     ASSERT_NE(start, nullptr);
     // {350, 400, 300, 110} of the canvas, in a 1280 × 720 picture 60 pixels from the left.
@@ -112,7 +113,7 @@ TEST(WindowControls, KeysPressTheButtonsOnShowAndTapTheBubbles) {
     EXPECT_EQ(room.controls.focused(ui)->object->name(), "RateButton");
     room.controls.key(Key::BackTab, ui);
     room.controls.key(Key::BackTab, ui);
-    EXPECT_EQ(room.controls.focused(ui)->object->name(), "ShareButton") << "round the end";
+    EXPECT_EQ(room.controls.focused(ui)->object->name(), "MenuSettingsButton") << "round the end";
     room.controls.key(Key::Next, ui);
     room.controls.key(Key::Enter, ui);
     room.tick();

@@ -473,6 +473,41 @@ async function reloadCase(browser) {
     }
 }
 
+// --- the player's choices
+
+/// The phone turns the music down and gentle mode on in the settings panel, by touch; after a
+/// reload the choices are in IndexedDB and in force in the game.
+async function choicesCase(browser, site) {
+    const game = await openGame(browser, `${site.url}?trace=1`, kPhoneLandscape);
+    try {
+        await game.ready();
+        await game.page.touchscreen.tap(kPhoneLandscape.width / 2, kPhoneLandscape.height / 2);
+        await game.tapTarget('MenuSettingsButton', 'button-pressed "MenuSettingsButton"');
+        await game.tapTarget('MusicDownButton', 'text-set "MusicLevel" "Music: 90 %"');
+        await game.tapTarget('MusicDownButton', 'text-set "MusicLevel" "Music: 80 %"');
+        await game.tapTarget('GentleButton', 'button-pressed "GentleButton"');
+        const journal = await game.journal();
+        const gentle = journal.findLastIndex((l) => l.includes('button-pressed "GentleButton"'));
+        await game.until((from) => window.quillon.journal().slice(from).some((l) => l.includes('Saved the choices in IndexedDB')),
+                         gentle, 20000, 'the journal saying "Saved the choices in IndexedDB" after gentle mode was turned on');
+        await game.reload();
+        await game.ready();
+        const texts = await storedTexts(game);
+        const kept = texts.find((t) => t.includes('# quillon choices\nversion = 1\n'));
+        check(kept !== undefined, `after a reload IndexedDB holds no choices (${texts.length} records: ${texts.map((t) => t.slice(0, 60)).join(' | ') || 'none'})`);
+        check(/^music = 80$/m.test(kept) && /^gentle = true$/m.test(kept), `after a reload IndexedDB holds choices of ${JSON.stringify(kept)}`);
+        // The game itself has them in force: one step down from 80 % is 70 %, and a press of
+        // gentle mode turns it off.
+        await game.page.touchscreen.tap(kPhoneLandscape.width / 2, kPhoneLandscape.height / 2);
+        await game.tapTarget('MenuSettingsButton', 'button-pressed "MenuSettingsButton"');
+        await game.tapTarget('MusicDownButton', 'text-set "MusicLevel" "Music: 70 %"');
+        await game.tapTarget('GentleButton', 'text-set "GentleButton" "Gentle mode: off"');
+        check(game.errors.length === 0, `the page threw: ${game.errors.join(' | ')}`);
+    } finally {
+        await game.close();
+    }
+}
+
 // --- offline
 
 async function offlineCase(browser) {
@@ -813,6 +848,7 @@ const cases = [
     { name: 'the main menu keeps presenting frames at density 3 and 1', timeout: 60000, run: ({ browser, site }) => idleFramesCase(browser, site) },
     { name: 'a round by touch on a landscape phone', timeout: 300000, run: ({ browser, site, chromium }) => roundCase(browser, site, chromium.pid) },
     { name: 'the chosen character is kept across a reload and a closed tab', timeout: 120000, run: ({ browser }) => reloadCase(browser) },
+    { name: 'the music volume and gentle mode chosen by touch are kept across a reload', timeout: 120000, run: ({ browser, site }) => choicesCase(browser, site) },
     { name: 'offline after a first visit, the game still plays', timeout: 120000, run: ({ browser }) => offlineCase(browser) },
     { name: 'a phone held upright is asked to turn', timeout: 120000, run: ({ browser, site }) => turnPhoneCase(browser, site) },
     { name: 'a bad setting in the address is shown and the game starts', timeout: 60000, run: ({ browser, site }) => querySettingsCase(browser, site) },

@@ -4,7 +4,7 @@ character the game can draw.
 
 The characters checked are found apart from how the cut found its own: every text compiled into
 the game's own libraries as built for the page (the string literals in the data of their wasm
-objects, which hold the banks, the scenes' labels and the components' texts; the libraries
+objects, or of their bitcode where the link optimises across them, which hold the banks, the scenes' labels and the components' texts; the libraries
 of others, such as the font renderer's tables of scripts, are not the game's texts), every
 character of the lesson files under ROOT/data, and
 the whole of the blocks a lesson may use (Latin-1, Latin Extended-A, Greek, Cyrillic). A
@@ -13,6 +13,7 @@ character the source font lacks cannot be in the cut, and is left out of the che
 
 import os
 import re
+import subprocess
 import sys
 import unicodedata
 
@@ -55,6 +56,30 @@ def archive_members(path):
         i += 60 + size + (size & 1)
 
 
+# The disassembler of the compiler's own LLVM (emscripten's clang is LLVM 14's), for members
+# kept as bitcode until the link (link-time optimisation).
+LLVM_DIS = next((p for p in ('/usr/lib/llvm-14/bin/llvm-dis', '/usr/bin/llvm-dis-14', '/usr/bin/llvm-dis')
+                 if os.path.exists(p)), None)
+
+
+def bitcode_constants(member):
+    """The bytes of the string constants of one bitcode member, as the disassembler spells
+    them (c"..." with \\XX for the bytes it escapes)."""
+    assert LLVM_DIS, 'no llvm-dis to read a bitcode member with (llvm-14)'
+    text = subprocess.run([LLVM_DIS, '-', '-o', '-'], input=member, capture_output=True, check=True).stdout
+    for literal in re.findall(rb'c"((?:[^"\\]|\\[0-9A-Fa-f]{2})*)"', text):
+        yield re.sub(rb'\\([0-9A-Fa-f]{2})', lambda m: bytes([int(m.group(1), 16)]), literal)
+
+
+def member_data(member):
+    """The data of one member of a library: a wasm object's data sections, or a bitcode
+    object's string constants."""
+    if member[:4] == b'\0asm':
+        yield from data_sections(member)
+    elif member[:4] == b'BC\xc0\xde':
+        yield from bitcode_constants(member)
+
+
 def compiled_texts(libraries):
     """The NUL-ended strings of the libraries' data that read as text: UTF-8, nothing but
     printable characters, and words (a space in them, or three
@@ -62,9 +87,7 @@ def compiled_texts(libraries):
     out = []
     for library in libraries:
         for member in archive_members(library):
-            if member[:4] != b'\0asm':
-                continue
-            for section in data_sections(member):
+            for section in member_data(member):
                 # Each literal may be a segment of its own, its header's bytes before it: a
                 # control byte ends a text as a NUL does.
                 for run in re.split(rb'[\x00-\x08\x0b-\x1f]', section):

@@ -1,4 +1,4 @@
-#include "app/terminal/captions.hpp"
+#include "app/model/captions.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-namespace terminal {
+namespace app {
 
 namespace {
 
@@ -77,6 +77,10 @@ std::string words_of(std::string_view name) {
         }
     }
     return out;
+}
+
+Fade fade_at(double age) {
+    return age < kCaptionFresh ? Fade::Fresh : age < kCaptionFading ? Fade::Fading : Fade::Faint;
 }
 
 bool is_music(std::string_view caption) { return caption.rfind("♫", 0) == 0; }
@@ -168,15 +172,34 @@ std::vector<ShownCaption> Captions::shown(double now) const {
     std::vector<ShownCaption> out;
     for (auto it = captions_.rbegin(); it != captions_.rend(); ++it) {
         const double age = now - it->since;
-        if (age >= kCaptionLife) {
-            continue;
+        if (age >= kCaptionLife && it != captions_.rbegin()) {
+            continue; // an older one, with a newer after it
         }
-        const Fade fade = age < kCaptionFresh ? Fade::Fresh
-                          : age < kCaptionFading ? Fade::Fading
-                                                 : Fade::Faint;
-        out.push_back({it->text, it->kind, fade});
+        out.push_back({it->text, it->kind, fade_at(age)});
     }
     return out;
+}
+
+std::optional<ShownCaption> Captions::line(double now) const {
+    if (captions_.empty()) {
+        return std::nullopt;
+    }
+    const Caption& newest = captions_.back();
+    const double age = now - newest.since;
+    if (age >= kCaptionLineLife) {
+        return std::nullopt;
+    }
+    return ShownCaption{newest.text, newest.kind, fade_at(age)};
+}
+
+bool captions_on(const scenes::PlayerChoices& choices, bool sound_heard) {
+    using Choice = scenes::PlayerChoices::Captions;
+    switch (choices.captions) {
+    case Choice::On: return true;
+    case Choice::Off: return false;
+    case Choice::Auto: break;
+    }
+    return !sound_heard;
 }
 
 int Captions::take_new_sounds() {
@@ -192,4 +215,4 @@ CaptionFeed::CaptionFeed(platform::Journal& journal, Captions& captions)
 
 CaptionFeed::~CaptionFeed() { journal_.unsubscribe(id_); }
 
-} // namespace terminal
+} // namespace app

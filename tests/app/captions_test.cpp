@@ -1,7 +1,8 @@
-// Captions: what each effect of the journal reads as, how captions fade on the engine's clock,
-// and that a round's captions come in the order of its journal.
+// Captions: what each effect of the journal reads as, how captions fade on the engine's clock
+// (the newest kept until the next), the window's one line, who sees them, and that a round's
+// captions come in the order of its journal.
 
-#include "app/terminal/captions.hpp"
+#include "app/model/captions.hpp"
 #include "tests/app/terminal_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@ using platform::Effect;
 using platform::EffectKind;
 using platform::HapticKind;
 using platform::ObjectId;
-using terminal::CaptionKind;
-using terminal::Captions;
-using terminal::Fade;
+using app::CaptionKind;
+using app::Captions;
+using app::Fade;
 
 /// An effect as the journal hands it to a listener, the detail written out from its value.
 Effect made(double time, EffectKind kind, std::string_view subject, std::string_view text,
@@ -47,7 +48,7 @@ std::vector<std::string> texts(const Captions& c, double now) {
     return out;
 }
 
-TEST(TerminalCaptions, SayWhatTheTerminalCannotPlay) {
+TEST(Captions, SayWhatTheTerminalCannotPlay) {
     struct Row {
         const char* name;
         std::vector<Effect> effects;
@@ -110,7 +111,7 @@ TEST(TerminalCaptions, SayWhatTheTerminalCannotPlay) {
     }
 }
 
-TEST(TerminalCaptions, FadeOnTheEngineClock) {
+TEST(Captions, FadeOnTheEngineClock) {
     Captions c;
     c.hear(sound(10.0, EffectKind::SoundPlayed, "Laugh1", 1, "laugh-1"));
     c.hear(haptic(10.5, HapticKind::Selection));
@@ -123,7 +124,9 @@ TEST(TerminalCaptions, FadeOnTheEngineClock) {
              {11.2, {{"~ tap", Fade::Fresh}, {"♪ laughter", Fade::Fading}}},
              {12.4, {{"~ tap", Fade::Fading}, {"♪ laughter", Fade::Faint}}},
              {13.0, {{"~ tap", Fade::Faint}}},
-             {13.5, {}}}) {
+             // The newest stays until the next, so a screen reader finds what happened last.
+             {13.5, {{"~ tap", Fade::Faint}}},
+             {600.0, {{"~ tap", Fade::Faint}}}}) {
         SCOPED_TRACE(row.now);
         std::vector<std::pair<std::string, Fade>> shown;
         for (const auto& s : c.shown(row.now)) {
@@ -139,7 +142,53 @@ TEST(TerminalCaptions, FadeOnTheEngineClock) {
     EXPECT_EQ(c.take_new_sounds(), 0);
 }
 
-TEST(TerminalCaptions, FollowTheOrderOfTheJournal) {
+TEST(Captions, TheWindowsLineIsTheNewestForAFewSeconds) {
+    Captions c;
+    EXPECT_FALSE(c.line(0.0)) << "nothing heard yet";
+    c.hear(sound(10.0, EffectKind::SoundPlayed, "Laugh1", 1, "laugh-1"));
+    c.hear(sound(11.0, EffectKind::SoundPlayed, "Problems", 2, "problem"));
+    struct Row {
+        const char* name;
+        double now;
+        std::optional<std::pair<std::string, Fade>> line;
+    };
+    const double end = 11.0 + app::kCaptionLineLife;
+    for (const Row& row : std::vector<Row>{
+             {"the newest replaces the one before", 11.1, {{"♪ question jingle", Fade::Fresh}}},
+             {"kept while it is young", 13.5, {{"♪ question jingle", Fade::Faint}}},
+             {"gone a few seconds on", end, std::nullopt}}) {
+        SCOPED_TRACE(row.name);
+        const auto line = c.line(row.now);
+        ASSERT_EQ(line.has_value(), row.line.has_value());
+        if (line) {
+            EXPECT_EQ(std::pair(line->text, line->fade), *row.line);
+        }
+    }
+    c.hear(sound(12.0, EffectKind::SoundStopped, "Problems", 2, "problem"));
+    EXPECT_EQ(c.line(12.1)->text, "♪ laughter")
+        << "a sound stopped early takes its line, and the one before it is still young";
+    EXPECT_FALSE(c.line(14.5)) << "the laughter's line ended 4 s after it began";
+}
+
+TEST(Captions, AreShownAsThePlayerChoseOrWhereNothingIsHeard) {
+    using Choice = scenes::PlayerChoices::Captions;
+    const struct {
+        Choice choice;
+        bool sound_heard;
+        bool on;
+    } rows[] = {
+        {Choice::Auto, true, false}, {Choice::Auto, false, true}, {Choice::On, true, true},
+        {Choice::On, false, true},   {Choice::Off, true, false},  {Choice::Off, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(row.choice) << " heard " << row.sound_heard);
+        scenes::PlayerChoices choices;
+        choices.captions = row.choice;
+        EXPECT_EQ(app::captions_on(choices, row.sound_heard), row.on);
+    }
+}
+
+TEST(Captions, FollowTheOrderOfTheJournal) {
     terminal_test::Played p;
     const std::size_t mark = p.journal.effects().size();
     p.press("StartButton"); // music, the teacher's wave, an interstitial, a tap of the haptics
