@@ -56,6 +56,12 @@ std::string ScreenClass::start() {
 
 const ClassView* ScreenClass::view() const { return running_ ? &running_->round->view() : nullptr; }
 
+void ScreenClass::control(const app::Command& command) {
+    if (running_) {
+        running_->round->teacher(command);
+    }
+}
+
 bool ScreenClass::poll(app::Host& host) {
     if (running_) {
         running_->round->frame(host.model(), [&host](const app::Command& c) { host.event(c); });

@@ -42,6 +42,8 @@ public:
     std::string start();
     /// What the big screen shows this frame, or null while no class runs.
     const ClassView* view() const;
+    /// A teacher's control the front end's router took (end the wait, end the round).
+    void control(const app::Command& command);
     /// Runs the round before the host's frame (its tap goes to the host's router); always true,
     /// so a class never ends the run.
     bool poll(app::Host& host) override;

@@ -333,6 +333,7 @@ bool offer_class(FrontEndOptions& o, class_mode::ScreenClass& klass, const Optio
     o.class_view = [&klass] { return klass.view(); };
     o.teach_class = [&klass] { return klass.start(); };
     o.class_source = &klass;
+    o.class_control = [&klass](const app::Command& command) { klass.control(command); };
     if (options.class_hosting.on) {
         if (const std::string why = klass.start(); !why.empty()) {
             say(why);

@@ -95,7 +95,7 @@ void question(Grid& g, const BigScreen& s, const Looks& l) {
     for (const std::string& line : s.lines) {
         x = g.write(x, 0, line, l.strong) + 3;
     }
-    put(g, kMargin, 1, g.cols() - kMargin, "Answer on your phone: the buttons are numbered as the bubbles", l.dim);
+    put(g, kMargin, 1, g.cols() - kMargin, "Pupils answer on their phones · w ends the wait · x ends the round", l.dim);
 }
 
 void tally(Grid& g, const BigScreen& s, const Looks& l) {

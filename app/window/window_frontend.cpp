@@ -227,6 +227,7 @@ private:
                !(options_.class_view && options_.class_view() != nullptr);
     }
     void teach() { teach_notice_ = options_.teach_class(); }
+    bool class_running() const { return options_.class_view && options_.class_view() != nullptr; }
 #endif
     ScoreCounter score_; ///< the running score as it counts up, every frame drawn or not
     platform::Journal::ListenerId listener_ = 0;
@@ -367,6 +368,11 @@ void WindowSession::event(const app::Command& command) {
     case app::InputRouter::Result::ShareDismissed: overlays_.dismiss_share(); return;
     case app::InputRouter::Result::Quit: quit_ = true; return;
     case app::InputRouter::Result::Taken:
+        if (options_.class_control &&
+            (command.kind == app::Command::Kind::ClassEndWait || command.kind == app::Command::Kind::ClassEnd)) {
+            options_.class_control(command);
+        }
+        return;
     case app::InputRouter::Result::Dropped: return;
     }
 }
@@ -640,6 +646,8 @@ void WindowSession::handle(const SDL_Event& e) {
 #ifndef __EMSCRIPTEN__
             } else if ((*c == 't' || *c == 'T') && teach_offered()) {
                 teach();
+            } else if ((*c == 'w' || *c == 'x') && class_running()) {
+                event(app::Command::of(*c == 'w' ? Kind::ClassEndWait : Kind::ClassEnd));
 #endif
             } else if (static_cast<unsigned char>(*c) < 128) {
                 controls_.typed(*c, ui_);

@@ -67,6 +67,9 @@ struct WindowOptions {
     /// The class's round, asked before each frame ahead of `source` once a class runs (it gives
     /// the class's taps to the same router); null without class mode. Not owned.
     app::InputSource* class_source = nullptr;
+    /// The teacher's controls of a running class (ClassEndWait on w, ClassEnd on x), once the
+    /// input router took them. Unset: no such keys.
+    std::function<void(const app::Command&)> class_control;
     /// The player's choices in force: each frame's model shows them, and the mixer follows
     /// their sound levels once they move from the start's (`audio`). Null: the defaults.
     const scenes::ChoicesBox* choices = nullptr;

@@ -1,7 +1,8 @@
 // Teach a class in the window, a frame at a time on SDL's dummy video driver: the button is
 // on the main menu beside Start, a click on it or the key t asks the start-up for a class and
 // the reason it could not start stays under the button, and once a class runs the button goes
-// and the class's lobby is what the window draws over the menu.
+// and the class's lobby is what the window draws over the menu; then w and x are the teacher's
+// end the wait and end the round, through the router to the class.
 
 #include "app/window/window_frontend.hpp"
 #include "scenes/scene_names.hpp"
@@ -66,6 +67,8 @@ TEST(ClassWindow, TeachAClassIsAskedByClickOrKeyAndGoesOnceTheClassRuns) {
         return can_start ? std::string() : std::string("this machine has no address on a private network");
     };
     o.class_view = [&]() -> const class_mode::ClassView* { return started ? &view : nullptr; };
+    std::vector<app::Command::Kind> controls; // the teacher's, as the router handed them on
+    o.class_control = [&](const app::Command& c) { controls.push_back(c.kind); };
     window::FrameLoop loop(room.engine, o);
     ASSERT_TRUE(loop.open());
     const window::TapTarget* teach = nullptr;
@@ -84,6 +87,9 @@ TEST(ClassWindow, TeachAClassIsAskedByClickOrKeyAndGoesOnceTheClassRuns) {
     loop.frame();
     EXPECT_EQ(asked, 1) << "the click asks once";
     EXPECT_TRUE(room.engine.find(scenes::names::kStartButton)->active_in_hierarchy()) << "and does not press Start";
+    type_key("w");
+    loop.frame();
+    EXPECT_TRUE(controls.empty()) << "no class, no teacher's keys";
     type_key("t");
     loop.frame();
     EXPECT_EQ(asked, 2) << "t asks too";
@@ -98,6 +104,12 @@ TEST(ClassWindow, TeachAClassIsAskedByClickOrKeyAndGoesOnceTheClassRuns) {
     type_key("t");
     loop.frame();
     EXPECT_EQ(asked, 3) << "t does nothing while a class runs";
+    type_key("w");
+    loop.frame();
+    type_key("x");
+    loop.frame();
+    EXPECT_EQ(controls, (std::vector<app::Command::Kind>{app::Command::Kind::ClassEndWait, app::Command::Kind::ClassEnd}))
+        << "w ends the wait, x the round, in the order typed";
     EXPECT_EQ(loop.close(), 0);
 }
 
