@@ -380,7 +380,45 @@ ClipPtr gristlepot_scream() {
     return scream_clip("gristlepot-scream", kLength, std::move(out));
 }
 
+/// A music box's hello: four bell notes up a major chord, the last one left to ring.
+ClipPtr gentle_chime_now() {
+    constexpr double kBpm = 120.0; // 3 beats: kGentleChimeLength
+    const std::vector<Note> notes = {{"C6", 0.5}, {"E6", 0.5}, {"G6", 0.5}, {"C7", 1.5}};
+    constexpr Voice kBell{Wave::Sine, {0.004, 0.25, 0.35f, 0.4}, 0.95, 1.0f, 0, 0.3};
+    constexpr Voice kShimmer{Wave::Triangle, {0.002, 0.1, 0.1f, 0.2}, 0.6, 1.0f, 12, 0.0};
+    Samples out = sequence(notes, kBell, kBpm, kRate);
+    const Samples shimmer = sequence(notes, kShimmer, kBpm, kRate);
+    overlay(out, shimmer, 0, 0.15f);
+    fit(out, clip_frames(kGentleChimeLength, kRate));
+    fade(out, kScreamFadeIn, kScreamFadeOut, kRate);
+    normalise_loudness(out, SoundKind::Stinger, kRate);
+    return make_clip("gentle-chime", std::move(out), kRate);
+}
+
 } // namespace
+
+SpritePtr waving_hand() {
+    static const SpritePtr hand = picture("waving-hand",
+                                          {
+                                              " o o o   ",
+                                              " o o o o ",
+                                              " o o o o ",
+                                              " ooooooo ",
+                                              "oooooooo ",
+                                              " ooooooo ",
+                                              "  ooooo  ",
+                                              "  ooooo  ",
+                                              "   sss   ",
+                                          },
+                                          {{'o', {250, 214, 160, 255}},  // an open palm
+                                           {'s', {120, 170, 90, 255}}}); // a sleeve
+    return hand;
+}
+
+ClipPtr gentle_chime() {
+    static const ClipPtr chime = on_demand_clip("gentle-chime", kGentleChimeLength, gentle_chime_now);
+    return chime;
+}
 
 std::vector<CharacterAssets> build_characters() {
     std::vector<CharacterAssets> out;

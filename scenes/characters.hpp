@@ -28,6 +28,14 @@ struct CharacterAssets {
     ClipPtr scream;      ///< "<id>-scream": one shot, a couple of seconds
 };
 
+/// Gentle mode's sound in place of every scream: a short rising chime, "gentle-chime", as long
+/// as kGentleChimeLength. Made when first heard, shared for the rest of the program.
+inline constexpr double kGentleChimeLength = 1.5; // seconds
+ClipPtr gentle_chime();
+
+/// Gentle mode's waving hand, raised beside whichever face is on show: "waving-hand".
+SpritePtr waving_hand();
+
 /// Synthesizes a fresh set (tens of milliseconds). The game wants characters() instead.
 std::vector<CharacterAssets> build_characters();
 

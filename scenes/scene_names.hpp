@@ -73,6 +73,10 @@ inline constexpr std::string_view kJumpscareButton = "JumpscareButton";
 inline constexpr std::string_view kJumpscarePanel = "JumpscarePanel";
 inline constexpr std::string_view kJumpscareImage = "Character_JumpscareImage";
 inline constexpr std::string_view kJumpscareSound = "JumpscareSound";
+/// Gentle mode's hello on the jump-scare panel; no such object on the scary one.
+inline constexpr std::string_view kJumpscareHello = "JumpscareHello";
+/// Gentle mode's hand, on the face.
+inline constexpr std::string_view kWavingHand = "WavingHand";
 
 /// Rounds have seven questions, a question five bubbles; the room four pupils and four panes,
 /// and a won round three confetti bursts (the stage reads however many the scene makes).

@@ -33,7 +33,9 @@ void register_all(platform::Engine& engine, const GameSettings& settings) {
     engine.register_scene(kClassroom, "classroom",
                           checked([settings](platform::Engine& e) { build_classroom(e, settings); }));
     engine.register_scene(kRewards, "rewards", checked(build_rewards));
-    engine.register_scene(kJumpScare, "jump scare", checked(build_jump_scare));
+    engine.register_scene(kJumpScare, "jump scare", checked([settings](platform::Engine& e) {
+                              build_jump_scare(e, settings);
+                          }));
 }
 
 std::vector<std::shared_ptr<const platform::AudioClip>> every_clip() {
@@ -43,6 +45,7 @@ std::vector<std::shared_ptr<const platform::AudioClip>> every_clip() {
         clips.push_back(c.tune);
         clips.push_back(c.scream);
     }
+    clips.push_back(gentle_chime());
     return clips;
 }
 

@@ -231,11 +231,11 @@ void add_settings_panel(platform::Engine& e, GameObject& canvas, GameObject& mai
     // operations keep them in step.
     s.MusicText = add_volume_row(e, panel, 0,
                                  {names::kMusicDownButton, names::kMusicText, names::kMusicUpButton,
-                                  'v', 'V', "MusicDown", "MusicUp"},
+                                  '-', '+', "MusicDown", "MusicUp"},
                                  music_label(now));
     s.EffectsText = add_volume_row(e, panel, 1,
                                    {names::kEffectsDownButton, names::kEffectsText,
-                                    names::kEffectsUpButton, 'f', 'F', "EffectsDown", "EffectsUp"},
+                                    names::kEffectsUpButton, '[', ']', "EffectsDown", "EffectsUp"},
                                    effects_label(now));
     const auto row = [&](std::string_view name, float column, int at, char key, const char* op,
                          std::string said) {

@@ -7,6 +7,7 @@
 #include "quiz/geography_quiz.hpp"
 #include "quiz/lesson_quiz.hpp"
 #include "quiz/math_quiz.hpp"
+#include "scenes/scene_names.hpp"
 #include "screens/jump_scare_manager.hpp"
 
 namespace app {
@@ -43,6 +44,9 @@ ClassroomBoard ClassroomBoard::read(const platform::Engine& engine) {
     ClassroomBoard board;
     if (const auto* scare = find_first<game::JumpScareManager>(engine)) {
         board.scare_panel = scare->JumpscarePanel.handle();
+        if (const GameObject* panel = scare->JumpscarePanel.handle().get()) {
+            board.scare_gentle = panel->find_descendant(scenes::names::kJumpscareHello) != nullptr;
+        }
         if (const platform::UIImage* face = scare->Character_JumpscareImage.handle().get()) {
             board.scare_face = face->game_object();
         }

@@ -52,6 +52,7 @@ struct ClassroomBoard {
     std::shared_ptr<const platform::Sprite> tick, cross; ///< the badge's two marks
     Object scare_panel; ///< the jump scare's panel, in its own scene
     Object scare_face;  ///< the face on it that lunges at the player
+    bool scare_gentle = false; ///< the panel is gentle mode's: its face waves hello instead
 
     /// The board of the scene on show.
     static ClassroomBoard read(const platform::Engine& engine);

@@ -419,6 +419,7 @@ void FrameModelBuilder::build() const {
     mo.rewards = engine_.current_scene() == scenes::scene_index::kRewards;
     mo.jump_scare_since = scare_since_;
     mo.scare_face = board_.scare_face.get();
+    mo.scare_gentle = board_.scare_gentle;
     mo.interstitial_since = interstitial_since_;
     m.quiz = board_.quiz();
 }

@@ -83,6 +83,16 @@ inline constexpr double kPulseHz = 2.2; ///< throbs a second of the red behind t
 inline constexpr float kPulseDepth = 0.35f; ///< how dark the red falls at the bottom of a throb
 inline constexpr double kFlickerRate = 14; ///< chances a second for the light to flicker
 inline constexpr float kFlickerDim = 0.45f; ///< how dark the picture goes in a flicker
+/// Gentle mode's wave: the face stands a little smaller than the scare's rest and sways from
+/// side to side, with a little hop at each turn, for as long as the chime rings.
+inline constexpr float kWaveScale = 0.78f; ///< of the largest size at which the face is whole
+inline constexpr double kWaveHz = 1.2;     ///< sways a second, there and back
+inline constexpr float kWaveSway = 0.05f;  ///< how far it sways, of the picture's width
+inline constexpr float kWaveHop = 0.025f;  ///< how high it hops, of the picture's height
+/// How far below the middle it stands, of the picture's height: clear of the hello above it.
+inline constexpr float kWaveDrop = 0.07f;
+/// How high its hand rises over it at the top of each wave, of the picture's height.
+inline constexpr float kWaveWag = 0.05f;
 } // namespace scare
 
 /// The answer just given, heard from the journal's tap: what the player tapped, as they saw it,
@@ -140,6 +150,8 @@ struct Moments {
     bool rewards = false;        ///< the rewards screen
     std::optional<double> jump_scare_since; ///< engine time the scare's panel came up
     const platform::GameObject* scare_face = nullptr; ///< the face that lunges, in the scare's scene
+    /// The scare is gentle mode's: the face waves hello (scare::kWave…), no flash, no shake.
+    bool scare_gentle = false;
     std::optional<double> interstitial_since; ///< engine time of the last interstitial asked for
 };
 

@@ -57,6 +57,9 @@ public:
     bool start() override { return true; }
     void event(const Command& command) override { router_.give(command, model_.model()); }
     bool frame() override {
+        if (router_.restarting_lesson()) {
+            router_.frame(model_.model());
+        }
         engine_.tick(platform::kFrame);
         return true;
     }

@@ -18,12 +18,20 @@
 //
 // Presses and taps go through the engine's input queues, delivered in the next frame's input
 // phase, exactly as the engine's own press and tap would.
+//
+// The pause panel's "Restart lesson" is the classroom loaded again and then the presses a player
+// would make to play the same lesson: Start, and the lesson's button (for a teacher's lesson,
+// "More lessons", the pages up to its row, and the row). The router makes them itself, each on the
+// first frame its button is on show at full size and nothing of the host's is on top, so the game
+// journals the same steps as when a player presses them.
 
 #include "app/model/command.hpp"
 #include "app/model/frame_model.hpp"
 #include "platform/engine.hpp"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -46,6 +54,13 @@ public:
 
     Result give(const Command& command, const FrameModel& model, HostLayers host = {});
 
+    /// The router's own presses, once before each tick, against the model of the last frame:
+    /// the next step of a "Restart lesson" where its button has come.
+    void frame(const FrameModel& model, HostLayers host = {});
+
+    /// Whether a "Restart lesson" still has presses to make.
+    bool restarting_lesson() const { return !replay_.empty(); }
+
     /// Whether the round review is open. It closes by itself once the model no longer offers it
     /// (the end panel has gone).
     bool review_open() const { return review_open_; }
@@ -54,9 +69,14 @@ public:
 
 private:
     Result to_game(const Command& command, const FrameModel& model);
+    /// After a press of "Restart lesson": the buttons to press, by name, once the reload is in.
+    void plan_replay(const FrameModel& model);
 
     platform::Engine& engine_;
     bool review_open_ = false;
+    std::vector<std::string> replay_; ///< the buttons still to press, in order
+    std::uint64_t replay_after_ = 0;  ///< the scene loads counted when it was asked for
+    std::uint64_t replay_asked_ = 0;  ///< the engine's frame it was asked for in
 };
 
 /// The game's pause key and a panel's back key: Back presses the topmost visible button that

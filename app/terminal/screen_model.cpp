@@ -1134,6 +1134,23 @@ double scare_time(const app::FrameModel& model) {
     return since ? model.time - *since : -1;
 }
 
+/// Gentle mode's words over its face, which waves instead of lunging.
+constexpr std::string_view kWaveWords = "~ it waves hello at you ~";
+
+/// Where gentle mode's face stands in `all` at `t` seconds of its wave: smaller than the whole,
+/// under the words' row, swaying from side to side with a little hop at each turn.
+Box waving(const Box& all, double t) {
+    const double turn = std::sin(2.0 * std::numbers::pi * app::scare::kWaveHz * t);
+    Box face;
+    face.w = std::max(1, static_cast<int>(std::lround(static_cast<float>(all.w) * app::scare::kWaveScale)));
+    face.h = std::max(1, static_cast<int>(std::lround(static_cast<float>(all.h - 1) * app::scare::kWaveScale)));
+    const int sway = static_cast<int>(std::lround(turn * app::scare::kWaveSway * all.w));
+    const int hop = static_cast<int>(std::lround(std::fabs(turn) * app::scare::kWaveHop * all.h));
+    face.x = std::clamp(all.x + (all.w - face.w) / 2 + sway, all.x, all.x + all.w - face.w);
+    face.y = std::clamp(all.y + 1 + (all.h - 1 - face.h) / 2 - hop, all.y + 1, all.y + all.h - face.h);
+    return face;
+}
+
 Grid render(const app::FrameModel& model, const app::Captions& captions, const ScreenState& s) {
     const Styles st = styles_for(s.color);
     if (s.cols < kMinCols || s.rows < kMinRows) {
@@ -1170,7 +1187,10 @@ Grid render(const app::FrameModel& model, const app::Captions& captions, const S
         // screen, and the first moments flash in inverse.
         Box face = all;
         const double t = scare_time(model);
-        if (t >= 0 && t < app::scare::kLunge) {
+        const bool waves = model.moments.scare_gentle && t >= 0;
+        if (waves) {
+            face = waving(all, t);
+        } else if (t >= 0 && t < app::scare::kLunge) {
             const double k = t / app::scare::kLunge;
             const double share = 0.15 + 0.85 * k * k;
             face.w = std::max(1, static_cast<int>(std::lround(all.w * share)));
@@ -1178,14 +1198,18 @@ Grid render(const app::FrameModel& model, const app::Captions& captions, const S
             face.x = all.x + (all.w - face.w) / 2;
             face.y = all.y + (all.h - face.h) / 2;
         }
-        if (t >= 0 && t < app::scare::kFlash) {
+        if (!waves && t >= 0 && t < app::scare::kFlash) {
             backdrop = st.colour(Colour::Black, Colour::White, st.color ? kBold : kReverse);
         }
         g.fill(all.x, all.y, all.w, all.h, backdrop);
         painter.picture(*painter.full_screen().back().sprite, face, true);
+        if (waves) {
+            const int words = static_cast<int>(kWaveWords.size());
+            g.write(all.x + std::max(0, (all.w - words) / 2), all.y, kWaveWords, backdrop);
+        }
         g.set_cursor(-1, -1); // whatever was focused is under the picture
     }
-    if (reading.kind == ViewKind::School && s.record != nullptr) {
+    if (reading.kind == ViewKind::School && model.moments.menu && s.record != nullptr) {
         // Under the menu's buttons, clear of the school's picture below.
         draw_record(g, st, l.stage_top >= 0 ? l.stage_top : l.captions_row, *s.record);
     }

@@ -607,6 +607,9 @@ struct TerminalHost::State {
         const double dt = pacer->begin_frame(clock.now());
         const Clock::time_point work_start = clock.now();
         if (!take_keys()) {
+            if (router.restarting_lesson()) {
+                router.frame(models.model());
+            }
             engine.tick(dt); // a terminal too small for the game holds it
         }
         if (options.keeper != nullptr) {

@@ -107,6 +107,27 @@ ScareLook scare_look(std::optional<double> since, double now, Motion motion) {
     return look;
 }
 
+ScareLook wave_look(std::optional<double> since, double now, Motion motion) {
+    if (!since || now < *since) {
+        return {};
+    }
+    const double t = now - *since;
+    const double turn = std::sin(2.0 * std::numbers::pi * app::scare::kWaveHz * t);
+    ScareLook look;
+    look.on = true;
+    look.scale = app::scare::kWaveScale;
+    if (motion == Motion::Reduced) {
+        look.sway = {0.0f, app::scare::kWaveDrop};
+        return look;
+    }
+    look.sway = {app::scare::kWaveSway * static_cast<float>(turn),
+                 app::scare::kWaveDrop - app::scare::kWaveHop * static_cast<float>(std::fabs(turn))};
+    // The hand goes up and down twice to each sway: a wave.
+    look.wag = app::scare::kWaveWag *
+               static_cast<float>(0.5 - 0.5 * std::cos(4.0 * std::numbers::pi * app::scare::kWaveHz * t));
+    return look;
+}
+
 AnswerPop answer_pop(const std::optional<app::Answered>& given, double now, Motion motion) {
     if (!given || now < given->at || now >= given->at + kPopTime) {
         return {};
@@ -197,7 +218,8 @@ void add_final_score(const app::Moments& moments, const Viewport& viewport, std:
 
 PixelRect scare_face_rect(const PixelRect& face, const Viewport& picture, const ScareLook& look) {
     const Point2 c{picture.x + picture.width / 2, picture.y + picture.height / 2};
-    return {c.x + (face.x - c.x) * look.scale, c.y + (face.y - c.y) * look.scale,
+    return {c.x + (face.x - c.x) * look.scale + look.sway.x * picture.width,
+            c.y + (face.y - c.y) * look.scale + look.sway.y * picture.height,
             face.width * look.scale, face.height * look.scale};
 }
 
@@ -224,6 +246,10 @@ void put_scare_look(std::vector<UiItem>& ui, const platform::GameObject* face, c
     for (UiItem& item : ui) {
         if (item.object == face) {
             item.rect = scare_face_rect(item.rect, shaken, look);
+        } else if (item.object->parent() == face) {
+            // What the face holds (gentle mode's hand) goes with it, and waves.
+            item.rect = scare_face_rect(item.rect, shaken, look);
+            item.rect.y -= look.wag * shaken.height;
         } else if (item.object == face->parent() && item.kind == UiKind::Fill) {
             item.color = scare_glow(item.color, look);
         }

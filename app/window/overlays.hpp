@@ -55,12 +55,19 @@ struct ScareLook {
     float glow = 1.0f;  ///< brightness of the red behind the face, 0…1
     float dim = 0.0f;   ///< black over the picture while the light flickers, 0…1
     Point2 shake;       ///< offset, as a fraction of the picture's height
+    /// The face's own offset, as fractions of the picture's width and height (gentle mode's wave).
+    Point2 sway;
+    /// How far what the face holds up (its waving hand) rises over it, of the picture's height.
+    float wag = 0.0f;
 };
 
 /// The scare at engine time `now`, for a scare whose panel came up at `since` (the frame
 /// model's moment; none: no scare). Reduced: the face at its rest size from the first frame, no
 /// flash, no shake, the red steady and the light steady.
 ScareLook scare_look(std::optional<double> since, double now, Motion motion = Motion::Full);
+/// Gentle mode's look instead: the face sways and hops hello at a steady size; no flash, no
+/// shake, no flicker, the sky behind it as it is. Reduced: it stands still, its hand down.
+ScareLook wave_look(std::optional<double> since, double now, Motion motion = Motion::Full);
 
 /// How long the tapped answer pops over the reaction's first frames.
 inline constexpr double kPopTime = 0.7; // seconds

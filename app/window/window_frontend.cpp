@@ -481,6 +481,9 @@ bool WindowSession::step() {
     }
     // The pacer holds the delta to the engine's longest frame; a fast run takes fixed steps.
     if (const std::optional<double> dt = pacing_->begin_frame(frame_start, controls_.time_stopped())) {
+        if (router_.restarting_lesson()) {
+            router_.frame(models_.model(), {overlays_.share_showing(now()), overlays_.interstitial_showing(now())});
+        }
         engine_.tick(options_.fast ? kFrame : *dt);
     }
     if (sound_.follow_choices() && scene_shown_) {
@@ -712,7 +715,9 @@ void WindowSession::frame_picture(bool draw, bool keep_3d) {
     const app::FrameModel& model = models_.model();
     const Motion motion = motion_of(model);
     const Point2 shake = overlays_.shake(now(), motion);
-    const ScareLook scare = scare_look(model.moments.jump_scare_since, now(), motion);
+    const ScareLook scare = model.moments.scare_gentle
+                                ? wave_look(model.moments.jump_scare_since, now(), motion)
+                                : scare_look(model.moments.jump_scare_since, now(), motion);
     const Viewport shaken = shaken_picture(viewport_, shake, scare);
     view_.reset();
     if (model.camera != nullptr && model.drawn_view) {

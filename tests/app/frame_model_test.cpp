@@ -39,14 +39,14 @@ using platform::EffectKind;
 
 struct Game {
     platform::Engine engine;
-    Game() {
+    explicit Game(const scenes::GameSettings& settings = {}) {
         engine.set_log_sink(std::make_unique<platform::NullLogSink>());
         engine.set_random(std::make_unique<platform::SeededRandom>(7));
         engine.set_prefs(std::make_unique<platform::MemoryPrefsStore>());
 #if QUILLON_HAS_BULLET_WORLD
         engine.set_physics(std::make_unique<platform::BulletWorld>());
 #endif
-        scenes::register_all(engine);
+        scenes::register_all(engine, settings);
         engine.load_scene(scenes::kClassroom);
     }
 };
@@ -242,32 +242,42 @@ TEST_P(FrameModelRound, APlayerWithOnlyTheModelAndTheRouterPlaysARoundTheJournal
 }
 
 TEST(FrameModelScare, TheJumpScareShowsFromTheFrameItsPanelComesUpAndEndsWithItsScene) {
-    Game game;
-    platform::JournalRecorder journal(game.engine.journal());
-    app::HeadlessHost host(game.engine);
-    app::AutoplaySource player(game.engine, {.rounds = 1, .seed = 3, .rewards_every = 1});
-    ASSERT_TRUE(host.start());
-    std::optional<double> panel_up;
-    std::size_t heard = 0;
-    bool scared = false;
-    bool back = false;
-    while (player.poll(host) && host.frame()) {
-        for (; heard < journal.effects().size(); ++heard) {
-            const platform::Effect& e = journal.effects()[heard];
-            if (e.kind == EffectKind::ObjectActivated && e.subject == names::kJumpscarePanel) {
-                panel_up = e.time;
+    for (const bool gentle : {false, true}) {
+        SCOPED_TRACE(gentle ? "gentle mode" : "as the game is by default");
+        scenes::GameSettings settings;
+        scenes::PlayerChoices choices;
+        choices.gentle = gentle;
+        settings.choices->set(choices);
+        Game game(settings);
+        platform::JournalRecorder journal(game.engine.journal());
+        app::HeadlessHost host(game.engine);
+        app::AutoplaySource player(game.engine, {.rounds = 1, .seed = 3, .rewards_every = 1});
+        ASSERT_TRUE(host.start());
+        std::optional<double> panel_up;
+        std::size_t heard = 0;
+        bool scared = false;
+        bool back = false;
+        while (player.poll(host) && host.frame()) {
+            for (; heard < journal.effects().size(); ++heard) {
+                const platform::Effect& e = journal.effects()[heard];
+                if (e.kind == EffectKind::ObjectActivated && e.subject == names::kJumpscarePanel) {
+                    panel_up = e.time;
+                }
+                if (e.kind == EffectKind::SceneLoaded) {
+                    panel_up.reset();
+                }
             }
-            if (e.kind == EffectKind::SceneLoaded) {
-                panel_up.reset();
+            const app::Moments& m = host.model().moments;
+            ASSERT_EQ(m.jump_scare_since, panel_up) << "at " << host.model().time;
+            if (m.jump_scare_since) {
+                ASSERT_EQ(m.scare_gentle, gentle) << "the face waves in gentle mode, and only there";
             }
+            scared = scared || m.jump_scare_since.has_value();
+            back = back || (scared && m.rewards && !m.jump_scare_since);
         }
-        const app::Moments& m = host.model().moments;
-        ASSERT_EQ(m.jump_scare_since, panel_up) << "at " << host.model().time;
-        scared = scared || m.jump_scare_since.has_value();
-        back = back || (scared && m.rewards && !m.jump_scare_since);
+        EXPECT_TRUE(scared);
+        EXPECT_TRUE(back) << "the rewards screen after the scare shows no scare";
     }
-    EXPECT_TRUE(scared);
-    EXPECT_TRUE(back) << "the rewards screen after the scare shows no scare";
 }
 
 // The ruler's slap shakes the reaction camera the player sees. With reduced motion every front

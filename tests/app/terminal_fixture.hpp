@@ -36,12 +36,12 @@ inline constexpr double kStepTimeout = 30.0;  // seconds of game time a step may
 
 class Played {
 public:
-    explicit Played(std::uint64_t seed = 7) {
+    explicit Played(std::uint64_t seed = 7, const scenes::GameSettings& settings = {}) {
         engine.set_log_sink(std::make_unique<platform::NullLogSink>());
         engine.set_random(std::make_unique<platform::SeededRandom>(seed));
         engine.set_prefs(std::make_unique<platform::MemoryPrefsStore>());
         engine.set_physics(std::make_unique<platform::BulletWorld>());
-        scenes::register_all(engine);
+        scenes::register_all(engine, settings);
         engine.load_scene(scenes::kClassroom);
         models.set_review(router.review_state());
         tick();

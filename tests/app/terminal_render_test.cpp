@@ -788,6 +788,60 @@ TEST(TerminalScreen, TheJumpScareFillsTheScreen) {
     EXPECT_EQ(red, g.cols()) << "the panel's red flash behind the face";
 }
 
+TEST(TerminalScreen, TheSettingsPanelReadsWholeOverTheMenuWithoutTheMenusRecord) {
+    Played p;
+    const std::vector<std::string> record{"Math: not played yet", "Capitals: not played yet"};
+    EXPECT_TRUE(shows(p.screen(80, 24, true, &record), "Math: not played yet"));
+    p.press("MenuSettingsButton");
+    p.run_for(0.3);
+    const Grid g = p.screen(80, 24, true, &record);
+    EXPECT_FALSE(shows(g, "not played yet")) << g.text();
+    for (const char* row : {"Music: 100 %", "Effects: 100 %", "[ Mute: off (x) ]", "[ Hints: on (i) ]",
+                            "[ Gentle mode: off (y) ]", "[ Reduced motion: off (z) ]",
+                            "[ Text size: 100 % (t) ]", "[ Captions: auto (a) ]", "[ Back (b) ]"}) {
+        EXPECT_TRUE(shows(g, row)) << row << "\n" << g.text();
+    }
+}
+
+TEST(TerminalScreen, InGentleModeTheFaceWavesHelloInWordsWithoutAFlashOrALunge) {
+    scenes::GameSettings settings;
+    scenes::PlayerChoices gentle;
+    gentle.gentle = true;
+    settings.choices->set(gentle);
+    Played p(7, settings);
+    p.engine.load_scene(scenes::kRewards);
+    p.tick();
+    p.press("Character 1 Button");
+    p.run_for(0.2);
+    EXPECT_TRUE(shows(p.screen(80, 24), "[ Say hello (j) ]"));
+    p.press("JumpscareButton");
+    const Grid first = p.screen(80, 24);
+    EXPECT_NE(first.at(0, 0).style.bg, Colour::White) << "no flash\n" << first.text();
+    EXPECT_NE(first.row_text(0).find("~ it waves hello at you ~"), std::string::npos) << first.text();
+    EXPECT_EQ(first.row_text(22).find("SCREAM"), std::string::npos) << first.text();
+    // It stands at one size and sways: a quarter of a sway later the same face stands elsewhere.
+    const auto face_columns = [](const Grid& grid) {
+        int left = grid.cols(), right = -1;
+        for (int y = 1; y < 22; ++y) {
+            for (int x = 0; x < grid.cols(); ++x) {
+                if (grid.at(x, y) != grid.at(0, 1)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return std::pair{left, right};
+    };
+    const auto [l0, r0] = face_columns(first);
+    p.run_for(0.25 / app::scare::kWaveHz);
+    const Grid later = p.screen(80, 24);
+    const auto [l1, r1] = face_columns(later);
+    EXPECT_NE(l0, l1) << "it sways\n" << first.text() << later.text();
+    EXPECT_NEAR(r1 - l1, r0 - l0, 2) << "at one size";
+    EXPECT_LT(r1 - l1, 79) << "smaller than the whole screen";
+    EXPECT_NE(later.at(0, 5).style.bg, Colour::White);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Text in cells
 // ---------------------------------------------------------------------------------------------

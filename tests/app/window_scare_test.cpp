@@ -69,6 +69,46 @@ TEST(WindowScare, ThePictureStaysAliveUntilTheScreamEnds) {
     }
 }
 
+TEST(WindowScare, InGentleModeTheFaceWavesWholeOnScreenUnderItsHelloWithoutFlashOrShake) {
+    constexpr float kHelloBottom = 0.15f; // of the picture's height: the hello's box, 40 to 150
+    for (const float aspect : {0.4f, 9.0f / 16, 1.0f, 16.0f / 9, 21.0f / 9, 4.0f}) {
+        const float height = 720, width = height * aspect;
+        float left = width, right = 0, wag_low = 1, wag_high = 0;
+        for (double t = 0; t < 1.5; t += kFrame) {
+            const window::ScareLook l = window::wave_look(kSince, kSince + t);
+            const std::string where = "aspect " + std::to_string(aspect) + " at " + std::to_string(t) + " s";
+            ASSERT_TRUE(l.on) << where;
+            ASSERT_EQ(l.flash, 0.0f) << where;
+            ASSERT_EQ(l.dim, 0.0f) << where;
+            ASSERT_EQ(l.glow, 1.0f) << where;
+            ASSERT_EQ(l.shake.x, 0.0f) << where;
+            ASSERT_EQ(l.shake.y, 0.0f) << where;
+            const window::PixelRect r = face_at(width, height, l);
+            ASSERT_GE(r.x, 0.0f) << where;
+            ASSERT_GE(r.y, kHelloBottom * height) << where;
+            ASSERT_LE(r.x + r.width, width) << where;
+            ASSERT_LE(r.y + r.height, height) << where;
+            left = std::fmin(left, r.x);
+            right = std::fmax(right, r.x);
+            wag_low = std::fmin(wag_low, l.wag);
+            wag_high = std::fmax(wag_high, l.wag);
+        }
+        EXPECT_GT(right - left, 0.08f * width) << "it sways from side to side at aspect " << aspect;
+        EXPECT_GT(wag_high - wag_low, 0.8f * scare::kWaveWag) << "its hand goes up and down";
+    }
+    // With reduced motion it stands still, at the same size and place, its hand down.
+    for (double t = 0; t < 1.5; t += 0.1) {
+        const window::ScareLook still = window::wave_look(kSince, kSince + t, window::Motion::Reduced);
+        ASSERT_TRUE(still.on);
+        EXPECT_EQ(still.sway.x, 0.0f);
+        EXPECT_EQ(still.sway.y, scare::kWaveDrop);
+        EXPECT_EQ(still.wag, 0.0f);
+        EXPECT_EQ(still.scale, scare::kWaveScale);
+    }
+    EXPECT_FALSE(window::wave_look(std::nullopt, 1.0).on);
+    EXPECT_FALSE(window::wave_look(kSince, kSince - kFrame).on);
+}
+
 TEST(WindowScare, TheRedBehindTheFaceDimsWithTheGlowAndKeepsItsAlpha) {
     window::ScareLook look;
     look.glow = 0.5f;

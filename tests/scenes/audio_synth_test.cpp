@@ -663,7 +663,7 @@ TEST(ClipLengths, EveryClipKeepsToTheSampleTheLengthTheGameIsTimedBy) {
         {"ruler-hit", 4410},     {"fail", 17640},          {"comment-1", 22050},
         {"comment-2", 22050},    {"ida-tune", 220500},     {"ida-scream", 39690},
         {"mopwick-tune", 220500}, {"mopwick-scream", 44100}, {"gristlepot-tune", 189000},
-        {"gristlepot-scream", 48510}, {"rewards-music", 165375},
+        {"gristlepot-scream", 48510}, {"rewards-music", 165375}, {"gentle-chime", 33075},
     };
     std::vector<ClipPtr> clips = scenes::build_classroom_sounds().all();
     for (const scenes::CharacterAssets& c : scenes::build_characters()) {
@@ -671,6 +671,7 @@ TEST(ClipLengths, EveryClipKeepsToTheSampleTheLengthTheGameIsTimedBy) {
         clips.push_back(c.scream);
     }
     clips.push_back(scenes::rewards_music());
+    clips.push_back(scenes::gentle_chime());
     ASSERT_EQ(clips.size(), std::size(kRows));
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);

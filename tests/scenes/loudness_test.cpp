@@ -31,7 +31,8 @@ double target_of(const std::string& name) {
     if (ends("-music") || ends("-tune") || starts("dab-")) {
         return -23.0; // music
     }
-    if (starts("problem-") || starts("cinematic-") || name == "final-win" || name == "fail") {
+    if (starts("problem-") || starts("cinematic-") || name == "final-win" || name == "fail" ||
+        name == "gentle-chime") {
         return -18.0; // stingers
     }
     if (ends("-scream")) {
@@ -47,6 +48,7 @@ std::vector<ClipPtr> every_clip() {
         out.push_back(c.scream);
     }
     out.push_back(scenes::rewards_music());
+    out.push_back(scenes::gentle_chime());
     return out;
 }
 

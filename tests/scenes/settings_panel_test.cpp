@@ -3,6 +3,7 @@
 // is in force; its rows say what the box held when the scene was built and what it holds each time
 // the panel opens; the main menu says while gentle mode is on.
 
+#include "platform/ui_walk.hpp"
 #include "scenes/settings_panel.hpp"
 #include "tests/scenes/classroom_fixture.hpp"
 
@@ -203,6 +204,49 @@ TEST(SettingsPanel, RowsSayTheBoxAsBuiltAndAsItStandsEachTimeThePanelOpens) {
     c.engine.load_scene(scenes::kClassroom);
     c.tick();
     EXPECT_EQ(text(c, "MusicLevel"), "Music: 70 %");
+}
+
+TEST(SettingsPanel, EveryButtonOnShowIsAFingertipApartOnAPhoneHeldSideways) {
+    constexpr platform::UiPixels kPhone{844, 390};
+    const auto check = [&](const Classroom& c, const char* where) {
+        SCOPED_TRACE(where);
+        struct Placed {
+            std::string name;
+            platform::UiRect rect;
+        };
+        std::vector<Placed> buttons;
+        platform::walk_ui(c.engine.roots(), kPhone, [&](const platform::UiPiece& piece) {
+            // What the panel covers (the round's own Pause) is out of reach, so out of the count.
+            if (piece.button() != nullptr && piece.scale >= 0.99f &&
+                !c.engine.ui_hides(*piece.button())) {
+                buttons.push_back({piece.object->name(), piece.rect});
+            }
+            return false;
+        });
+        ASSERT_GE(buttons.size(), 4u);
+        for (std::size_t a = 0; a < buttons.size(); ++a) {
+            const platform::UiRect& r = buttons[a].rect;
+            EXPECT_GE(r.height * kPhone.height / platform::kCanvasSize, platform::kMinTouchPixels - 0.01f)
+                << buttons[a].name;
+            for (std::size_t b = a + 1; b < buttons.size(); ++b) {
+                const platform::UiRect& o = buttons[b].rect;
+                const bool touch = r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height &&
+                                   o.y < r.y + r.height;
+                EXPECT_FALSE(touch) << buttons[a].name << " and " << buttons[b].name;
+            }
+        }
+    };
+    Classroom c;
+    c.load();
+    check(c, "the main menu");
+    c.press("MenuSettingsButton");
+    check(c, "the panel over the menu");
+    c.press("SettingsBackButton");
+    c.choose();
+    c.press("uiMenuBtn");
+    check(c, "the pause panel");
+    c.press("PauseSettingsButton");
+    check(c, "the panel over a round");
 }
 
 } // namespace
