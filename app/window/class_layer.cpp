@@ -249,7 +249,7 @@ std::vector<LayerBox> teach_layer(const std::string& notice, bool hovered, bool 
     Boxes b;
     b.fill(button, hovered ? kButtonHover : kButton, "teach button");
     b.outline(button, kButtonInk, std::max(2.0f, button.height * 0.04f), "teach button");
-    b.text(button, kButtonInk, keys_shown ? "Teach a class (t)" : "Teach a class", type.body, "teach button",
+    b.text(button, kButtonInk, keys_shown ? "Teach a class (t)" : "Teach a class", type.button, "teach button",
            false);
     if (!notice.empty()) {
         // Under the button, as wide as the picture's right half: the reason in full.
