@@ -63,6 +63,29 @@ describe('the page as files', () => {
     });
 });
 
+describe('the page on a cheap phone over a busy network', () => {
+    it('is ready to join within a second', async () => {
+        await withClass(async ({ url }) => {
+            const context = await chromium.browser.createBrowserContext();
+            try {
+                const page = await context.newPage();
+                // A slow phone (the processor six times slower) on a crowded classroom Wi-Fi:
+                // 150 ms each way and 1.6 Mbit/s down.
+                await page.emulateCPUThrottling(6);
+                await page.emulateNetworkConditions({ download: 200 * 1024, upload: 100 * 1024, latency: 150 });
+                const started = Date.now();
+                await page.goto(url, { waitUntil: 'load' });
+                await page.waitForFunction(() => !document.getElementById('join').hidden, { timeout: 5000 });
+                const ms = Date.now() - started;
+                console.log(`# the join form ready in ${ms} ms on a throttled phone`);
+                assert.ok(ms < 1000, `${ms} ms`);
+            } finally {
+                await context.close();
+            }
+        });
+    });
+});
+
 describe('joining', () => {
     it('checks the room code and the name on the phone before sending anything', async () => {
         await withClass(async ({ host, open }) => {
