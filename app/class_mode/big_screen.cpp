@@ -94,7 +94,8 @@ void tally(const ClassView& v, BigScreen& s) {
                           .count = n,
                           .share = most > 0 ? static_cast<float>(n) / static_cast<float>(most) : 0.0f,
                           .right = k == v.right_key,
-                          .chosen = k == v.class_key});
+                          .chosen = k == v.class_key,
+                          .colour = v.colours[static_cast<std::size_t>(k - 1)]});
     }
     s.lines = {"Right answer: " + std::to_string(v.right_key),
                count_of(total, "answer", "answers")};

@@ -21,6 +21,7 @@ struct TallyBar {
     float share = 0;      ///< count over the largest count, 0…1 (0 when nobody answered)
     bool right = false;   ///< the right answer
     bool chosen = false;  ///< the class's answer, tapped on the scene
+    int colour = 0;       ///< its bubble's colour, 0 to 4
 };
 
 /// One place on the podium.

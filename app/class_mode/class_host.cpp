@@ -30,6 +30,10 @@ ClassSource::ClassSource(platform::Engine& engine, ClassRound& round, TeacherOpt
     script_ = teach();
 }
 
+bool ClassSource::pupils_waiting() const {
+    return lobby_ || reacting_ || round_.view().phase == ClassView::Phase::Question;
+}
+
 bool ClassSource::poll(app::Host& host) {
     host_ = &host;
     round_.frame(host.model(), [&host](const app::Command& c) { host.event(c); });
@@ -63,6 +67,7 @@ app::FrameScript ClassSource::teach() {
     co_await wait_until(
         [this] { return static_cast<int>(round_.view().names.size()) >= options_.start_when; },
         "the class", kNoLimit);
+    lobby_ = false;
     co_await press(std::string(names::kStartButton));
     switch (options_.quiz) {
     case app::QuizChoice::Capitals: co_await press(std::string(names::kCapitalsButton)); break;
@@ -79,8 +84,10 @@ app::FrameScript ClassSource::teach() {
         co_await wait_until([this, q] { return round_.tapped(q) || round_.over(); },
                             "the class's answer to question " + std::to_string(q), kNoLimit);
         const double until = engine_.time() + options_.watch_reaction;
+        reacting_ = true;
         co_await wait_until([this, until] { return engine_.time() + 1e-9 >= until; }, "the reaction",
                             kStepLimit);
+        reacting_ = false;
         if (q < kQuestions) {
             co_await press(std::string(names::kSkipButton));
         }
@@ -94,6 +101,10 @@ bool PacedHeadlessHost::start() {
 }
 
 bool PacedHeadlessHost::frame() {
+    if (!paced_()) {
+        next_ = std::chrono::steady_clock::now(); // the clock starts again from here
+        return inner_.frame();
+    }
     // Frames of the engine's step, each at its time on the wall clock; a host that falls
     // behind (a busy laptop) catches up rather than slowing the pupils' seconds.
     next_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -115,7 +126,7 @@ int host_class(platform::Engine& engine, ClassServer& server, const HeadlessClas
     try {
         results.emplace(options.folder / results_file_name(std::time(nullptr), options.room_code),
                         ClassStart{options.room_code, options.seed, options.quiz_name,
-                                   options.answer_time});
+                                   options.answer_time, options.teacher.start_when});
     } catch (const std::exception& e) {
         server.stop();
         std::fprintf(stderr, "quillon: %s\n", e.what());
@@ -129,7 +140,7 @@ int host_class(platform::Engine& engine, ClassServer& server, const HeadlessClas
     int status = 0;
     try {
         if (options.paced) {
-            PacedHeadlessHost host(engine);
+            PacedHeadlessHost host(engine, [&source] { return source.pupils_waiting(); });
             app::run_host(host, &source);
         } else {
             app::HeadlessHost host(engine);
@@ -156,12 +167,25 @@ int host_class(platform::Engine& engine, ClassServer& server, const HeadlessClas
     return status;
 }
 
-// Until the class server is built in, a run that asks for one is told so; the server's own
-// start_class_server takes its place at link time.
-__attribute__((weak)) std::unique_ptr<ClassServer>
-start_class_server(const ClassServerOptions& /*options*/, std::string& error) {
-    error = "--class: this build has no class server";
-    return nullptr;
+int replay_class(platform::Engine& engine, const ReadResults& results, app::QuizChoice quiz,
+                 std::FILE* out) {
+    app::HeadlessHost host(engine);
+    ReplayLink link(results.events, [&host] { return host.model().frame; });
+    ClassRound round(link, engine.random(),
+                     {.answer_time = results.start.answer_time, .join_address = "",
+                      .room_code = results.start.room});
+    ClassSource source(engine, round, {.quiz = quiz, .start_when = results.start.start_when});
+    int status = 0;
+    try {
+        app::run_host(host, &source);
+    } catch (const TeacherStuck& e) {
+        std::fprintf(stderr, "quillon: %s\n", e.what());
+        status = 1;
+    }
+    const std::string csv = class_csv(round);
+    std::fwrite(csv.data(), 1, csv.size(), out);
+    std::fflush(out);
+    return status;
 }
 
 std::string room_code_of(std::uint32_t random_bits) {

@@ -7,6 +7,7 @@
 
 #include "app/class_mode/class_round.hpp"
 #include "app/class_mode/class_server.hpp"
+#include "app/class_mode/results_file.hpp"
 #include "app/model/autoplay.hpp"
 #include "app/model/frame_script.hpp"
 #include "app/model/host.hpp"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -37,6 +39,11 @@ class ClassSource final : public app::InputSource {
 public:
     ClassSource(platform::Engine& engine, ClassRound& round, TeacherOptions options);
     bool poll(app::Host& host) override;
+    /// Whether the pupils are waiting on the game's clock now: in the lobby, while a question
+    /// is open, and while Quillon reacts to the class's answer (their result on their phones).
+    /// Between those (the teacher's presses, a question's cinematic) a host with no screen
+    /// need not keep to the wall clock.
+    bool pupils_waiting() const;
 
 private:
     app::FrameScript teach();
@@ -47,14 +54,17 @@ private:
     ClassRound& round_;
     TeacherOptions options_;
     app::Host* host_ = nullptr;
+    bool lobby_ = true;
+    bool reacting_ = false;
     app::FrameScript script_;
 };
 
-/// A headless host whose frames of 1/60 s keep to the wall clock, so the pupils' seconds are
-/// the game's seconds.
+/// A headless host whose frames of 1/60 s keep to the wall clock while `paced()` says so, so
+/// the pupils' seconds are the game's seconds; other frames go as fast as they tick.
 class PacedHeadlessHost final : public app::Host {
 public:
-    explicit PacedHeadlessHost(platform::Engine& engine) : inner_(engine) {}
+    PacedHeadlessHost(platform::Engine& engine, std::function<bool()> paced)
+        : inner_(engine), paced_(std::move(paced)) {}
     bool start() override;
     void event(const app::Command& command) override { inner_.event(command); }
     bool frame() override;
@@ -63,6 +73,7 @@ public:
 
 private:
     app::HeadlessHost inner_;
+    std::function<bool()> paced_;
     std::chrono::steady_clock::time_point next_{};
 };
 
@@ -74,7 +85,8 @@ struct HeadlessClass {
     std::uint64_t seed = 0;  ///< the run's, for the results file
     std::string quiz_name;   ///< as --quiz names it
     std::filesystem::path folder; ///< where the results file and the CSV go
-    bool paced = true;       ///< frames on the wall clock (the pupils' seconds); tests: false
+    /// Frames on the wall clock while the pupils wait on the game's clock; tests: false.
+    bool paced = true;
 };
 
 /// Hosts the class on `server` in `engine` (its classroom loaded): the join address and the room
@@ -83,6 +95,12 @@ struct HeadlessClass {
 /// cannot be made); the server is stopped whatever happened.
 int host_class(platform::Engine& engine, ClassServer& server, const HeadlessClass& options,
                std::FILE* out);
+
+/// Plays a class's results file again in `engine` (its classroom loaded, its random source
+/// seeded with the file's seed), headless at full speed, and writes the round's CSV to `out`.
+/// Returns 1 when the teacher's script stuck (the file is of another lesson or build).
+int replay_class(platform::Engine& engine, const ReadResults& results, app::QuizChoice quiz,
+                 std::FILE* out);
 
 /// Pure: the room code from four random bytes: four digits, "0000" to "9999".
 std::string room_code_of(std::uint32_t random_bits);

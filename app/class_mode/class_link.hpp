@@ -18,8 +18,10 @@
 //     {"type":"joined","name":"Ana 2","token":"<32 hex>"}  the name in the room, the token to keep
 //     {"type":"refused","reason":"..."}                     a join that did not go in (then closed)
 //     {"type":"lobby","pupils":N}                           waiting for the round (or the next question)
-//     {"type":"question","question":3,"answers":["..","..","..","..",".."],"seconds":20}
-//                                                           answers by key 1-5; seconds left to answer
+//     {"type":"question","question":3,"answers":["..","..","..","..",".."],
+//      "colours":[3,0,1,4,2],"seconds":20}                  answers by key 1-5; each key's bubble
+//                                                           colour, 0-4 (the bubbles' colours go by
+//                                                           their place, not their key); seconds left
 //     {"type":"taken","key":2}                              the answer is in
 //     {"type":"closed"}                                     time is up for this question
 //     {"type":"result","right":true,"points":812,"total":2400,"place":2,"streak":3,"answer":"Paris"}

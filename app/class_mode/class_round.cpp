@@ -31,6 +31,24 @@ std::optional<std::array<const app::ModelBubble*, kKeys>> bubbles_up(const app::
     return by_key;
 }
 
+/// A bubble's answer as one line: the bubble breaks a long answer over lines, a phone's button
+/// and a spreadsheet's cell wrap it their own way.
+std::string one_line(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool space = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+        if (!space) {
+            out += c;
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
 } // namespace
 
 int points_for(bool right, double seconds, double answer_time) {
@@ -112,6 +130,14 @@ void ClassRound::frame(const app::FrameModel& model, const GiveFn& give) {
     fill_view(now);
 }
 
+bool ClassRound::teacher(const app::Command& command) {
+    switch (command.kind) {
+    case app::Command::Kind::ClassEndWait: end_wait(); return true;
+    case app::Command::Kind::ClassEnd: end_round(); return true;
+    default: return false;
+    }
+}
+
 void ClassRound::take(const ClassEvent& event, std::uint64_t frame, double now) {
     bool kept = true;
     if (const auto* j = std::get_if<PupilJoined>(&event)) {
@@ -178,7 +204,8 @@ void ClassRound::ask(int q, const app::FrameModel& model) {
     const auto by_key = *bubbles_up(model, q);
     ClassQuestion& question = questions_[at(q)];
     for (int k = 1; k <= kKeys; ++k) {
-        question.answers[at(k)] = by_key[at(k)]->answer;
+        question.answers[at(k)] = one_line(by_key[at(k)]->answer);
+        question.colours[at(k)] = by_key[at(k)]->place - 1; // a bubble's colour is its place's
         if (by_key[at(k)]->right) {
             question.right_key = k;
         }
@@ -200,7 +227,11 @@ std::string ClassRound::question_message(double seconds_left) const {
     const ClassQuestion& q = questions_[at(asked_)];
     std::string m = R"({"type":"question","question":)" + std::to_string(asked_) + R"(,"answers":[)";
     for (int k = 1; k <= kKeys; ++k) {
-        m += (k > 1 ? "," : "") + json_string(q.answers[at(k)]);
+        m += (k > 1 ? "," : "") + json_text(q.answers[at(k)]);
+    }
+    m += R"(],"colours":[)";
+    for (int k = 1; k <= kKeys; ++k) {
+        m += (k > 1 ? "," : "") + std::to_string(q.colours[at(k)]);
     }
     const int seconds = static_cast<int>(std::ceil(std::max(0.0, seconds_left) - 1e-9));
     return m + R"(],"seconds":)" + std::to_string(seconds) + "}";
@@ -240,6 +271,7 @@ void ClassRound::close() {
         p.total += a ? a->points : 0;
         p.streak = a && a->right ? p.streak + 1 : 0;
     }
+    standings_changed_ = true;
     send_results();
     view_.phase = ClassView::Phase::Tally;
 }
@@ -304,7 +336,7 @@ void ClassRound::send_results() {
                              std::to_string(p.total) + R"(,"place":)" +
                              std::to_string(place_of(order, p)) + R"(,"streak":)" +
                              std::to_string(p.streak) + R"(,"answer":)" +
-                             json_string(q.answers[at(q.right_key == 0 ? 1 : q.right_key)]) + "}");
+                             json_text(q.answers[at(q.right_key == 0 ? 1 : q.right_key)]) + "}");
     }
 }
 
@@ -312,7 +344,7 @@ void ClassRound::send_podium() {
     const auto order = standings();
     std::string top = "[";
     for (std::size_t i = 0; i < order.size() && i < kPodium; ++i) {
-        top += (i > 0 ? "," : "") + std::string(R"({"name":)") + json_string(order[i]->name) +
+        top += (i > 0 ? "," : "") + std::string(R"({"name":)") + json_text(order[i]->name) +
                R"(,"total":)" + std::to_string(order[i]->total) + "}";
     }
     top += "]";
@@ -330,15 +362,23 @@ void ClassRound::fill_view(double now) {
         view_.answered += asked_ != 0 && p.answers[at(asked_)].has_value() ? 1 : 0;
     }
     view_.seconds_left = open_ ? std::max(0.0, options_.answer_time - (now - revealed_at_)) : 0;
-    const auto order = standings();
     if (asked_ != 0) {
         const ClassQuestion& q = questions_[at(asked_)];
         view_.counts = q.counts;
         view_.class_key = q.class_key;
         view_.right_key = open_ ? 0 : q.right_key;
+        view_.colours = q.colours;
     }
-    view_.top = standing_of(order, over() ? kPodium : kTopFive);
-    view_.table = standing_of(order, order.size());
+    // The standings change only with a newcomer, a question's points or the podium: a class of
+    // hundreds is not sorted and copied every frame.
+    const std::size_t top = over() ? kPodium : kTopFive;
+    if (standings_changed_ || view_.table.size() != pupils_.size() || top != shown_top_) {
+        const auto order = standings();
+        view_.top = standing_of(order, top);
+        view_.table = standing_of(order, order.size());
+        shown_top_ = top;
+        standings_changed_ = false;
+    }
 }
 
 } // namespace class_mode

@@ -60,6 +60,7 @@ struct ClassQuestion {
     std::array<std::string, kKeys> answers{}; ///< by key
     int right_key = 0;
     int class_key = 0; ///< the key tapped for the class (0 until then)
+    std::array<int, kKeys> colours{0, 1, 2, 3, 4}; ///< each key's bubble colour, 0 to 4
     std::array<int, kKeys> counts{};
 };
 
@@ -88,6 +89,9 @@ public:
     void end_wait() { end_wait_ = true; }
     /// The teacher's "end": the podium at the next frame, whatever is left of the round.
     void end_round() { end_asked_ = true; }
+    /// A teacher's control the input router took (Result::Taken for ClassEndWait or ClassEnd);
+    /// false for any other command.
+    bool teacher(const app::Command& command);
 
     /// What the big screen shows, as of the last frame().
     const ClassView& view() const { return view_; }
@@ -129,6 +133,8 @@ private:
     int pending_tap_ = 0;  // a closed question whose tap waits for its bubble
     bool end_wait_ = false;
     bool end_asked_ = false;
+    bool standings_changed_ = true;
+    std::size_t shown_top_ = 0;
     ClassView view_;
 };
 

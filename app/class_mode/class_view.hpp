@@ -31,6 +31,9 @@ struct ClassView {
     std::array<int, 5> counts{}; ///< in Tally: how many chose each key 1 to 5
     int class_key = 0;        ///< in Tally: the key the class chose (tapped on the scene)
     int right_key = 0;        ///< in Tally: the right answer's key
+    /// In Question and Tally: the colour of each key's bubble, 0 to 4, as the bubbles are drawn
+    /// (their colours go by their place in the group, their keys by where the camera sees them).
+    std::array<int, 5> colours{0, 1, 2, 3, 4};
     std::vector<Standing> top;   ///< best first: five in Tally, three in Podium
     std::vector<Standing> table; ///< everyone, best first (Podium)
 };

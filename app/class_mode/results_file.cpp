@@ -115,7 +115,7 @@ std::optional<std::map<std::string, std::string>> flat_object(std::string_view l
 
 std::optional<std::uint64_t> whole(const std::map<std::string, std::string>& o, const char* key) {
     const auto it = o.find(key);
-    if (it == o.end() || it->second.empty() || it->second.size() > 19) {
+    if (it == o.end() || it->second.empty() || it->second.size() > 20) {
         return std::nullopt;
     }
     for (const char c : it->second) {
@@ -123,7 +123,9 @@ std::optional<std::uint64_t> whole(const std::map<std::string, std::string>& o, 
             return std::nullopt;
         }
     }
-    return std::strtoull(it->second.c_str(), nullptr, 10);
+    errno = 0;
+    const unsigned long long value = std::strtoull(it->second.c_str(), nullptr, 10);
+    return errno == ERANGE ? std::nullopt : std::optional<std::uint64_t>(value);
 }
 
 std::optional<TakenEvent> event_of(const std::map<std::string, std::string>& o) {
@@ -157,7 +159,7 @@ std::optional<TakenEvent> event_of(const std::map<std::string, std::string>& o) 
 
 } // namespace
 
-std::string json_string(std::string_view text) {
+std::string json_text(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
@@ -176,16 +178,16 @@ std::string json_string(std::string_view text) {
 }
 
 std::string results_line(const ClassStart& s) {
-    return R"({"type":"class","room":)" + json_string(s.room) + R"(,"seed":)" +
-           std::to_string(s.seed) + R"(,"quiz":)" + json_string(s.quiz) + R"(,"answer_time":)" +
-           number(s.answer_time) + "}";
+    return R"({"type":"class","room":)" + json_text(s.room) + R"(,"seed":)" +
+           std::to_string(s.seed) + R"(,"quiz":)" + json_text(s.quiz) + R"(,"answer_time":)" +
+           number(s.answer_time) + R"(,"start_when":)" + std::to_string(s.start_when) + "}";
 }
 
 std::string results_line(const TakenEvent& e) {
     const std::string frame = std::to_string(e.frame);
     if (const auto* j = std::get_if<PupilJoined>(&e.event)) {
         return R"({"type":"join","frame":)" + frame + R"(,"pupil":)" + std::to_string(j->pupil) +
-               R"(,"name":)" + json_string(j->name) + R"(,"again":)" +
+               R"(,"name":)" + json_text(j->name) + R"(,"again":)" +
                (j->again ? "true" : "false") + "}";
     }
     if (const auto* l = std::get_if<PupilLeft>(&e.event)) {
@@ -261,8 +263,10 @@ ReadResults read_results(const std::filesystem::path& path) {
             const auto room = o->find("room");
             const auto quiz = o->find("quiz");
             const auto time = o->find("answer_time");
-            if (seed && room != o->end() && quiz != o->end() && time != o->end()) {
-                out.start = {room->second, *seed, quiz->second, std::atof(time->second.c_str())};
+            const auto start_when = whole(*o, "start_when");
+            if (seed && room != o->end() && quiz != o->end() && time != o->end() && start_when) {
+                out.start = {room->second, *seed, quiz->second, std::atof(time->second.c_str()),
+                             static_cast<int>(*start_when)};
                 continue;
             }
         } else if (o) {

@@ -23,8 +23,9 @@ namespace class_mode {
 
 class ClassRound;
 
-/// Pure: `text` as a JSON string, quotes included (control characters as \u escapes).
-std::string json_string(std::string_view text);
+/// Pure: `text` as a JSON string, quotes included, control characters escaped: the round's
+/// messages and the results file's lines (the server's own reader lives in its module).
+std::string json_text(std::string_view text);
 
 /// How the round was started: the first line of its file.
 struct ClassStart {
@@ -32,6 +33,7 @@ struct ClassStart {
     std::uint64_t seed = 0;
     std::string quiz;        ///< as the command line's --quiz names it
     double answer_time = 0;  ///< seconds
+    int start_when = 1;      ///< pupils joined when the teacher pressed Start
 };
 
 /// One event the round took, at the frame it took it in.

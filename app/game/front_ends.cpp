@@ -1,8 +1,11 @@
 #include "app/game/front_ends.hpp"
 
 #include "app/game/game_start.hpp"
+
+#include <algorithm>
 #include "app/model/host.hpp"
 
+#include "app/class_mode/big_screen_class.hpp"
 #include "app/class_mode/class_host.hpp"
 #include "app/class_mode/class_server.hpp"
 #include "app/class_mode/results_file.hpp"
@@ -306,6 +309,40 @@ private:
     std::optional<AutoplaySource> source_;
 };
 
+const char* class_quiz_name(QuizChoice quiz);
+
+/// The class of a window or terminal run: started now with --class, or later by "Teach a
+/// class" on the main menu (with --class's own settings, or their defaults).
+class_mode::ScreenClassOptions screen_class_options(const Options& options, const Game& game) {
+    const Options::ClassHosting& c = options.class_hosting;
+    class_mode::ScreenClassOptions o;
+    o.server.bind = c.bind;
+    o.server.port = c.port;
+    o.server.max_pupils = c.size;
+    o.answer_time = c.answer_time;
+    o.seed = game.seed;
+    o.quiz_name = class_quiz_name(options.quiz == QuizChoice::Cycle ? QuizChoice::Math : options.quiz);
+    o.folder = class_mode::classes_folder();
+    return o;
+}
+
+/// Hands a front end's options the class: its view, Teach a class, its round before each
+/// frame; starts it at once with --class. False, having said why, when --class cannot start it.
+template <class FrontEndOptions>
+bool offer_class(FrontEndOptions& o, class_mode::ScreenClass& klass, const Options& options) {
+    o.class_view = [&klass] { return klass.view(); };
+    o.teach_class = [&klass] { return klass.start(); };
+    o.class_source = &klass;
+    o.class_control = [&klass](const app::Command& command) { klass.control(command); };
+    if (options.class_hosting.on) {
+        if (const std::string why = klass.start(); !why.empty()) {
+            say(why);
+            return false;
+        }
+    }
+    return true;
+}
+
 int play_in_window(platform::Engine& engine, const Options& options, Game& game) {
     window::WindowOptions window_options = options.window;
     window_options.frames = options.frames;
@@ -315,11 +352,16 @@ int play_in_window(platform::Engine& engine, const Options& options, Game& game)
     window_options.record = game.record.get();
     window_options.choices = game.choices.get();
     window_options.keeper = game.keeper.get();
+    class_mode::ScreenClass klass(engine, screen_class_options(options, game));
+    if (!offer_class(window_options, klass, options)) {
+        return 2;
+    }
     OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
-    return autoplayer.run(options.autoplay.has_value(), [&](InputSource* source) {
+    const int status = autoplayer.run(options.autoplay.has_value(), [&](InputSource* source) {
         window_options.source = source; // through the window's own router
         return run_window_module(engine, window_options);
     });
+    return std::max(status, klass.finish(stdout));
 }
 
 int play_in_terminal(platform::Engine& engine, const Options& options, Game& game, bool log_to_stderr) {
@@ -329,11 +371,16 @@ int play_in_terminal(platform::Engine& engine, const Options& options, Game& gam
     terminal_options.record = game.record.get();
     terminal_options.choices = game.choices.get();
     terminal_options.keeper = game.keeper.get();
+    class_mode::ScreenClass klass(engine, screen_class_options(options, game));
+    if (!offer_class(terminal_options, klass, options)) {
+        return 2;
+    }
     OnScreenAutoplay autoplayer(engine, autoplay_options(options, game.seed));
-    return autoplayer.run(options.autoplay.has_value(), [&](InputSource* source) {
+    const int status = autoplayer.run(options.autoplay.has_value(), [&](InputSource* source) {
         terminal_options.source = source; // through the terminal's own router
         return run_terminal_module(engine, terminal_options);
     });
+    return std::max(status, klass.finish(stdout));
 }
 
 /// Headless work: a count of frames, or the autoplayer's rounds with their lines on standard
@@ -430,6 +477,17 @@ int host_class_headless(platform::Engine& engine, const Options& options, const 
     return class_mode::host_class(engine, *server, hosting, stdout);
 }
 
+/// The quiz a class's results file names, as the class host chose it.
+std::optional<QuizChoice> class_quiz_of(const std::string& name) {
+    for (const QuizChoice q : {QuizChoice::Math, QuizChoice::Capitals, QuizChoice::Countries,
+                               QuizChoice::Lesson}) {
+        if (name == class_quiz_name(q)) {
+            return q;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int run(const Options& options) {
@@ -442,7 +500,28 @@ int run(const Options& options) {
                            options.stats_json);
     }
     Options chosen = options;
-    chosen.frontend = choose_frontend(options); // the stores follow the front end the run has
+    std::optional<class_mode::ReadResults> replayed;
+    if (!options.class_hosting.replay.empty()) {
+        // The round again as the file says it went: its seed, its lesson, headless.
+        replayed = class_mode::read_results(options.class_hosting.replay);
+        const std::optional<QuizChoice> quiz = class_quiz_of(replayed->start.quiz);
+        if (!quiz || (!replayed->error.empty() && replayed->events.empty())) {
+            say(replayed->error.empty() ? options.class_hosting.replay + " names no lesson of ours"
+                                        : replayed->error);
+            return 2;
+        }
+        if (!replayed->error.empty()) {
+            say(replayed->error + "; the round is played to there");
+        }
+        if (*quiz == QuizChoice::Lesson && options.lessons.empty()) {
+            say("--class-replay of a teacher's lesson needs that lesson again: name it with --lesson FILE");
+            return 2;
+        }
+        chosen.seed = replayed->start.seed;
+        chosen.quiz = *quiz;
+        chosen.frontend = Frontend::Headless;
+    }
+    chosen.frontend = choose_frontend(chosen); // the stores follow the front end the run has
     if (const std::string problem = start_problem(options, chosen.frontend); !problem.empty()) {
         say(problem);
         return 2;
@@ -458,11 +537,10 @@ int run(const Options& options) {
         say(e.what());
         return 2;
     }
-    if (chosen.class_hosting.on) {
-        if (chosen.frontend != Frontend::Headless) {
-            say("--class hosts its class headless in this build: give --frontend headless");
-            return 2;
-        }
+    if (replayed) {
+        return class_mode::replay_class(engine, *replayed, chosen.quiz, stdout);
+    }
+    if (chosen.class_hosting.on && chosen.frontend == Frontend::Headless) {
         return host_class_headless(engine, chosen, game);
     }
     int status = 0;

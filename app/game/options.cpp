@@ -33,9 +33,38 @@ bool is_sound_flag(std::string_view flag) {
 constexpr std::array<const char*, 5> kClassFlags{"--class-port", "--class-bind", "--class-size",
                                                  "--answer-time", "--class-start"};
 
+/// What --class-replay does not go with: the line that says why, or "".
+std::string class_replay_problem(const CLI::App& cli, const Options& o) {
+    if (o.class_hosting.replay.empty()) {
+        return "";
+    }
+    for (const char* flag : {"--class", "--autoplay", "--frames", "--input-script", "--scene",
+                             "--quiz"}) {
+        if (cli.count(flag) > 0) {
+            return std::string("--class-replay plays the class's own round again: it does not go "
+                               "with ") +
+                   flag;
+        }
+    }
+    for (const char* flag : kClassFlags) {
+        if (cli.count(flag) > 0) {
+            return std::string("--class-replay takes the class's settings from its file: it does "
+                               "not go with ") +
+                   flag;
+        }
+    }
+    if (o.frontend != Frontend::Auto && o.frontend != Frontend::Headless) {
+        return "--class-replay plays headless: it does not go with another --frontend";
+    }
+    return "";
+}
+
 /// What --class does not go with, or the class's flags without it: the line that says why.
 std::string class_problem(const CLI::App& cli, const Options& o) {
     auto given = [&cli](const char* flag) { return cli.count(flag) > 0; };
+    if (const std::string problem = class_replay_problem(cli, o); !problem.empty()) {
+        return problem;
+    }
     if (!o.class_hosting.on) {
         for (const char* flag : kClassFlags) {
             if (given(flag)) {
@@ -45,7 +74,9 @@ std::string class_problem(const CLI::App& cli, const Options& o) {
         return "";
     }
     for (const char* flag : {"--autoplay", "--frames", "--input-script", "--scene"}) {
-        if (given(flag)) {
+        // The window's script plays the teacher at the laptop, as a person would.
+        const bool teachers_script = std::string_view(flag) == "--input-script" && o.frontend == Frontend::Window;
+        if (given(flag) && !teachers_script) {
             return std::string("--class plays a round with a class: it does not go with ") + flag;
         }
     }
@@ -149,9 +180,10 @@ void add_class_flags(CLI::App& cli, Options& o) {
     cli.add_flag("--class", c.on,
                  "host a class: pupils answer on their phones on this network (--quiz names the "
                  "lesson)");
-    cli.add_option("--class-port", c.port, "class: the port the pupils join on (default 8765)")
+    cli.add_option("--class-port", c.port,
+                   "class: the port the pupils join on (default 8765; 0 for a free one, as shown)")
         ->type_name("PORT")
-        ->check(whole_in(1, 65535));
+        ->check(whole_in(0, 65535));
     cli.add_option("--class-bind", c.bind,
                    "class: listen on this address only (default: every private address)")
         ->type_name("ADDR")
@@ -170,6 +202,10 @@ void add_class_flags(CLI::App& cli, Options& o) {
                    "class, headless: press Start once N pupils have joined (default 1)")
         ->type_name("N")
         ->check(whole_in(1, kMaxClassSize));
+    cli.add_option("--class-replay", c.replay,
+                   "play a class's results file again, headless, and print the class's CSV")
+        ->type_name("FILE")
+        ->check(CLI::Validator(CLI::ExistingFile).description(""));
 }
 
 /// One of the names of `choices`, in any case; the names, joined with '|', are its type in help.

@@ -52,6 +52,7 @@ struct Options {
         int size = 100;        ///< pupils at most
         int answer_time = 20;  ///< seconds to answer a question
         int start_when = 1;    ///< headless: Start once this many pupils have joined
+        std::string replay;    ///< --class-replay: a class's results file to play again
     } class_hosting;
     /// The window's own flags the command line gave ("--fast", "--mute"), in the order of
     /// --help: what a run on another front end must refuse.

@@ -21,6 +21,8 @@ struct Command {
         CloseReview,
         DismissShare, ///< the phone's share sheet goes away
         Quit,
+        ClassEndWait, ///< the teacher's: the class's open question closes now
+        ClassEnd,     ///< the teacher's: the class's round ends at its podium
     };
     /// Who gave it: a host may hold its player's hands for a moment (after an interstitial),
     /// never the computer's.

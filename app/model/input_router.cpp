@@ -174,6 +174,8 @@ Result InputRouter::to_game(const Command& c, const FrameModel& model) {
             return Result::Taken;
         }
         return Result::Dropped;
+    case K::ClassEndWait:
+    case K::ClassEnd: return Result::Taken; // the host hands it to the class's round
     case K::CloseReview:
     case K::DismissShare:
     case K::Quit: return Result::Dropped;

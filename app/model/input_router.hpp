@@ -12,7 +12,9 @@
 //   5. The game: OpenReview opens the review where the end panel offers it; Press presses a
 //      button, Tap and AnswerKey tap a bubble (the engine's UI rule still drops a tap the UI
 //      covers), TapScreen is the engine's pick, Back presses the game's pause key or a panel's
-//      Back button, whichever is drawn on top.
+//      Back button, whichever is drawn on top. A teacher's control of a class (ClassEndWait,
+//      ClassEnd) is Taken for the class's round, which the host hands it to. No pupil can give
+//      one: a class's network only joins and answers.
 //
 // Presses and taps go through the engine's input queues, delivered in the next frame's input
 // phase, exactly as the engine's own press and tap would.

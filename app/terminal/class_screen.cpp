@@ -16,6 +16,9 @@ using class_mode::QrMatrix;
 
 constexpr int kMargin = 2;       // columns from the screen's edges
 constexpr int kTallyWidth = 44;  // columns of the tally's side panel, at most
+constexpr int kLobbyWidth = 36;  // columns of the lobby's side panel, at least
+constexpr int kTallyFootRows = 7; // rows the tally leaves free at the foot: the answers' strip, the buttons, the keys
+constexpr int kTallyRowsLeast = 12; // rows of the tally at the least
 constexpr int kBarColumns = 20;  // columns of the longest tally bar
 constexpr int kBandRows = 2;     // rows of a question's band
 
@@ -64,24 +67,25 @@ int put_list(Grid& g, int x, int y, int x_end, int y_end, const BigScreen& s, co
 }
 
 void lobby(Grid& g, const BigScreen& s, const QrMatrix& qr, const Looks& l) {
-    int text_x = kMargin;
-    const bool qr_fits = !qr.empty() && qr_rows(qr) <= g.rows() && qr_columns(qr) + 2 * kMargin + 20 <= g.cols();
-    if (qr_fits) {
-        draw_qr(g, kMargin, std::max(0, (g.rows() - qr_rows(qr)) / 2), qr);
-        text_x = kMargin + qr_columns(qr) + kMargin;
+    // A panel on the right, over all but the keys' line at the foot, so the teacher still sees
+    // the menus (Start, the lessons) and their keys while the class joins.
+    const int width = std::min(g.cols(), std::max(kLobbyWidth, qr_columns(qr) + 2));
+    const int x0 = g.cols() - width;
+    const int y_end = g.rows() - 1;
+    g.fill(x0, 0, width, y_end, l.panel);
+    const int x = x0 + 1, x_end = g.cols() - 1;
+    int y = 0;
+    put(g, x, y++, x_end, s.title, l.title);
+    if (!qr.empty() && qr_rows(qr) + 5 <= y_end && qr_columns(qr) <= width) {
+        draw_qr(g, x0 + (width - qr_columns(qr)) / 2, y, qr);
+        y += qr_rows(qr);
+    } else {
+        put(g, x, y++, x_end, "(a larger terminal shows the QR code)", l.dim);
     }
-    const int x_end = g.cols() - kMargin;
-    int y = 1;
-    put(g, text_x, y++, x_end, s.title, l.title);
-    ++y;
     for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        put(g, text_x, y++, x_end, s.lines[i], i < 2 ? l.strong : l.text);
+        put(g, x, y++, x_end, s.lines[i], i < 2 ? l.strong : l.text);
     }
-    if (!qr_fits) {
-        put(g, text_x, y++, x_end, "(a larger terminal shows the QR code)", l.dim);
-    }
-    ++y;
-    put_list(g, text_x, y, x_end, g.rows() - 1, s, l);
+    put_list(g, x, y, x_end, y_end, s, l);
 }
 
 void question(Grid& g, const BigScreen& s, const Looks& l) {
@@ -91,13 +95,16 @@ void question(Grid& g, const BigScreen& s, const Looks& l) {
     for (const std::string& line : s.lines) {
         x = g.write(x, 0, line, l.strong) + 3;
     }
-    put(g, kMargin, 1, g.cols() - kMargin, "Answer on your phone: the buttons are numbered as the bubbles", l.dim);
+    put(g, kMargin, 1, g.cols() - kMargin, "Pupils answer on their phones · w ends the wait · x ends the round", l.dim);
 }
 
 void tally(Grid& g, const BigScreen& s, const Looks& l) {
+    // Right of the teacher, over neither the strip of the answers after a miss nor the buttons
+    // and keys' line at the foot.
     const int width = std::min(kTallyWidth, g.cols());
     const int x0 = g.cols() - width;
-    g.fill(x0, 0, width, g.rows(), l.panel);
+    const int y_end = std::max(kTallyRowsLeast, g.rows() - kTallyFootRows);
+    g.fill(x0, 0, width, y_end, l.panel);
     const int x = x0 + kMargin;
     const int x_end = g.cols() - 1;
     int y = 1;
@@ -127,7 +134,7 @@ void tally(Grid& g, const BigScreen& s, const Looks& l) {
         put(g, x, y++, x_end, line, l.strong);
     }
     ++y;
-    put_list(g, x, y, x_end, g.rows() - 1, s, l);
+    put_list(g, x, y, x_end, y_end - 1, s, l);
 }
 
 void podium(Grid& g, const BigScreen& s, const Looks& l) {
@@ -182,10 +189,7 @@ void draw_class_screen(Grid& grid, const ClassView& view, const QrMatrix& qr, bo
     const BigScreen s = class_mode::big_screen(view);
     const Looks l = looks(color);
     switch (view.phase) {
-    case ClassView::Phase::Lobby:
-        grid.fill(0, 0, grid.cols(), grid.rows(), l.panel);
-        lobby(grid, s, qr, l);
-        break;
+    case ClassView::Phase::Lobby: lobby(grid, s, qr, l); break;
     case ClassView::Phase::Question: question(grid, s, l); break;
     case ClassView::Phase::Tally: tally(grid, s, l); break;
     case ClassView::Phase::Podium:

@@ -1,8 +1,9 @@
 #pragma once
 // The big screen of a class in the terminal, drawn over the classroom's grid from the class's
-// view (class_mode::big_screen gives the words): the lobby and the podium take the whole
-// screen, a question keeps the classroom in sight under a band of two rows, the tally takes
-// the right side beside it. The QR code is drawn with half blocks, two modules a cell (one
+// view (class_mode::big_screen gives the words): the lobby is a panel on the right (the menus
+// and their keys stay in sight for the teacher to start the round), a question keeps the
+// classroom in sight under a band of two rows, the tally takes the right side beside it, the
+// podium the whole screen. The QR code is drawn with half blocks, two modules a cell (one
 // column, half a row: near enough square on a terminal's tall cells), dark on white with its
 // quiet zone, so a phone reads it off the screen. Names go through the grid, which draws any
 // control character as U+FFFD, after shown_name() has already replaced them.

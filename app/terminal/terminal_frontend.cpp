@@ -1,5 +1,6 @@
 #include "app/terminal/terminal_frontend.hpp"
 
+#include "app/class_mode/big_screen_class.hpp"
 #include "app/model/captions.hpp"
 #include "app/model/choices_file.hpp"
 #include "app/terminal/class_screen.hpp"
@@ -533,8 +534,13 @@ struct TerminalHost::State {
 
     /// A command for the router, against the model of the frame on show.
     void give(const app::Command& command) {
-        if (router.give(command, models.model()) == app::InputRouter::Result::Quit) {
+        const app::InputRouter::Result result = router.give(command, models.model());
+        if (result == app::InputRouter::Result::Quit) {
             quit = true;
+        } else if (result == app::InputRouter::Result::Taken && options.class_control &&
+                   (command.kind == app::Command::Kind::ClassEndWait ||
+                    command.kind == app::Command::Kind::ClassEnd)) {
+            options.class_control(command);
         }
     }
 
@@ -551,6 +557,12 @@ struct TerminalHost::State {
             }
             if (key->kind == Key::Kind::Char && (key->ch == U't' || key->ch == U'T') && teach_offered()) {
                 teach_notice = options.teach_class();
+                continue;
+            }
+            if (key->kind == Key::Kind::Char && (key->ch == U'w' || key->ch == U'x') && options.class_view &&
+                options.class_view() != nullptr) {
+                give(app::Command::of(key->ch == U'w' ? app::Command::Kind::ClassEndWait
+                                                      : app::Command::Kind::ClassEnd));
                 continue;
             }
             const KeyAction action = player.handle(*key, controls, hold);
@@ -690,7 +702,8 @@ const app::FrameModel& TerminalHost::model() const { return state_->models.model
 
 int run(platform::Engine& engine, const TerminalOptions& options) {
     TerminalHost host(engine, options);
-    return app::run_host(host, options.source);
+    class_mode::WithClass sources(options.class_source, options.source);
+    return app::run_host(host, options.class_source != nullptr ? &sources : options.source);
 }
 
 } // namespace terminal

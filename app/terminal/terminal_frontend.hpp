@@ -75,6 +75,12 @@ struct TerminalOptions {
     /// from class_view) and gives "", or gives why it cannot, in words for the teacher ("No
     /// private network address..."). Unset: the main menu has no such button.
     std::function<std::string()> teach_class;
+    /// The class's round, asked before each frame ahead of `source` once a class runs (it gives
+    /// the class's taps to the same router); null without class mode. Not owned.
+    app::InputSource* class_source = nullptr;
+    /// The teacher's controls of a running class (ClassEndWait on w, ClassEnd on x), once the
+    /// input router took them. Unset: no such keys.
+    std::function<void(const app::Command&)> class_control;
 };
 
 /// The options from the command line's `no_color` and `has_log_file` and the environment.

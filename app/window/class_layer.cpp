@@ -17,8 +17,8 @@ using class_mode::ClassView;
 using class_mode::QrMatrix;
 using platform::Color;
 
-constexpr Color kShade{16, 14, 32, 240};  // behind the lobby and the podium
-constexpr Color kPanel{16, 14, 32, 205};  // the question's band, the tally's panel
+constexpr Color kShade{16, 14, 32, 245};  // the lobby's panel, behind the podium
+constexpr Color kPanel{16, 14, 32, 235};  // the question's band, the tally's panel
 constexpr Color kInk{245, 242, 255, 255};
 constexpr Color kSoftInk{190, 185, 215, 255};
 constexpr Color kGold{255, 190, 110, 255};
@@ -29,11 +29,20 @@ constexpr std::array<Color, 3> kBlocks{{{235, 190, 60, 255}, {190, 195, 210, 255
 
 // Shares of the picture.
 constexpr float kMargin = 0.04f;       // of the smaller side
-constexpr float kQrSide = 0.78f;       // of the height, at most
-constexpr float kQrWidest = 0.46f;     // of the width, at most
-constexpr float kBandHeight = 0.11f;   // of the height: a question's band
-constexpr float kTallyWidth = 0.40f;   // of the width: the tally's panel
-constexpr int kNameColumns = 2;        // names in the lobby, side by side
+constexpr float kQrSide = 0.42f;       // of the height, at most
+constexpr float kLobbyWidth = 0.42f;   // of the width: the lobby's panel
+// On the 1000 × 1000 canvas, clear of the game's own controls: a question's band along the
+// foot (the bubbles are higher, nothing else is up), the tally's panel right of the teacher,
+// under Pause and over the strip of the answers after a miss, with Next question free below.
+constexpr platform::UiRect kQuestionBand{0, 905, 1000, 95};
+constexpr platform::UiRect kTallyPanel{680, 95, 310, 535};
+constexpr int kNameColumns = 3;        // names in the lobby, side by side
+
+PixelRect on_canvas(const Viewport& v, const platform::UiRect& r) {
+    const Point2 a = canvas_to_pixels(v, {r.x, r.y});
+    const Point2 b = canvas_to_pixels(v, {r.x + r.width, r.y + r.height});
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
 
 struct Boxes {
     std::vector<LayerBox> out;
@@ -91,8 +100,11 @@ void list(Boxes& b, const BigScreen& s, PixelRect area, float size, int columns,
         return;
     }
     const float line = size * 1.35f;
+    const int rows = static_cast<int>((area.height - line) / line);
+    if (rows < 1) {
+        return; // no room under the title for one line: the count above says how many
+    }
     b.text({area.x, area.y, area.width, line}, kGold, s.list_title, size, "class list");
-    const int rows = std::max(1, static_cast<int>((area.height - line) / line));
     const int room = rows * columns;
     const int n = static_cast<int>(s.list.size());
     const int shown = n <= room ? n : room - 1;
@@ -113,59 +125,61 @@ void list(Boxes& b, const BigScreen& s, PixelRect area, float size, int columns,
 
 void lobby(Boxes& b, const ClassView& view, const BigScreen& s, const QrMatrix& qr, const Viewport& v,
            const TypeScale& type) {
+    // A panel on the right, so the teacher still sees the menus behind it (Start, the lessons)
+    // while the class joins.
     const float margin = kMargin * std::min(v.width, v.height);
-    b.fill({v.x, v.y, v.width, v.height}, kShade, "class shade");
-    float text_x = v.x + margin;
-    if (!qr.empty()) {
-        const float side = std::min(v.height * kQrSide, v.width * kQrWidest);
-        qr_code(b, qr, v.x + margin, v.y + (v.height - side) / 2, side);
-        text_x = v.x + margin * 2 + side;
-    }
-    const float width = v.x + v.width - margin - text_x;
+    const float w = v.width * kLobbyWidth;
+    const float x = v.x + v.width - w + margin, width = w - 2 * margin;
+    b.fill({v.x + v.width - w, v.y, w, v.height}, kShade, "class panel");
     float y = v.y + margin;
-    b.text({text_x, y, width, type.title * 1.3f}, kGold, s.title, type.title, "class title");
-    y += type.title * 1.6f;
-    b.text({text_x, y, width, type.button * 1.3f}, kInk, view.join_address, type.button, "class line 1");
-    y += type.button * 1.5f;
+    b.text({x, y, width, type.title * 1.3f}, kGold, s.title, type.title, "class title");
+    y += type.title * 1.5f;
+    if (!qr.empty()) {
+        const float side = std::min(width, v.height * kQrSide);
+        qr_code(b, qr, x + (width - side) / 2, y, side);
+        y += side + type.body * 0.4f;
+    }
+    b.text({x, y, width, type.button * 1.3f}, kInk, view.join_address, type.button, "class line 1", false);
+    y += type.button * 1.4f;
     // The room code as large as the title: it is what the pupils type.
-    b.text({text_x, y, width, type.title * 1.8f}, kInk, "Room code " + view.room_code, type.title * 1.4f,
-           "room code");
-    y += type.title * 2.1f;
-    b.text({text_x, y, width, type.body * 1.3f}, kSoftInk, s.lines.back(), type.body, "class line 3");
-    y += type.body * 2.0f;
-    list(b, s, {text_x, y, width, v.y + v.height - margin - y}, type.body, kNameColumns, "name");
+    b.text({x, y, width, type.title * 1.3f}, kInk, "Room code " + view.room_code, type.title,
+           "room code", false);
+    y += type.title * 1.45f;
+    b.text({x, y, width, type.body * 1.3f}, kSoftInk, s.lines.back(), type.body, "class line 3", false);
+    y += type.body * 1.6f;
+    list(b, s, {x, y, width, v.y + v.height - margin - y}, type.caption, kNameColumns, "name");
 }
 
 void question(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& type) {
-    const float h = v.height * kBandHeight;
-    b.fill({v.x, v.y, v.width, h}, kPanel, "class panel");
+    const PixelRect band = on_canvas(v, kQuestionBand);
+    b.fill(band, kPanel, "class panel");
     const float margin = kMargin * std::min(v.width, v.height);
-    const float third = (v.width - 2 * margin) / 4;
-    b.text({v.x + margin, v.y, third * 1.2f, h}, kGold, s.title, type.title, "class title");
+    const float quarter = (band.width - 2 * margin) / 4;
+    b.text({band.x + margin, band.y, quarter * 1.2f, band.height}, kGold, s.title, type.button, "class title");
     for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        b.text({v.x + margin + third * (1.2f + static_cast<float>(i) * 0.93f), v.y, third * 0.9f, h}, kInk,
-               s.lines[i], type.button, "class line " + std::to_string(i + 1));
+        b.text({band.x + margin + quarter * (1.2f + static_cast<float>(i) * 0.93f), band.y, quarter * 0.9f,
+                band.height},
+               kInk, s.lines[i], type.button, "class line " + std::to_string(i + 1));
     }
 }
 
 void tally(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& type) {
-    const float w = v.width * kTallyWidth;
-    const float x0 = v.x + v.width - w;
-    b.fill({x0, v.y, w, v.height}, kPanel, "class panel");
-    const float margin = kMargin * std::min(v.width, v.height);
-    const float x = x0 + margin, width = w - 2 * margin;
-    float y = v.y + margin;
-    b.text({x, y, width, type.button * 1.3f}, kGold, s.title, type.button, "class title");
-    y += type.button * 1.7f;
-    const float bar_h = type.body * 1.6f;
-    const float key_w = type.body * 1.8f, count_w = type.body * 3.5f;
+    const PixelRect panel = on_canvas(v, kTallyPanel);
+    b.fill(panel, kPanel, "class panel");
+    const float pad = type.body * 0.6f;
+    const float x = panel.x + pad, width = panel.width - 2 * pad;
+    float y = panel.y + pad * 0.5f;
+    b.text({x, y, width, type.body * 1.4f}, kGold, s.title, type.body, "class title");
+    y += type.body * 1.6f;
+    const float bar_h = type.body * 1.25f;
+    const float key_w = type.body * 1.4f, count_w = type.body * 3.2f;
     const float longest = width - key_w - count_w;
     for (const class_mode::TallyBar& bar : s.bars) {
         const std::string role = "bar " + std::to_string(bar.key);
         b.text({x, y, key_w, bar_h}, kInk, std::to_string(bar.key), type.body, role + " key");
         const float len = std::max(2.0f, longest * bar.share);
         const PixelRect r{x + key_w, y + bar_h * 0.1f, len, bar_h * 0.8f};
-        b.fill(r, bubble_colour(bar.key - 1), role);
+        b.fill(r, bubble_colour(bar.colour), role);
         if (bar.right) {
             b.outline(r, kRight, std::max(2.0f, bar_h * 0.1f), role + " right");
         }
@@ -176,18 +190,14 @@ void tally(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& typ
         if (bar.chosen) {
             tail += " ←";
         }
-        b.text({x + key_w + len + type.body * 0.4f, y, count_w, bar_h}, bar.right ? kRight : kInk, tail,
+        b.text({x + key_w + len + type.body * 0.3f, y, count_w, bar_h}, bar.right ? kRight : kInk, tail,
                type.body, role + " count");
-        y += bar_h * 1.15f;
+        y += bar_h * 1.1f;
     }
-    y += type.body * 0.5f;
-    for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        b.text({x, y, width, type.body * 1.3f}, kSoftInk, s.lines[i], type.body,
-               "class line " + std::to_string(i + 1));
-        y += type.body * 1.35f;
-    }
-    y += type.body * 0.6f;
-    list(b, s, {x, y, width, v.y + v.height - margin - y}, type.body, 1, "top");
+    b.text({x, y, width, type.caption * 1.4f}, kSoftInk, s.lines[0] + " · " + s.lines[1], type.caption,
+           "class line 1");
+    y += type.caption * 1.8f;
+    list(b, s, {x, y, width, panel.y + panel.height - pad * 0.5f - y}, type.caption, 1, "top");
 }
 
 void podium(Boxes& b, const BigScreen& s, const Viewport& v, const TypeScale& type) {
@@ -226,12 +236,6 @@ constexpr Color kButtonHover{255, 235, 120, 255};
 constexpr Color kButtonInk{35, 35, 55, 255};
 constexpr Color kNoticeBacking{20, 20, 35, 215};
 
-PixelRect on_canvas(const Viewport& v, const platform::UiRect& r) {
-    const Point2 a = canvas_to_pixels(v, {r.x, r.y});
-    const Point2 b = canvas_to_pixels(v, {r.x + r.width, r.y + r.height});
-    return {a.x, a.y, b.x - a.x, b.y - a.y};
-}
-
 } // namespace
 
 PixelRect teach_button_rect(const Viewport& viewport, platform::UiPixels pixels) {
@@ -245,7 +249,7 @@ std::vector<LayerBox> teach_layer(const std::string& notice, bool hovered, bool 
     Boxes b;
     b.fill(button, hovered ? kButtonHover : kButton, "teach button");
     b.outline(button, kButtonInk, std::max(2.0f, button.height * 0.04f), "teach button");
-    b.text(button, kButtonInk, keys_shown ? "Teach a class (t)" : "Teach a class", type.body, "teach button",
+    b.text(button, kButtonInk, keys_shown ? "Teach a class (t)" : "Teach a class", type.button, "teach button",
            false);
     if (!notice.empty()) {
         // Under the button, as wide as the picture's right half: the reason in full.

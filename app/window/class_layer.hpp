@@ -1,9 +1,11 @@
 #pragma once
-// The big screen of a class in the window, over the classroom's picture: the lobby and the
-// podium cover it (the join address, its QR code and the room code big enough to read from the
-// back of a room; the three on their blocks and the table), a question leaves it in sight under
-// a band with the countdown, and the tally takes a panel on the right with a bar per answer in
-// its bubble's colour and the top five. The words are class_mode::big_screen's, the same as the
+// The big screen of a class in the window, over the classroom's picture: the lobby is a panel
+// on the right (the join address, its QR code and the room code big enough to read from the back
+// of a room, the names), so the teacher still sees the menus to start the round; a question
+// leaves the classroom in sight over a band along the foot with the countdown; the tally takes
+// a panel on the right, clear of Pause, Next question and the strip of the answers, with a bar
+// per answer in its bubble's colour and the top five; the podium covers it all (the three on
+// their blocks and the table). The words are class_mode::big_screen's, the same as the
 // terminal's. Pure, as the round layer is: the same view and viewport give the same boxes, and
 // draw_round_layer paints them.
 

@@ -22,6 +22,7 @@
 #ifndef __EMSCRIPTEN__
 #include "app/window/class_layer.hpp"
 #endif
+#include "app/class_mode/big_screen_class.hpp"
 #include "app/window/screenshots.hpp"
 #include "app/window/sdl_classroom.hpp"
 #include "app/window/sdl_draw.hpp"
@@ -271,6 +272,7 @@ private:
                !(options_.class_view && options_.class_view() != nullptr);
     }
     void teach() { teach_notice_ = options_.teach_class(); }
+    bool class_running() const { return options_.class_view && options_.class_view() != nullptr; }
 #endif
     ScoreCounter score_; ///< the running score as it counts up, every frame drawn or not
     platform::Journal::ListenerId listener_ = 0;
@@ -418,6 +420,11 @@ void WindowSession::event(const app::Command& command) {
     case app::InputRouter::Result::ShareDismissed: overlays_.dismiss_share(); return;
     case app::InputRouter::Result::Quit: quit_ = true; return;
     case app::InputRouter::Result::Taken:
+        if (options_.class_control &&
+            (command.kind == app::Command::Kind::ClassEndWait || command.kind == app::Command::Kind::ClassEnd)) {
+            options_.class_control(command);
+        }
+        return;
     case app::InputRouter::Result::Dropped: return;
     }
 }
@@ -703,6 +710,8 @@ void WindowSession::handle(const SDL_Event& e) {
 #ifndef __EMSCRIPTEN__
             } else if ((*c == 't' || *c == 'T') && teach_offered()) {
                 teach();
+            } else if ((*c == 'w' || *c == 'x') && class_running()) {
+                event(app::Command::of(*c == 'w' ? Kind::ClassEndWait : Kind::ClassEnd));
 #endif
             } else if (static_cast<unsigned char>(*c) < 128) {
                 controls_.typed(*c, ui_);
@@ -1040,7 +1049,8 @@ int run(platform::Engine& engine, const WindowOptions& options) {
         o.stats_file = stats;
     }
     WindowSession session(engine, o);
-    return app::run_host(session, o.source);
+    class_mode::WithClass sources(o.class_source, o.source);
+    return app::run_host(session, o.class_source != nullptr ? &sources : o.source);
 }
 
 FrameLoop::FrameLoop(platform::Engine& engine, const WindowOptions& options)

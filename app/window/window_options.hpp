@@ -56,12 +56,6 @@ struct WindowOptions {
     const app::RoundWatch* watch = nullptr;
     /// The record the main menu shows; without one every quiz reads as not played yet.
     const app::RecordStore* record = nullptr;
-    /// The player's choices in force: each frame's model shows them, and the mixer follows
-    /// their sound levels once they move from the start's (`audio`). Null: the defaults.
-    const scenes::ChoicesBox* choices = nullptr;
-    /// Told the engine's time each frame, so that what the player changes is saved at a calm
-    /// moment. Null: nothing is kept.
-    app::ChoicesKeeper* keeper = nullptr;
     /// A class's big screen: the view to draw over the picture this frame, or null while no
     /// class runs (asked once a frame; the class round updates the view between frames). Unset
     /// for a game of one player.
@@ -70,6 +64,18 @@ struct WindowOptions {
     /// from class_view) and gives "", or gives why it cannot, in words for the teacher ("No
     /// private network address..."). Unset: the main menu has no such button.
     std::function<std::string()> teach_class;
+    /// The class's round, asked before each frame ahead of `source` once a class runs (it gives
+    /// the class's taps to the same router); null without class mode. Not owned.
+    app::InputSource* class_source = nullptr;
+    /// The teacher's controls of a running class (ClassEndWait on w, ClassEnd on x), once the
+    /// input router took them. Unset: no such keys.
+    std::function<void(const app::Command&)> class_control;
+    /// The player's choices in force: each frame's model shows them, and the mixer follows
+    /// their sound levels once they move from the start's (`audio`). Null: the defaults.
+    const scenes::ChoicesBox* choices = nullptr;
+    /// Told the engine's time each frame, so that what the player changes is saved at a calm
+    /// moment. Null: nothing is kept.
+    app::ChoicesKeeper* keeper = nullptr;
 };
 
 } // namespace window

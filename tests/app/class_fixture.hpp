@@ -140,11 +140,12 @@ inline bool prepare(platform::Engine& engine, std::uint64_t seed) {
 /// A whole class round, played headless; its journal kept as --trace writes it.
 struct ClassRun {
     ClassRun(std::vector<Planned> plan, double answer_time, std::uint64_t seed,
-             class_mode::ClassRound::TakenFn on_taken = {})
+             class_mode::ClassRound::TakenFn on_taken = {},
+             app::QuizChoice quiz = app::QuizChoice::Math)
         : seeded(prepare(engine, seed)), host(engine), link(std::move(plan), [this] { return host.model().frame; }),
           round(link, engine.random(), {.answer_time = answer_time, .join_address = "x", .room_code = "1234"},
                 std::move(on_taken)),
-          source(engine, round, {.quiz = app::QuizChoice::Math, .start_when = 1}) {
+          source(engine, round, {.quiz = quiz, .start_when = 1}) {
         link.resolve_with(round);
         engine.journal().subscribe(
             [this](const platform::Effect& e) { journal.push_back(platform::format_effect(e)); });

@@ -80,6 +80,23 @@ TEST(ClassHost, WaitsForTheClassPlaysTheRoundAndSaysWhereTheResultsAre) {
     csv_text << csv.rdbuf();
     EXPECT_NE(csv_text.str().find("\"Ana\",\""), std::string::npos);
 
+    // The file plays the same round again, from its own seed and start, to the same CSV.
+    {
+        platform::Engine again;
+        prepare(again, read.start.seed);
+        scenes::register_all(again);
+        again.load_scene(scenes::kClassroom);
+        const std::filesystem::path replayed = dir.path() / "replayed.csv";
+        std::FILE* to = std::fopen(replayed.c_str(), "w");
+        ASSERT_NE(to, nullptr);
+        EXPECT_EQ(class_mode::replay_class(again, read, app::QuizChoice::Math, to), 0);
+        std::fclose(to);
+        std::ifstream replayed_in(replayed);
+        std::stringstream replayed_text;
+        replayed_text << replayed_in.rdbuf();
+        EXPECT_EQ(replayed_text.str(), csv_text.str());
+    }
+
     // Start waited for the second pupil; the round went to its end panel.
     const auto start = std::find_if(journal.begin(), journal.end(), [](const std::string& l) {
         return l.find("\"StartButton\"") != std::string::npos;

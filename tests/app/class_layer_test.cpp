@@ -91,6 +91,18 @@ ClassView lobby_view() {
     return v;
 }
 
+/// Whether `r` keeps off the canvas box `c` (the game's own controls), in the viewport `v`.
+bool apart(const window::PixelRect& r, const platform::UiRect& c, const window::Viewport& v) {
+    const window::Point2 a = window::canvas_to_pixels(v, {c.x, c.y});
+    const window::Point2 b = window::canvas_to_pixels(v, {c.x + c.width, c.y + c.height});
+    return r.x >= b.x || r.x + r.width <= a.x || r.y >= b.y || r.y + r.height <= a.y;
+}
+
+// The classroom's controls the teacher uses while the class's boxes are up, on the canvas:
+// Pause, Next question, and the strip of the five answers after a miss.
+const platform::UiRect kPause{820, 20, 160, 60}, kNextQuestion{650, 820, 320, 90},
+    kAnswerStrip{60, 640, 875, 150};
+
 void expect_inside(const std::vector<LayerBox>& boxes, const window::Viewport& v) {
     for (const LayerBox& b : boxes) {
         EXPECT_GE(b.rect.x, v.x - 0.5f) << b.role;
@@ -145,6 +157,7 @@ TEST(ClassLayer, TallyBarsAreAsLongAsTheirCountsInTheirBubblesColours) {
     view.counts = {2, 0, 4, 1, 0};
     view.class_key = 3;
     view.right_key = 1;
+    view.colours = {4, 2, 0, 1, 3}; // as the bubbles stand this time
     view.top = {{"Ana", 900, 2}, {"Bo", 800, 0}};
     const window::Viewport v = kViewports[0];
     const std::vector<LayerBox> boxes = window::class_layer(view, {}, v);
@@ -153,15 +166,26 @@ TEST(ClassLayer, TallyBarsAreAsLongAsTheirCountsInTheirBubblesColours) {
     EXPECT_NEAR(only(boxes, "bar 4").rect.width, longest / 4, 1.0f);
     EXPECT_LT(only(boxes, "bar 2").rect.width, 3.0f) << "nobody: a sliver";
     for (int k = 1; k <= 5; ++k) {
-        EXPECT_EQ(only(boxes, "bar " + std::to_string(k)).color, window::bubble_colour(k - 1));
+        EXPECT_EQ(only(boxes, "bar " + std::to_string(k)).color,
+                  window::bubble_colour(view.colours[static_cast<std::size_t>(k - 1)]))
+            << "each bar in its bubble's colour, which goes by the bubble's place";
     }
     EXPECT_EQ(with_role(boxes, "bar 1 right").size(), 1u);
     EXPECT_EQ(with_role(boxes, "bar 3 right").size(), 0u);
     EXPECT_EQ(only(boxes, "bar 3 count").text, "4 ←");
     EXPECT_EQ(only(boxes, "class title").text, "Question 4: the class chose 3");
     EXPECT_EQ(only(boxes, "top 1").text, "1. Ana 900 · 2 in a row");
-    // The classroom stays in sight on the left: the panel starts past the middle.
-    EXPECT_GT(only(boxes, "class panel").rect.x, v.width / 2);
+    // The classroom stays in sight on the left: the panel starts past the middle, and it keeps
+    // off the controls the teacher goes on with.
+    const window::PixelRect panel = only(boxes, "class panel").rect;
+    EXPECT_GT(panel.x, v.width / 2);
+    for (const platform::UiRect& control : {kPause, kNextQuestion, kAnswerStrip}) {
+        EXPECT_TRUE(apart(panel, control, v)) << "over the control at " << control.x << "," << control.y;
+    }
+    for (const LayerBox& box : boxes) {
+        EXPECT_TRUE(box.rect.y >= panel.y && box.rect.y + box.rect.height <= panel.y + panel.height + 0.5f)
+            << box.role << " runs out of the panel";
+    }
     expect_inside(boxes, v);
 }
 
@@ -174,6 +198,7 @@ TEST(ClassLayer, QuestionIsABandOverTheClassroom) {
     const window::Viewport v = kViewports[1];
     const std::vector<LayerBox> boxes = window::class_layer(view, {}, v);
     EXPECT_LT(only(boxes, "class panel").rect.height, v.height / 5);
+    EXPECT_TRUE(apart(only(boxes, "class panel").rect, kPause, v)) << "Pause stays in sight";
     EXPECT_EQ(only(boxes, "class line 1").text, "8 s left");
     EXPECT_EQ(only(boxes, "class line 2").text, "1 of 3 answered");
     expect_inside(boxes, v);

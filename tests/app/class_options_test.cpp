@@ -34,6 +34,8 @@ TEST(ClassOptions, TheClassFlagsGiveTheirValuesAndDefaults) {
     EXPECT_EQ(c.start_when, 3);
     EXPECT_EQ(r.options->quiz, app::QuizChoice::Lesson);
     EXPECT_TRUE(app::parse_options({"--class", "--class-bind", "fe80::1"}).options);
+    EXPECT_EQ(app::parse_options({"--class", "--class-port", "0"}).options->class_hosting.port, 0)
+        << "a free port, shown on the first line";
 }
 
 TEST(ClassOptions, BadClassValuesAndCombinationsAreOneLineAndStatusTwo) {
@@ -43,9 +45,10 @@ TEST(ClassOptions, BadClassValuesAndCombinationsAreOneLineAndStatusTwo) {
         const char* line;
     };
     const Row rows[] = {
-        {"port 0", {"--class", "--class-port", "0"}, "quillon: --class-port: 0 is not in 1…65535\n"},
         {"port past 65535", {"--class", "--class-port", "65536"},
-         "quillon: --class-port: 65536 is not in 1…65535\n"},
+         "quillon: --class-port: 65536 is not in 0…65535\n"},
+        {"port below 0", {"--class", "--class-port", "-1"},
+         "quillon: --class-port: -1 is not in 0…65535\n"},
         {"size past 500", {"--class", "--class-size", "501"},
          "quillon: --class-size: 501 is not in 1…500\n"},
         {"size 0", {"--class", "--class-size", "0"}, "quillon: --class-size: 0 is not in 1…500\n"},
@@ -70,6 +73,16 @@ TEST(ClassOptions, BadClassValuesAndCombinationsAreOneLineAndStatusTwo) {
          "quillon: --quiz lesson plays the first lesson named with --lesson FILE: name one\n"},
         {"start on a big screen", {"--class", "--class-start", "2"},
          "quillon: --class-start is for a class hosted headless: give --frontend headless too\n"},
+        {"replay with a class", {"--class-replay", "/dev/null", "--class"},
+         "quillon: --class-replay plays the class's own round again: it does not go with --class\n"},
+        {"replay with a lesson of its own", {"--class-replay", "/dev/null", "--quiz", "math"},
+         "quillon: --class-replay plays the class's own round again: it does not go with --quiz\n"},
+        {"replay with a class's setting",
+         {"--class-replay", "/dev/null", "--answer-time", "3"},
+         "quillon: --class-replay takes the class's settings from its file: it does not go with "
+         "--answer-time\n"},
+        {"replay in the terminal", {"--class-replay", "/dev/null", "--frontend", "terminal"},
+         "quillon: --class-replay plays headless: it does not go with another --frontend\n"},
         {"start past the size",
          {"--class", "--frontend", "headless", "--class-size", "5", "--class-start", "6"},
          "quillon: --class-start 6 waits for more pupils than --class-size 5 lets in\n"},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -75,7 +76,7 @@ TEST(ClassResults, AHostKilledMidRoundHasLostNoAnswerItTook) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(ready[0]);
-        class_mode::ResultsFile results(file, {"0042", 1, "math", 20});
+        class_mode::ResultsFile results(file, {"0042", UINT64_MAX, "math", 20, 3});
         for (int i = 0; i < kAnswers; ++i) {
             results.taken(static_cast<std::uint64_t>(i), PupilAnswer{static_cast<PupilId>(i), 1 + i % 7, 1 + i % 5});
         }
@@ -93,6 +94,8 @@ TEST(ClassResults, AHostKilledMidRoundHasLostNoAnswerItTook) {
     ASSERT_TRUE(WIFSIGNALED(status));
     const class_mode::ReadResults read = class_mode::read_results(file);
     EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.start.seed, UINT64_MAX) << "a seed of twenty digits";
+    EXPECT_EQ(read.start.start_when, 3);
     ASSERT_EQ(read.events.size(), static_cast<std::size_t>(kAnswers));
     const auto& last = std::get<PupilAnswer>(read.events.back().event);
     EXPECT_EQ(last.pupil, static_cast<PupilId>(kAnswers - 1));

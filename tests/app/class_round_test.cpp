@@ -224,6 +224,31 @@ TEST(ClassRound, TheClassTapsItsBubbleInTheFrameAfterTheCloseBeforeQuillonReacts
     EXPECT_NE(reaction, run.journal.end());
 }
 
+TEST(ClassRound, ATeachersControlGoesToTheClassOnlyWhenNothingIsOverTheGame) {
+    platform::Engine engine;
+    app::FrameModelBuilder builder(engine);
+    app::InputRouter router(engine);
+    using R = app::InputRouter::Result;
+    using K = app::Command::Kind;
+    struct Row {
+        const char* name;
+        K kind;
+        app::HostLayers host;
+        R result;
+    } rows[] = {
+        {"end the wait", K::ClassEndWait, {}, R::Taken},
+        {"end the round", K::ClassEnd, {}, R::Taken},
+        {"under the share sheet", K::ClassEnd, {.share_showing = true}, R::Dropped},
+        {"while the host holds the player's hands", K::ClassEndWait, {.holding = true}, R::Dropped},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(router.give(app::Command::of(row.kind), builder.model(), row.host), row.result);
+    }
+    ClassRun run({}, kT, 1);
+    EXPECT_FALSE(run.round.teacher(app::Command::of(K::Back))) << "not a control of the class";
+}
+
 TEST(ClassRound, TheTeacherEndsTheWaitAndTheRound) {
     ClassRun run({join(1, "A")}, 20.0, 2);
     int frames = 0;
@@ -232,11 +257,18 @@ TEST(ClassRound, TheTeacherEndsTheWaitAndTheRound) {
         if (!run.source.poll(run.host)) {
             break;
         }
+        // The teacher's keys reach the round through the router, as the window's and the
+        // terminal's do.
+        const auto control = [&run](app::Command::Kind kind) {
+            const app::Command c = app::Command::of(kind);
+            ASSERT_EQ(run.host.router().give(c, run.host.model()), app::InputRouter::Result::Taken);
+            EXPECT_TRUE(run.round.teacher(c));
+        };
         if (run.round.view().phase == class_mode::ClassView::Phase::Question) {
-            run.round.end_wait();
+            control(app::Command::Kind::ClassEndWait);
         }
         if (run.round.tapped(3)) {
-            run.round.end_round();
+            control(app::Command::Kind::ClassEnd);
         }
         run.host.frame();
         ++frames;
@@ -244,6 +276,85 @@ TEST(ClassRound, TheTeacherEndsTheWaitAndTheRound) {
     ASSERT_TRUE(run.round.over());
     EXPECT_EQ(closed_frame(run.link, 1) - run.link.revealed(1), 1u) << "ended at the next frame";
     EXPECT_EQ(run.round.view().question, 3) << "the podium after question 3";
+}
+
+TEST(ClassRound, AnAnswerTheBubbleBreaksOverLinesGoesToThePhonesOnOneLine) {
+    // The capitals and the countries hold answers of two words that their bubbles break.
+    bool two_words = false;
+    for (const app::QuizChoice quiz : {app::QuizChoice::Capitals, app::QuizChoice::Countries}) {
+        for (const std::uint64_t seed : {1u, 2u, 3u}) {
+            ClassRun run({join(1, "A")}, 0.2, seed, {}, quiz);
+            run.play();
+            for (const auto& q : run.round.questions()) {
+                for (const std::string& a : q.answers) {
+                    SCOPED_TRACE(a);
+                    EXPECT_EQ(a.find_first_of("\n\r\t"), std::string::npos);
+                    EXPECT_EQ(a.find("  "), std::string::npos);
+                    two_words = two_words || a.find(' ') != std::string::npos;
+                }
+            }
+            for (const auto& s : run.link.sent) {
+                EXPECT_EQ(s.message.find("\\n"), std::string::npos) << s.message;
+            }
+        }
+    }
+    EXPECT_TRUE(two_words) << "no answer of two words came up: choose other seeds";
+}
+
+TEST(ClassRound, APupilWaitsOnTheClockInTheLobbyAQuestionAndTheReactionNotInACinematic) {
+    ClassRun run({join(1, "A", 0, 120), answer(1, 1, kRight, 20)}, kT, 3);
+    run.host.start();
+    bool waited_in_lobby = true;
+    bool waited_in_question = true;
+    int frames_not_waiting = 0;
+    while (!run.round.over() && run.host.model().frame < 20000) {
+        if (!run.source.poll(run.host)) {
+            break;
+        }
+        const auto phase = run.round.view().phase;
+        const bool waiting = run.source.pupils_waiting();
+        if (run.host.model().frame < 120) {
+            waited_in_lobby = waited_in_lobby && waiting;
+        }
+        if (phase == class_mode::ClassView::Phase::Question) {
+            waited_in_question = waited_in_question && waiting;
+        }
+        frames_not_waiting += waiting ? 0 : 1;
+        run.host.frame();
+    }
+    ASSERT_TRUE(run.round.over());
+    EXPECT_TRUE(waited_in_lobby);
+    EXPECT_TRUE(waited_in_question);
+    // Seven cinematics and the presses between: seconds of them.
+    EXPECT_GT(frames_not_waiting, 7 * 60) << "the host keeps the wall clock all the way";
+}
+
+TEST(ClassRound, TheBigScreensTableAndTopFiveFollowEachQuestionsPoints) {
+    ClassRun run({join(1, "A"), join(2, "B"), answer(1, 1, kRight, 2), answer(2, 1, kWrong, 3),
+                  answer(2, 2, kRight, 1), answer(1, 2, kRight, 30), join(3, "C", 2, 40),
+                  answer(3, 3, kRight, 1)},
+                 kT, 8);
+    run.host.start();
+    int tallies_seen = 0;
+    while (!run.round.over() && run.host.model().frame < 20000 && run.source.poll(run.host)) {
+        const auto& view = run.round.view();
+        if (view.phase == class_mode::ClassView::Phase::Tally) {
+            ++tallies_seen;
+            ASSERT_EQ(view.table.size(), run.round.pupils().size());
+            ASSERT_EQ(view.top.size(), view.table.size()) << "fewer than five: all of them";
+            for (std::size_t i = 0; i < view.table.size(); ++i) {
+                const ClassPupil& p = pupil_named(run.round, view.table[i].name);
+                ASSERT_EQ(view.table[i].total, p.total) << p.name << " at frame " << run.host.model().frame;
+                ASSERT_EQ(view.table[i].streak, p.streak) << p.name;
+                if (i > 0) {
+                    ASSERT_GE(view.table[i - 1].total, view.table[i].total) << "best first";
+                }
+            }
+        }
+        run.host.frame();
+    }
+    EXPECT_GT(tallies_seen, 0);
+    EXPECT_EQ(run.round.view().top.size(), 3u) << "the podium's three";
 }
 
 } // namespace

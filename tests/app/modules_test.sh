@@ -91,6 +91,12 @@ loads review "$quillon" --frontend headless --frames 1 --config "$work/real-host
 mapped review libcurl || fail "a real review host did not load libcurl" "$work/review.files"
 mapped review quillon-review.so || fail "a real review host did not load quillon-review.so" "$work/review.files"
 mapped review libSDL2 && fail "the run with a real review host loaded SDL2" "$work/review.files"
+# A class loads the class server's module (here to be told the address is not the room's).
+loads class "$quillon" --class --frontend headless --class-bind 192.0.2.1
+[ "$(cat "$work/class.status")" = 2 ] || fail "the class run with a public address did not refuse it" "$work/class.err"
+grep -q "not a private address" "$work/class.err" || fail "the class run did not say why" "$work/class.err"
+mapped class quillon-class.so || fail "the class run did not load quillon-class.so" "$work/class.files"
+mapped class libSDL2 && fail "the class run loaded SDL2" "$work/class.files"
 
 # The headless runs do load the game.
 for run in headless autoplay fallback; do

@@ -210,8 +210,12 @@
     }
     question = number;
     const answers = Array.isArray(m.answers) ? m.answers : [];
+    const colours = Array.isArray(m.colours) ? m.colours : [];
     answerButtons.forEach((button, i) => {
       button.querySelector('.text').textContent = answers[i] === undefined ? '' : String(answers[i]);
+      // Each button in its bubble's colour on the big screen (by its place there, not its key).
+      const colour = Number(colours[i]);
+      button.dataset.colour = String(Number.isInteger(colour) && colour >= 0 && colour < kKeys ? colour : i);
     });
     text('q-number', `Question ${number}`);
     deadline = performance.now() + Math.max(0, Number(m.seconds) || 0) * 1000;

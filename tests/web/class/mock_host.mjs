@@ -188,8 +188,8 @@ export class MockHost {
     }
 
     /// The bubbles are up: every phone gets the question (and a phone that joins now, too).
-    question(number, answers, seconds) {
-        this.current = { type: 'question', question: number, answers, seconds };
+    question(number, answers, seconds, colours = undefined) {
+        this.current = { type: 'question', question: number, answers, seconds, ...(colours ? { colours } : {}) };
         this.say(null, this.current);
     }
 

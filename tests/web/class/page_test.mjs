@@ -63,6 +63,29 @@ describe('the page as files', () => {
     });
 });
 
+describe('the page on a cheap phone over a busy network', () => {
+    it('is ready to join within a second', async () => {
+        await withClass(async ({ url }) => {
+            const context = await chromium.browser.createBrowserContext();
+            try {
+                const page = await context.newPage();
+                // A slow phone (the processor six times slower) on a crowded classroom Wi-Fi:
+                // 150 ms each way and 1.6 Mbit/s down.
+                await page.emulateCPUThrottling(6);
+                await page.emulateNetworkConditions({ download: 200 * 1024, upload: 100 * 1024, latency: 150 });
+                const started = Date.now();
+                await page.goto(url, { waitUntil: 'load' });
+                await page.waitForFunction(() => !document.getElementById('join').hidden, { timeout: 5000 });
+                const ms = Date.now() - started;
+                console.log(`# the join form ready in ${ms} ms on a throttled phone`);
+                assert.ok(ms < 1000, `${ms} ms`);
+            } finally {
+                await context.close();
+            }
+        });
+    });
+});
+
 describe('joining', () => {
     it('checks the room code and the name on the phone before sending anything', async () => {
         await withClass(async ({ host, open }) => {
@@ -136,7 +159,7 @@ describe('a question', () => {
             assert.equal(await phone.text('#q-number'), 'Question 3');
             const seconds = Number(await phone.text('#q-time'));
             assert.ok(seconds >= 18 && seconds <= 20, `countdown at ${seconds}`);
-            // The five colours are the bubbles' colours, one each.
+            // Five colours, one each: with no word on the bubbles' colours, in the keys' order.
             const colours = await phone.page.$$eval('.answer', (b) => b.map((x) => getComputedStyle(x).backgroundColor));
             assert.equal(new Set(colours).size, 5);
 
@@ -151,6 +174,24 @@ describe('a question', () => {
 
             host.closeQuestion();
             await phone.waitFor(() => document.getElementById('q-status').textContent.startsWith('Time is up'), undefined, 'time up');
+        });
+    });
+
+    it('colours each button as its bubble, which goes by its place on the big screen, not its key', async () => {
+        await withClass(async ({ host, open }) => {
+            const phone = await open();
+            await phone.join(kRoom, 'Ana');
+            await phone.until('lobby');
+            const background = () => phone.page.$$eval('.answer', (b) => b.map((x) => getComputedStyle(x).backgroundColor));
+            host.question(1, kAnswers, 20);
+            await phone.until('question');
+            const byKey = await background(); // colours 0 to 4 in the keys' order
+            host.question(2, kAnswers, 20, [3, 0, 4, 1, 2]);
+            await phone.waitFor(() => document.getElementById('q-number').textContent === 'Question 2', undefined, 'question 2');
+            assert.deepEqual(await background(), [byKey[3], byKey[0], byKey[4], byKey[1], byKey[2]]);
+            host.question(3, kAnswers, 20, [9, 'x', -1, 1, 0]); // nonsense: the key's own colour
+            await phone.waitFor(() => document.getElementById('q-number').textContent === 'Question 3', undefined, 'question 3');
+            assert.deepEqual(await background(), [byKey[0], byKey[1], byKey[2], byKey[1], byKey[0]]);
         });
     });
 

@@ -111,9 +111,17 @@ it('three phones play a whole round, one reloading mid-round, to the podium and 
             await phone.screenshot(join(shots, 'phone-1-join.png'));
         }
         await phone.join(host.room, name);
-        await phone.until('lobby');
+        if (phones.length < kNames.length) {
+            await phone.until('lobby');
+        } else {
+            // The last one in starts the round: its first question may come at once.
+            await phone.waitFor(() => !document.getElementById('lobby').hidden || !document.getElementById('question').hidden,
+                undefined, 'the last phone in');
+        }
+        if (phones.length === 2) {
+            await phones[0].screenshot(join(shots, 'phone-2-lobby.png'));
+        }
     }
-    await phones[0].screenshot(join(shots, 'phone-2-lobby.png'));
     assert.deepEqual(await Promise.all(phones.map((p) => p.text('#lobby .me'))), kNames);
 
     let totalBeforeReload = null;
