@@ -18,8 +18,14 @@ bool overlap(const PixelRect& a, const PixelRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+bool covers_any(const PixelRect& strip, std::span<const PixelRect> clear_of) {
+    return std::any_of(clear_of.begin(), clear_of.end(),
+                       [&](const PixelRect& r) { return r.width > 0 && r.height > 0 && overlap(strip, r); });
+}
+
 /// The strip's top: at the foot, or above whatever of `clear_of` it would cover, no higher than
-/// the picture's middle.
+/// the picture's middle; where the lower half is full (a panel's buttons to the foot), at the
+/// top of the picture if nothing is there, else over them at the foot.
 float strip_top(const PixelRect& at_foot, const Viewport& viewport, std::span<const PixelRect> clear_of,
                 float gap) {
     PixelRect strip = at_foot;
@@ -40,7 +46,9 @@ float strip_top(const PixelRect& at_foot, const Viewport& viewport, std::span<co
             break;
         }
     }
-    return at_foot.y; // no room above the game's own: over them, at the foot
+    PixelRect at_top = at_foot;
+    at_top.y = viewport.y + gap;
+    return covers_any(at_top, clear_of) ? at_foot.y : at_top.y;
 }
 
 } // namespace

@@ -137,11 +137,14 @@ TEST(WindowCaptionsPlace, RisesAboveTheGamesOwnWordsAtTheFootAsFarAsTheMiddle) {
         const char* name;
         std::vector<window::PixelRect> clear_of;
         bool at_foot;
+        bool at_top = false;
     } rows[] = {
         {"nothing at the foot", {aside}, true},
         {"a line of the game's at the foot", {watching, aside}, false},
         {"a line and a button above it", {watching, skip}, false},
-        {"a box from the middle down: no room above it", {{300, 300, 680, 420}}, true},
+        {"a box from the middle down: at the top, which is clear", {{300, 300, 680, 420}}, false, true},
+        {"boxes from the middle down and at the top: over them at the foot",
+         {{300, 300, 680, 420}, {300, 0, 680, 120}}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -149,6 +152,12 @@ TEST(WindowCaptionsPlace, RisesAboveTheGamesOwnWordsAtTheFootAsFarAsTheMiddle) {
         EXPECT_FLOAT_EQ(strip.x, foot.x);
         if (row.at_foot) {
             EXPECT_FLOAT_EQ(strip.y, foot.y);
+            continue;
+        }
+        if (row.at_top) {
+            EXPECT_LT(strip.y + strip.height, v.y + v.height / 2);
+            EXPECT_GE(strip.y, v.y);
+            EXPECT_FALSE(overlap(strip, row.clear_of.front()));
             continue;
         }
         EXPECT_LT(strip.y, foot.y);
