@@ -211,10 +211,11 @@ build freetype "-DCMAKE_C_FLAGS_RELEASE=-Oz -DNDEBUG" \
 # No threads in the browser build (a program started with -pthread hung). Lean: the page draws
 # through WebGL and converts a surface only when a text or a sprite is first made, so SDL's
 # generated blitters for every pair of pixel formats, RLE and YUV go (SDL_LEAN_AND_MEAN), and so
-# do the haptic, sensor and power subsystems the page never opens. The joystick stays: a gamepad
-# plays the page through the browser's Gamepad API.
+# do the haptic, sensor, power, locale, URL, folder and shared-object parts the page never uses.
+# The joystick stays: a gamepad plays the page through the browser's Gamepad API.
 build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
     -DSDL_JOYSTICK=ON -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_HIDAPI=OFF \
+    -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF -DSDL_LOADSO=OFF \
     "-DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1"
 build libsdl2-ttf \
     -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \

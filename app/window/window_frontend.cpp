@@ -229,6 +229,10 @@ private:
         library_lines_.drain([this](std::string_view line) { engine_.log(line); });
     }
     void handle(const SDL_Event& e);
+    /// The window shown again, resized, or its focus lost or gained.
+    void window_changed(const SDL_WindowEvent& w);
+    /// Text typed: the window's own keys (help, review, a class's), else the game's.
+    void text_typed(const char* text);
     /// A key or a pad's button while the help sheet is up: true when it was the sheet's.
     bool help_takes(const SDL_Event& e);
     /// What a pad's button or stick does.
@@ -641,26 +645,7 @@ void WindowSession::handle(const SDL_Event& e) {
         event(app::Command::of(Kind::Quit));
         return;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED) {
-            redraw_ = true; // what is on screen may be gone: the next frame draws it whole
-            return;
-        }
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-            e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-            if (script_ && e.window.data1 != kScriptMark) {
-                return; // a scripted session ignores the test display's own focus changes
-            }
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                controls_.focus_lost(ui_);
-                if (controls_.time_stopped()) {
-                    sound_.pause(true);
-                }
-            } else {
-                controls_.focus_gained();
-                sound_.pause(false);
-            }
-        }
+        window_changed(e.window);
         return;
     case SDL_MOUSEMOTION:
         pointer_ = video_.to_output(e.motion.x, e.motion.y);
@@ -700,23 +685,7 @@ void WindowSession::handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
         keyboard_used_ = true;
         hands_ = Hands::Keyboard;
-        for (const char* c = e.text.text; *c != '\0'; ++c) {
-            if (*c == '?') {
-                help_open_ = true; // the window's own sheet: the game never hears of it
-                return;
-            }
-            if (*c == 'v' || *c == 'V') {
-                event(app::Command::of(Kind::OpenReview)); // the review's key, not the game's
-#ifndef __EMSCRIPTEN__
-            } else if ((*c == 't' || *c == 'T') && teach_offered()) {
-                teach();
-            } else if ((*c == 'w' || *c == 'x') && class_running()) {
-                event(app::Command::of(*c == 'w' ? Kind::ClassEndWait : Kind::ClassEnd));
-#endif
-            } else if (static_cast<unsigned char>(*c) < 128) {
-                controls_.typed(*c, ui_);
-            }
-        }
+        text_typed(e.text.text);
         return;
     case SDL_KEYDOWN: {
         keyboard_used_ = true;
@@ -751,6 +720,50 @@ void WindowSession::handle(const SDL_Event& e) {
         return;
     default:
         return;
+    }
+}
+
+void WindowSession::window_changed(const SDL_WindowEvent& w) {
+    if (w.event == SDL_WINDOWEVENT_EXPOSED || w.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+        w.event == SDL_WINDOWEVENT_SHOWN || w.event == SDL_WINDOWEVENT_RESTORED) {
+        redraw_ = true; // what is on screen may be gone: the next frame draws it whole
+        return;
+    }
+    if (w.event != SDL_WINDOWEVENT_FOCUS_LOST && w.event != SDL_WINDOWEVENT_FOCUS_GAINED) {
+        return;
+    }
+    if (script_ && w.data1 != kScriptMark) {
+        return; // a scripted session ignores the test display's own focus changes
+    }
+    if (w.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        controls_.focus_lost(ui_);
+        if (controls_.time_stopped()) {
+            sound_.pause(true);
+        }
+    } else {
+        controls_.focus_gained();
+        sound_.pause(false);
+    }
+}
+
+void WindowSession::text_typed(const char* text) {
+    using Kind = app::Command::Kind;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '?') {
+            help_open_ = true; // the window's own sheet: the game never hears of it
+            return;
+        }
+        if (*c == 'v' || *c == 'V') {
+            event(app::Command::of(Kind::OpenReview)); // the review's key, not the game's
+#ifndef __EMSCRIPTEN__
+        } else if ((*c == 't' || *c == 'T') && teach_offered()) {
+            teach();
+        } else if ((*c == 'w' || *c == 'x') && class_running()) {
+            event(app::Command::of(*c == 'w' ? Kind::ClassEndWait : Kind::ClassEnd));
+#endif
+        } else if (static_cast<unsigned char>(*c) < 128) {
+            controls_.typed(*c, ui_);
+        }
     }
 }
 

@@ -74,6 +74,9 @@ function(quillon_web_page target)
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
     # The small allocator: the game allocates at start and at scene loads, not per frame.
     -sMALLOC=emmalloc
+    # Runtime parts the page has no use for: the fetch's own IndexedDB cache (the review's
+    # status is asked afresh) and text decoding for browsers without a TextDecoder.
+    -sFETCH_SUPPORT_INDEXEDDB=0 -sTEXTDECODER=2
     # The window front end finds the font where the machine's fonts are.
     "--preload-file=${cut}@${QUILLON_WEB_FONT}")
   # The link's optimisation of the whole program (binaryen's passes): -O3, the release build's,

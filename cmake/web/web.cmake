@@ -10,6 +10,8 @@
 #     with them, so they are turned on, as WebAssembly's own (-fwasm-exceptions: no JavaScript
 #     round trip at each call that may throw, and a tenth less code than emscripten's own).
 #   - link-time optimisation across the game's libraries: a fiftieth less code.
+#   - the code run every frame is built at -O2, not the release build's -O3: a hundredth less
+#     of the page over the wire, and a frame's script time the same within what runs vary by.
 #   - the test programs run under node with the real file system (preferences tests write files).
 #   - the code run once, not every frame (the scenes' builders, the banks, the start-up's
 #     command line and settings, the files), is built for size (-Oz; page.cmake lists it); the
@@ -19,6 +21,9 @@
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "cmake/web/web.cmake is for the emscripten build only")
 endif()
+
+string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/include)
 add_compile_options(-fwasm-exceptions)
