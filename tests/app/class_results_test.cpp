@@ -81,7 +81,9 @@ TEST(ClassResults, AHostKilledMidRoundHasLostNoAnswerItTook) {
             results.taken(static_cast<std::uint64_t>(i), PupilAnswer{static_cast<PupilId>(i), 1 + i % 7, 1 + i % 5});
         }
         const char byte = 1;
-        (void)::write(ready[1], &byte, 1);
+        if (::write(ready[1], &byte, 1) != 1) {
+            ::_exit(3); // the parent's read then fails the test
+        }
         ::pause(); // killed here, the file never finished
         ::_exit(0);
     }
