@@ -63,7 +63,9 @@ case "$command" in
         scripts/setup.sh
         configure dev
         cmake --build --preset dev
-        ctest --preset dev -j "$(nproc)"
+        # The tests that play pages in Chromium (the pupils' page, a class's phones) wait for the
+        # browser suite's packages, below.
+        ctest --preset dev -j "$(nproc)" -LE browser
         # The browser's suites: the same engine and game tests under node, then the page
         # played in headless Chromium.
         scripts/web-deps.sh
@@ -81,6 +83,7 @@ case "$command" in
         # From the lockfile exactly; no package's install script runs (none is needed).
         (cd tests/web && quietly npm ci --ignore-scripts --no-audit --no-fund)
         node tests/web/e2e.mjs
+        ctest --preset dev -L browser --output-on-failure
         ;;
     web)
         [[ $# -eq 0 || ( $# -eq 2 && "$1" == --port ) ]] || usage
