@@ -1,5 +1,7 @@
 #include "app/browser/page_lessons.hpp"
 
+#include "app/model/json_text.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
@@ -40,28 +42,11 @@ OpenedLesson PageLessons::open(const std::filesystem::path& file) {
     return opened;
 }
 
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 std::string opened_json(const OpenedLesson& opened) {
-    std::string out = "{\"title\":" + json_string(opened.title) +
+    std::string out = "{\"title\":" + app::json_quoted(opened.title) +
                       ",\"questions\":" + std::to_string(opened.questions) + ",\"problems\":[";
     for (std::size_t i = 0; i < opened.problems.size(); ++i) {
-        out += (i == 0 ? "" : ",") + json_string(opened.problems[i]);
+        out += (i == 0 ? "" : ",") + app::json_quoted(opened.problems[i]);
     }
     return out + "]}";
 }

@@ -51,9 +51,6 @@ private:
     std::shared_ptr<std::vector<std::shared_ptr<const game::LessonBank>>> banks_;
 };
 
-/// `text` as a JSON string, quotes included; control bytes escaped.
-std::string json_string(std::string_view text);
-
 /// `opened` as the page reads it: {"title":…,"questions":N,"problems":[…]}.
 std::string opened_json(const OpenedLesson& opened);
 

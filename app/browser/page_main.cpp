@@ -16,6 +16,7 @@
 #include "app/game/options.hpp"
 #include "app/model/autoplay.hpp"
 #include "app/model/frame_model.hpp"
+#include "app/model/json_text.hpp"
 #include "app/model/record.hpp"
 #include "app/model/record_store.hpp"
 #include "app/model/round_review.hpp"
@@ -215,7 +216,7 @@ EMSCRIPTEN_KEEPALIVE const char* quillon_targets() {
         std::snprintf(numbers, sizeof numbers, ",\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}",
                       static_cast<double>(t.x), static_cast<double>(t.y), static_cast<double>(t.width),
                       static_cast<double>(t.height));
-        out += (out.size() > 1 ? ",{\"name\":" : "{\"name\":") + app::browser::json_string(t.name) + numbers;
+        out += (out.size() > 1 ? ",{\"name\":" : "{\"name\":") + app::json_quoted(t.name) + numbers;
     }
     out += "]";
     return out.c_str();

@@ -6,6 +6,8 @@
 // with fractions or out of range, repeated keys, a key too long) is refused, never guessed at.
 // Keys it does not know are passed over, so a newer page still talks to an older host.
 
+#include "app/model/json_text.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,8 +53,8 @@ std::optional<std::string> clean_pupil_name(std::string_view name);
 /// The key two names clash on: case-folded NFC, so "Ana" and "ANA" are one name in a room.
 std::string name_clash_key(std::string_view clean_name);
 
-/// `text` as a JSON string literal with its quotes, every control character escaped; for the
-/// messages the host sends (a pupil's name goes back to their phone this way).
-std::string json_quoted(std::string_view text);
+/// The messages the host sends quote their texts so (a pupil's name goes back to their phone
+/// this way).
+using app::json_quoted;
 
 } // namespace class_mode

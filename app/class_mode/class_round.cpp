@@ -227,7 +227,7 @@ std::string ClassRound::question_message(double seconds_left) const {
     const ClassQuestion& q = questions_[at(asked_)];
     std::string m = R"({"type":"question","question":)" + std::to_string(asked_) + R"(,"answers":[)";
     for (int k = 1; k <= kKeys; ++k) {
-        m += (k > 1 ? "," : "") + json_text(q.answers[at(k)]);
+        m += (k > 1 ? "," : "") + json_quoted(q.answers[at(k)]);
     }
     m += R"(],"colours":[)";
     for (int k = 1; k <= kKeys; ++k) {
@@ -336,7 +336,7 @@ void ClassRound::send_results() {
                              std::to_string(p.total) + R"(,"place":)" +
                              std::to_string(place_of(order, p)) + R"(,"streak":)" +
                              std::to_string(p.streak) + R"(,"answer":)" +
-                             json_text(q.answers[at(q.right_key == 0 ? 1 : q.right_key)]) + "}");
+                             json_quoted(q.answers[at(q.right_key == 0 ? 1 : q.right_key)]) + "}");
     }
 }
 
@@ -344,7 +344,7 @@ void ClassRound::send_podium() {
     const auto order = standings();
     std::string top = "[";
     for (std::size_t i = 0; i < order.size() && i < kPodium; ++i) {
-        top += (i > 0 ? "," : "") + std::string(R"({"name":)") + json_text(order[i]->name) +
+        top += (i > 0 ? "," : "") + std::string(R"({"name":)") + json_quoted(order[i]->name) +
                R"(,"total":)" + std::to_string(order[i]->total) + "}";
     }
     top += "]";

@@ -159,27 +159,9 @@ std::optional<TakenEvent> event_of(const std::map<std::string, std::string>& o) 
 
 } // namespace
 
-std::string json_text(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 std::string results_line(const ClassStart& s) {
-    return R"({"type":"class","room":)" + json_text(s.room) + R"(,"seed":)" +
-           std::to_string(s.seed) + R"(,"quiz":)" + json_text(s.quiz) + R"(,"answer_time":)" +
+    return R"({"type":"class","room":)" + json_quoted(s.room) + R"(,"seed":)" +
+           std::to_string(s.seed) + R"(,"quiz":)" + json_quoted(s.quiz) + R"(,"answer_time":)" +
            number(s.answer_time) + R"(,"start_when":)" + std::to_string(s.start_when) + "}";
 }
 
@@ -187,7 +169,7 @@ std::string results_line(const TakenEvent& e) {
     const std::string frame = std::to_string(e.frame);
     if (const auto* j = std::get_if<PupilJoined>(&e.event)) {
         return R"({"type":"join","frame":)" + frame + R"(,"pupil":)" + std::to_string(j->pupil) +
-               R"(,"name":)" + json_text(j->name) + R"(,"again":)" +
+               R"(,"name":)" + json_quoted(j->name) + R"(,"again":)" +
                (j->again ? "true" : "false") + "}";
     }
     if (const auto* l = std::get_if<PupilLeft>(&e.event)) {

@@ -10,6 +10,7 @@
 // made text.
 
 #include "app/class_mode/class_link.hpp"
+#include "app/model/json_text.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,9 +24,8 @@ namespace class_mode {
 
 class ClassRound;
 
-/// Pure: `text` as a JSON string, quotes included, control characters escaped: the round's
-/// messages and the results file's lines (the server's own reader lives in its module).
-std::string json_text(std::string_view text);
+/// The round's messages and the results file's lines quote their texts so.
+using app::json_quoted;
 
 /// How the round was started: the first line of its file.
 struct ClassStart {

@@ -1,5 +1,7 @@
 #include "app/model/record.hpp"
 
+#include "app/model/json_text.hpp"
+
 #include "app/model/record_store.hpp"
 
 #include "platform/journal.hpp"
@@ -40,28 +42,6 @@ int plus(int count, int more) {
 }
 
 int misses(const QuestionTally& t) { return std::max(0, t.asked - t.right); }
-
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-                out += buf;
-            } else {
-                out += c; // UTF-8 is valid JSON as it stands
-            }
-        }
-    }
-    return out + '"';
-}
 
 } // namespace
 
@@ -250,9 +230,9 @@ std::string format_stats_json(const Record& record) {
         const QuizRecord& r = e.record;
         out += first_quiz ? "" : ",";
         first_quiz = false;
-        out += "{\"quiz\":" + json_string(e.name);
+        out += "{\"quiz\":" + json_quoted(e.name);
         if (const std::string_view file = lesson_file_of(e.name); !file.empty()) {
-            out += ",\"title\":" + json_string(e.title) + ",\"file\":" + json_string(file);
+            out += ",\"title\":" + json_quoted(e.title) + ",\"file\":" + json_quoted(file);
         }
         out += ",\"played\":" + std::to_string(r.played) + ",\"won\":" + std::to_string(r.won) +
                ",\"best_score\":" + std::to_string(r.best_score) + ",\"streak\":" +
@@ -266,7 +246,7 @@ std::string format_stats_json(const Record& record) {
             }
             out += first_question ? "" : ",";
             first_question = false;
-            out += "{\"question\":" + json_string(question) + ",\"asked\":" +
+            out += "{\"question\":" + json_quoted(question) + ",\"asked\":" +
                    std::to_string(t->second.asked) + ",\"right\":" +
                    std::to_string(t->second.right) + "}";
         }

@@ -151,7 +151,7 @@ TEST(PageLessons, ThePageReadsWhatOpeningCameToAsJson) {
               R"({"title":"Cats \"&\" <dogs>","questions":7,"problems":[]})");
     EXPECT_EQ(app::browser::opened_json({.title = "", .questions = 0,
                                          .problems = {"a.csv:2:3: \\ bad\n", "b"}}),
-              R"({"title":"","questions":0,"problems":["a.csv:2:3: \\ bad\u000a","b"]})");
+              R"({"title":"","questions":0,"problems":["a.csv:2:3: \\ bad\n","b"]})");
 }
 
 } // namespace
